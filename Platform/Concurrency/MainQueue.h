@@ -1,0 +1,87 @@
+#pragma once
+// The one concurrency convention: the main queue is an asio::io_context run on the main thread;
+// background work runs on one shared asio::thread_pool; serial queues are strands on that pool,
+// named by their labels; asynchronous operations are asio::awaitable<T> coroutines.
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include <asio.hpp>
+
+namespace platform {
+
+class MainQueue {
+ public:
+  static asio::io_context& context();
+  // Runs the coroutine on the main queue and serves the queue until it finishes; rethrows its exception.
+  // Work posted from other threads keeps being served while the coroutine waits.
+  static void runUntilComplete(asio::awaitable<void> task);
+  static void post(std::function<void()> work);
+};
+
+class WorkerPool {
+ public:
+  // One pool for the process, as many threads as the hardware runs at once (at least two).
+  static asio::thread_pool& shared();
+};
+
+// A serial queue: work submitted to it runs one item at a time, in order, on the worker pool.
+// Work given to async must not throw: an exception escaping it ends the process, as on any thread.
+class SerialQueue {
+ public:
+  explicit SerialQueue(std::string label);
+  const std::string& label() const { return label_; }
+  void async(std::function<void()> work);
+  // Runs the work on the queue, waits for it and rethrows its exception. Called from the queue's own
+  // work it runs the work at once instead of waiting for itself. It blocks the calling thread, so a
+  // worker that calls it holds one pool thread until the work is done.
+  void sync(const std::function<void()>& work);
+  asio::strand<asio::thread_pool::executor_type>& strand() { return strand_; }
+
+ private:
+  std::string label_;
+  asio::strand<asio::thread_pool::executor_type> strand_;
+};
+
+// Runs a blocking function on the worker pool and resumes the awaiting coroutine on its own executor
+// with the result (or the exception). The result travels in an optional, so it needs to be movable but
+// not default-constructible.
+template <typename F>
+auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
+  using R = std::invoke_result_t<F>;
+  static_assert(!std::is_reference_v<R>, "runOnWorker returns values; a reference would outlive its thread");
+  using Result = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
+
+  auto executor = co_await asio::this_coro::executor;
+  // The tracked executor keeps the awaiting context's run() going while the worker is busy.
+  auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
+  auto initiation = [function = std::move(function), tracked](auto handler) mutable {
+    asio::post(WorkerPool::shared(), [function = std::move(function), handler = std::move(handler), tracked]() mutable {
+      std::exception_ptr error;
+      Result result{};
+      try {
+        if constexpr (std::is_void_v<R>) {
+          std::move(function)();
+        } else {
+          result.emplace(std::move(function)());
+        }
+      } catch (...) {
+        error = std::current_exception();
+      }
+      asio::post(tracked, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+        std::move(handler)(error, std::move(result));
+      });
+    });
+  };
+  Result result = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, Result)>(
+      std::move(initiation), asio::use_awaitable);
+  if constexpr (!std::is_void_v<R>) {
+    co_return std::move(*result);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+// Whole-file reads and atomic writes. Errors name the file and the cause:
+//   The file 'talk.srt' couldn't be read: No such file or directory
+#include <sys/types.h>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+class FileError : public std::runtime_error {
+ public:
+  FileError(std::string message, std::string path, int errorNumber)
+      : std::runtime_error(std::move(message)), path_(std::move(path)), errorNumber_(errorNumber) {}
+  const std::string& path() const { return path_; }
+  int errorNumber() const { return errorNumber_; }
+
+ private:
+  std::string path_;
+  int errorNumber_;
+};
+
+struct FileStatus {
+  bool exists = false;
+  bool isRegularFile = false;
+  bool isDirectory = false;
+  int64_t logicalSize = 0;
+  int64_t allocatedBlocks512 = 0;  // st_blocks
+  double modificationTime = 0;     // seconds since 1970
+  int errorNumber = 0;             // errno of a failed stat, 0 when the status was read
+};
+
+namespace FileIO {
+
+// Reads a regular file whole. Throws FileError ("couldn't be read"); a folder gives "Is a directory", a
+// FIFO, socket or device "Not a regular file" (errno EINVAL) at once, without waiting on it.
+std::string readFile(const std::string& path);
+// Reads at most maxBytes from offset; fewer at the end of the file. Throws FileError.
+std::string readRange(const std::string& path, int64_t offset, std::size_t maxBytes);
+
+// Writes to a temporary file in the same folder, fsyncs it, then renames it over the path, so readers
+// see the old file or the new one, never a part. Mode is applied at creation. Throws FileError
+// ("couldn't be written").
+void writeFileAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+// mkdir -p; each created folder gets the mode. Throws FileError ("couldn't be created").
+void createDirectories(const std::string& path, mode_t mode = 0755);
+// A private file: 0600 inside a 0700 folder, both created with those modes (an existing folder is
+// left as it is; the file is never readable by others at any moment).
+void writePrivateFileAtomically(const std::string& path, std::string_view data);
+
+FileStatus status(const std::string& path);  // follows symbolic links; never throws
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+bool removeFile(const std::string& path);  // false when it did not exist or could not be removed
+
+// The message for an errno, as used in the errors above ("No such file or directory").
+std::string describeError(int errorNumber);
+
+}  // namespace FileIO
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include "StrevioCLI/StrevioCLI.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "Platform/Bundle/PropertyList.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Json/JsonWriter.h"
+#include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/TextDecoding.h"
+#include "Platform/Text/UnicodeText.h"
+#include "StrevioCLI/ErrorPayload.h"
+#include "StrevioCLI/VersionPayload.h"
+
+namespace strevio::StrevioCLI {
+
+const char* const usageText =
+    "Strevio CLI (strevio) \u2014 Headless Media Probe, Subtitle Retimer & IPTV Playlist CLI\n"
+    "\n"
+    "USAGE:\n"
+    "  strevio probe <media-file> [--json]\n"
+    "  strevio sub-info <subtitle-file> [--json]\n"
+    "  strevio sub-retime <in.srt|vtt|ass> [--out <path>] [--offset <sec>] [--from-fps <fps>] [--to-fps <fps>] "
+    "[--strip-sdh] [--format srt|vtt] [--json]\n"
+    "  strevio m3u-list <playlist.m3u> [--group <name>] [--json]\n"
+    "  strevio doctor [media-or-sub] [--json]\n"
+    "  strevio --version [--json]\n";
+
+namespace {
+
+constexpr const char* kFallbackVersion = "1.2.0";
+constexpr const char* kFallbackBuild = "120";
+
+void writeOut(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void printUsage() {
+  writeOut(stdout, usageText);
+}
+
+[[noreturn]] void exitProcess(int32_t code) {
+  std::fflush(nullptr);
+  // Ends at once, like a command that fails: no queued work or static destructor runs after the error.
+  std::_Exit(code);
+}
+
+void runVersion(const Invocation& invocation, bool jsonMode) {
+  auto [version, build] = resolvedAppVersion(invocation.programPath);
+  std::string line = "strevio v" + version + " (" + build + ") (Veyra Headless Media & Subtitle CLI)";
+  if (jsonMode) {
+    VersionPayload payload;
+    payload.version = version;
+    payload.build = build;
+    payload.summary = line;
+    printJSON(payload.toJson());
+  } else {
+    writeOut(stdout, line + "\n");
+  }
+}
+
+asio::awaitable<void> dispatch(const Invocation& invocation, const std::string& command, bool jsonMode,
+                               const std::vector<std::string>& rest) {
+  (void)rest;
+  if (command == "-h" || command == "--help" || command == "help") {
+    printUsage();
+    co_return;
+  }
+  if (command == "-v" || command == "--version" || command == "version") {
+    runVersion(invocation, jsonMode);
+    co_return;
+  }
+  // Commands, in dispatch order.
+  emitError("Unknown command '" + command + "'. Run `strevio --help`.", jsonMode, 2);
+}
+
+}  // namespace
+
+asio::awaitable<void> main(Invocation invocation) {
+  const auto& arguments = invocation.arguments;
+  if (arguments.empty()) {
+    printUsage();
+    co_return;
+  }
+  const std::string command = platform::UnicodeText::lowercased(arguments.front());
+  bool jsonMode = false;
+  for (const auto& word : arguments) jsonMode = jsonMode || word == "--json";
+  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+
+  std::exception_ptr failure;
+  try {
+    co_await dispatch(invocation, command, jsonMode, rest);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // A command that lets an error escape still fails the way every command fails.
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      emitError(error.what(), jsonMode, 1);
+    } catch (...) {
+      emitError("Unexpected failure.", jsonMode, 1);
+    }
+  }
+}
+
+std::vector<std::string> collectPositionals(const std::vector<std::string>& words,
+                                            const std::set<std::string>& flagsWithValues) {
+  std::vector<std::string> positionals;
+  for (std::size_t i = 0; i < words.size();) {
+    const auto& word = words[i];
+    if (flagsWithValues.count(word)) {
+      i += 2;
+      continue;
+    }
+    if (!word.starts_with("-")) positionals.push_back(word);
+    ++i;
+  }
+  return positionals;
+}
+
+std::optional<std::string> optionValue(std::string_view name, const std::vector<std::string>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == name) {
+      if (i + 1 < words.size()) return words[i + 1];
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<double> numberValue(std::string_view word) {
+  // Non-finite offsets and frame rates would corrupt every cue, so "nan" and "inf" count as no number.
+  return platform::NumberText::parseFiniteDouble(word);
+}
+
+void printJSON(const nlohmann::json& payload) {
+  std::string line;
+  try {
+    line = platform::JsonWriter::write(payload, platform::JsonStyle::compact);
+  } catch (const platform::JsonEncodingError&) {
+    // Printing nothing and exiting 0 would report a failure as success.
+    emitError("Could not encode the result as JSON.", true, 1);
+  }
+  writeOut(stdout, line + "\n");
+}
+
+void emitError(const std::string& message, bool jsonMode, int32_t exitCode) {
+  if (jsonMode) {
+    // JSON text must be UTF-8; a message naming a file whose name is not gets U+FFFD in its place.
+    std::string text = platform::UnicodeText::isValidUTF8(message) ? message
+                                                                   : platform::TextDecoding::decodeLossyUTF8(message);
+    ErrorPayload payload{false, text, text};
+    std::string line;
+    try {
+      line = platform::JsonWriter::write(payload.toJson(), platform::JsonStyle::compact);
+    } catch (const platform::JsonEncodingError&) {
+      line = R"({"error":"Could not encode the result as JSON.","ok":false,"summary":"Could not encode the result as JSON."})";
+    }
+    writeOut(stdout, line + "\n");
+  } else {
+    writeOut(stderr, "Error: " + message + "\n");
+  }
+  exitProcess(exitCode);
+}
+
+std::pair<std::string, std::string> resolvedAppVersion(const std::string& programPath) {
+  // A program started through PATH sees only its bare name; the path the shell found it at is the
+  // program path, which the kernel knows.
+  std::string path = programPath;
+  if (path.find('/') == std::string::npos) {
+    if (auto self = platform::FilePaths::resolvingSymlinks("/proc/self/exe")) path = *self;
+  }
+  path = platform::FilePaths::makeAbsolute(path);
+  if (auto resolved = platform::FilePaths::resolvingSymlinks(path)) path = *resolved;
+  std::string contents = platform::FilePaths::deletingLastComponent(platform::FilePaths::deletingLastComponent(path));
+  std::string infoPath = platform::FilePaths::appending(contents, "Info.plist");
+
+  auto plist = platform::PropertyList::readFile(infoPath);
+  const platform::PlistDictionary* info = plist ? plist->get<platform::PlistDictionary>() : nullptr;
+  if (!info) return {kFallbackVersion, kFallbackBuild};
+  auto shortVersion = info->find("CFBundleShortVersionString");
+  if (shortVersion == info->end() || !shortVersion->second.get<std::string>()) return {kFallbackVersion, kFallbackBuild};
+  std::string build = "1";
+  if (auto it = info->find("CFBundleVersion"); it != info->end()) {
+    if (const auto* text = it->second.get<std::string>()) build = *text;
+  }
+  return {*shortVersion->second.get<std::string>(), build};
+}
+
+std::string resolvePathArgument(std::string_view argument) {
+  return platform::FilePaths::resolveCommandLinePath(argument);
+}
+
+}  // namespace strevio::StrevioCLI

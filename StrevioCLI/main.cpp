@@ -1,0 +1,15 @@
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "Platform/Concurrency/MainQueue.h"
+#include "StrevioCLI/StrevioCLI.h"
+
+int main(int argc, char** argv) {
+  strevio::StrevioCLI::Invocation invocation;
+  if (argc > 0 && argv[0]) invocation.programPath = argv[0];
+  for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
+  platform::MainQueue::runUntilComplete(strevio::StrevioCLI::main(std::move(invocation)));
+  std::fflush(nullptr);
+  return 0;
+}

@@ -1,0 +1,72 @@
+#include "TarnKit/Localization/TarnLanguagePackReader.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Json/JsonReader.h"
+#include "TarnKit/Localization/TarnLocalizationError.h"
+
+namespace tarn::TarnLanguagePackReader {
+namespace {
+
+std::optional<TextMap> flatMapOf(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  TextMap map;
+  for (auto entry = value.begin(); entry != value.end(); ++entry) {
+    if (!entry.value().is_string()) return std::nullopt;
+    map.emplace(entry.key(), entry.value().get<std::string>());
+  }
+  return map;
+}
+
+// No LZFSE decoder is linked yet, so compressed packs count as unreadable and the plain pack beside
+// them serves.
+std::optional<std::string> decompressLZFSE(std::string_view /*compressed*/) { return std::nullopt; }
+
+}  // namespace
+
+bool isCompressedPath(std::string_view path) {
+  std::string extension = platform::FilePaths::extension(path);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension == "lzfse";
+}
+
+std::string readFileData(const std::string& path) {
+  std::string data = platform::FileIO::readFile(path);
+  if (!isCompressedPath(path)) return data;
+  auto decompressed = decompressLZFSE(data);
+  if (!decompressed) throw TarnLocalizationError::decompressionFailed(path);
+  return std::move(*decompressed);
+}
+
+std::optional<TextMap> decodeFlatMap(std::string_view data) {
+  auto value = platform::JsonReader::parse(data);
+  if (!value) return std::nullopt;
+  return flatMapOf(*value);
+}
+
+std::optional<Contents> decodeCatalogData(std::string_view data) {
+  auto value = platform::JsonReader::parse(data);
+  if (!value) return std::nullopt;
+  if (auto pack = TarnLocalizationPack::fromJson(*value);
+      pack && (!pack->strings.empty() || !pack->templates.empty())) {
+    return Contents{std::move(pack->strings), std::move(pack->templates)};
+  }
+  if (auto flat = flatMapOf(*value)) return Contents{std::move(*flat), {}};
+  return std::nullopt;
+}
+
+std::optional<TextMap> decodeOverrideData(std::string_view data) {
+  auto value = platform::JsonReader::parse(data);
+  if (!value) return std::nullopt;
+  if (auto flat = flatMapOf(*value)) return flat;
+  if (auto pack = TarnLocalizationPack::fromJson(*value)) return std::move(pack->strings);
+  return std::nullopt;
+}
+
+}  // namespace tarn::TarnLanguagePackReader

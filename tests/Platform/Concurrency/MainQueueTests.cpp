@@ -1,0 +1,231 @@
+#include "Platform/Concurrency/MainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bounded waits only guard against a hang turning into a stuck test run.
+constexpr auto kGuard = 30s;
+
+struct Labelled {
+  explicit Labelled(std::string text) : text(std::move(text)) {}
+  Labelled(Labelled&&) = default;
+  Labelled& operator=(Labelled&&) = default;
+  Labelled(const Labelled&) = delete;
+  std::string text;
+};
+
+TEST(MainQueueTests, RunOnWorkerRunsOffTheMainThreadAndResumesOnIt) {
+  const auto mainThread = std::this_thread::get_id();
+  std::thread::id workerThread;
+  std::thread::id resumedThread;
+  int value = 0;
+  MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    value = co_await runOnWorker([&] {
+      workerThread = std::this_thread::get_id();
+      return 42;
+    });
+    resumedThread = std::this_thread::get_id();
+  }());
+  EXPECT_EQ(value, 42);
+  EXPECT_NE(workerThread, mainThread);
+  EXPECT_EQ(resumedThread, mainThread);
+}
+
+TEST(MainQueueTests, RunOnWorkerCarriesMoveOnlyResultsWithoutDefaultConstructor) {
+  std::unique_ptr<int> pointer;
+  std::string text;
+  MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    pointer = co_await runOnWorker([] { return std::make_unique<int>(7); });
+    Labelled labelled = co_await runOnWorker([] { return Labelled("subtitles"); });
+    text = labelled.text;
+  }());
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(*pointer, 7);
+  EXPECT_EQ(text, "subtitles");
+}
+
+TEST(MainQueueTests, RunOnWorkerWithVoidResultFinishesTheWorkBeforeResuming) {
+  const auto mainThread = std::this_thread::get_id();
+  std::atomic<bool> ran = false;
+  bool ranWhenResumed = false;
+  std::thread::id resumedThread;
+  MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    co_await runOnWorker([&] { ran = true; });
+    ranWhenResumed = ran;
+    resumedThread = std::this_thread::get_id();
+  }());
+  EXPECT_TRUE(ranWhenResumed);
+  EXPECT_EQ(resumedThread, mainThread);
+}
+
+TEST(MainQueueTests, RunOnWorkerRethrowsOnTheMainThread) {
+  struct Case {
+    const char* name;
+    bool returnsValue;
+  };
+  const auto mainThread = std::this_thread::get_id();
+  for (const Case& c : {Case{"value", true}, Case{"void", false}}) {
+    SCOPED_TRACE(c.name);
+    std::string message;
+    std::thread::id catchingThread;
+    MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+      try {
+        if (c.returnsValue) {
+          co_await runOnWorker([]() -> int { throw std::runtime_error("worker failed"); });
+        } else {
+          co_await runOnWorker([] { throw std::runtime_error("worker failed"); });
+        }
+      } catch (const std::runtime_error& error) {
+        message = error.what();
+        catchingThread = std::this_thread::get_id();
+      }
+    }());
+    EXPECT_EQ(message, "worker failed");
+    EXPECT_EQ(catchingThread, mainThread);
+  }
+}
+
+TEST(MainQueueTests, RunUntilCompleteRethrowsTheTaskException) {
+  auto task = []() -> asio::awaitable<void> {
+    co_await runOnWorker([] {});
+    throw std::logic_error("task failed");
+  };
+  EXPECT_THROW(MainQueue::runUntilComplete(task()), std::logic_error);
+  // The queue stays usable afterwards.
+  bool ran = false;
+  MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    ran = true;
+    co_return;
+  }());
+  EXPECT_TRUE(ran);
+}
+
+TEST(MainQueueTests, WorkPostedFromAWorkerRunsWhileTheTaskWaits) {
+  const auto mainThread = std::this_thread::get_id();
+  std::thread::id postedThread;
+  bool servedInTime = false;
+  MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    // The worker waits for its own posted work, which only the waiting main queue can run.
+    servedInTime = co_await runOnWorker([&] {
+      auto served = std::make_shared<std::promise<void>>();
+      std::future<void> done = served->get_future();
+      MainQueue::post([&, served] {
+        postedThread = std::this_thread::get_id();
+        served->set_value();
+      });
+      return done.wait_for(kGuard) == std::future_status::ready;
+    });
+  }());
+  ASSERT_TRUE(servedInTime);
+  EXPECT_EQ(postedThread, mainThread);
+}
+
+TEST(MainQueueTests, WorkerPoolHasAtLeastTwoThreads) {
+  // Two items that wait for each other can only both finish when they run at the same time.
+  auto first = std::make_shared<std::promise<void>>();
+  auto second = std::make_shared<std::promise<void>>();
+  std::future<bool> firstSaw = asio::post(WorkerPool::shared(), asio::use_future([first, second] {
+                                            first->set_value();
+                                            return second->get_future().wait_for(kGuard) == std::future_status::ready;
+                                          }));
+  std::future<bool> secondSaw = asio::post(WorkerPool::shared(), asio::use_future([first, second] {
+                                             second->set_value();
+                                             return first->get_future().wait_for(kGuard) == std::future_status::ready;
+                                           }));
+  EXPECT_TRUE(firstSaw.get());
+  EXPECT_TRUE(secondSaw.get());
+}
+
+TEST(SerialQueueTests, RunsItemsInOrderOneAtATime) {
+  SerialQueue queue("org.veyra.strevio.tests.serial");
+  EXPECT_EQ(queue.label(), "org.veyra.strevio.tests.serial");
+  constexpr int kItems = 200;
+  std::atomic<int> running = 0;
+  std::atomic<bool> overlapped = false;
+  std::vector<int> order;
+  for (int i = 0; i < kItems; ++i) {
+    queue.async([&, i] {
+      if (running.fetch_add(1) != 0) overlapped = true;
+      order.push_back(i);
+      std::this_thread::yield();
+      running.fetch_sub(1);
+    });
+  }
+  std::vector<int> seen;
+  queue.sync([&] { seen = order; });
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kItems));
+  for (int i = 0; i < kItems; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST(SerialQueueTests, SyncReturnsAfterTheWorkOnAWorkerThread) {
+  SerialQueue queue("sync");
+  const auto caller = std::this_thread::get_id();
+  bool finished = false;
+  std::thread::id ranOn;
+  queue.sync([&] {
+    std::this_thread::yield();
+    ranOn = std::this_thread::get_id();
+    finished = true;
+  });
+  EXPECT_TRUE(finished);
+  EXPECT_NE(ranOn, caller);
+}
+
+TEST(SerialQueueTests, SyncRethrowsTheWorkException) {
+  SerialQueue queue("throws");
+  EXPECT_THROW(queue.sync([] { throw std::runtime_error("queue work failed"); }), std::runtime_error);
+  bool ranAfter = false;
+  queue.sync([&] { ranAfter = true; });
+  EXPECT_TRUE(ranAfter);
+}
+
+TEST(SerialQueueTests, SyncFromTheQueueItselfRunsInline) {
+  SerialQueue queue("nested");
+  auto nestedRan = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = nestedRan->get_future();
+  queue.async([&queue, nestedRan] {
+    bool ran = false;
+    queue.sync([&] { ran = true; });
+    nestedRan->set_value(ran);
+  });
+  ASSERT_EQ(result.wait_for(kGuard), std::future_status::ready);
+  EXPECT_TRUE(result.get());
+}
+
+TEST(SerialQueueTests, SeparateQueuesRunAtTheSameTime) {
+  SerialQueue first("first");
+  SerialQueue second("second");
+  auto firstStarted = std::make_shared<std::promise<void>>();
+  auto secondStarted = std::make_shared<std::promise<void>>();
+  std::atomic<bool> firstSaw = false;
+  std::atomic<bool> secondSaw = false;
+  first.async([=, &firstSaw] {
+    firstStarted->set_value();
+    firstSaw = secondStarted->get_future().wait_for(kGuard) == std::future_status::ready;
+  });
+  second.async([=, &secondSaw] {
+    secondStarted->set_value();
+    secondSaw = firstStarted->get_future().wait_for(kGuard) == std::future_status::ready;
+  });
+  first.sync([] {});
+  second.sync([] {});
+  EXPECT_TRUE(firstSaw);
+  EXPECT_TRUE(secondSaw);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,208 @@
+#include "tests/Support/TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace strevio::test {
+namespace fs = std::filesystem;
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string base = "/tmp";
+  if (const char* t = std::getenv("STREVIO_TEST_TMP"); t && *t) base = t;
+  std::string pattern = base + "/strevio-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+  path_ = buffer.data();
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ec;
+  // Tests may leave read-only folders behind; make them writable so that they can be removed.
+  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+std::string TemporaryDirectory::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+std::string TemporaryDirectory::write(std::string_view name, std::string_view bytes) const {
+  std::string full = file(name);
+  fs::create_directories(fs::path(full).parent_path());
+  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("could not write " + full);
+  return full;
+}
+
+namespace {
+const char* const kHomeVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+
+std::map<std::string, std::string> homeEnvironment(const std::string& root) {
+  fs::create_directories(root + "/home");
+  fs::create_directories(root + "/data");
+  fs::create_directories(root + "/config");
+  fs::create_directories(root + "/tmp");
+  return {{"HOME", root + "/home"},
+          {"XDG_DATA_HOME", root + "/data"},
+          {"XDG_CONFIG_HOME", root + "/config"},
+          {"TMPDIR", root + "/tmp"}};
+}
+}  // namespace
+
+ScopedHome::ScopedHome() {
+  for (const char* name : kHomeVariables) {
+    const char* v = std::getenv(name);
+    saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  for (const auto& [k, v] : homeEnvironment(root_.path())) setenv(k.c_str(), v.c_str(), 1);
+}
+
+ScopedHome::~ScopedHome() {
+  for (const auto& [k, v] : saved_) {
+    if (v) setenv(k.c_str(), v->c_str(), 1);
+    else unsetenv(k.c_str());
+  }
+}
+
+ProcessOutput runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const RunOptions& options) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    auto eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [k, v] : options.environment) env[k] = v;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argStrings;
+  argStrings.push_back(options.argv0.value_or(program));
+  for (const auto& a : arguments) argStrings.push_back(a);
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (options.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory->c_str());
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    close(inPipe[1]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    throw std::runtime_error("could not start " + program + ": " + std::strerror(rc));
+  }
+
+  ProcessOutput result;
+  std::string_view pendingInput = options.standardInput;
+  int inFd = inPipe[1];
+  if (pendingInput.empty()) {
+    close(inFd);
+    inFd = -1;
+  } else {
+    fcntl(inFd, F_SETFL, O_NONBLOCK);
+  }
+  bool outOpen = true, errOpen = true;
+  char buffer[65536];
+  while (outOpen || errOpen || inFd >= 0) {
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+    if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (const auto& p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == inFd) {
+        ssize_t n = ::write(inFd, pendingInput.data(), pendingInput.size());
+        if (n > 0) pendingInput.remove_prefix(static_cast<std::size_t>(n));
+        if (n < 0 && errno != EAGAIN) pendingInput = {};
+        if (pendingInput.empty()) {
+          close(inFd);
+          inFd = -1;
+        }
+        continue;
+      }
+      ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        if (p.fd == outPipe[0]) outOpen = false;
+        else errOpen = false;
+      }
+    }
+  }
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+  return result;
+}
+
+ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOptions& options) {
+  TemporaryDirectory home;
+  RunOptions merged = options;
+  for (const auto& [k, v] : homeEnvironment(home.path())) merged.environment.try_emplace(k, v);
+  return runProgram(strevioBinary(), arguments, merged);
+}
+
+std::string strevioBinary() { return STREVIO_BINARY; }
+std::string sourceDirectory() { return STREVIO_SOURCE_DIR; }
+
+std::string readFileOrEmpty(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool haveProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::stringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace strevio::test

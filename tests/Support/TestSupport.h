@@ -1,0 +1,66 @@
+#pragma once
+// Helpers shared by the tests: a temporary folder removed at the end, an environment that points
+// HOME and the XDG folders into it, and running the built `strevio` binary or any other program.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strevio::test {
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const;  // path() + "/" + name
+  // Writes the bytes to path()/name (creating folders) and returns the full path.
+  std::string write(std::string_view name, std::string_view bytes) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR to folders inside a temporary folder for the
+// lifetime of the object, and restores the previous values afterwards.
+class ScopedHome {
+ public:
+  ScopedHome();
+  ~ScopedHome();
+  const TemporaryDirectory& root() const { return root_; }
+
+ private:
+  TemporaryDirectory root_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+struct ProcessOutput {
+  int exitCode = -1;  // the exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::map<std::string, std::string> environment;  // merged over the current environment
+  std::optional<std::string> workingDirectory;
+  std::string standardInput;
+  std::optional<std::string> argv0;  // the program name the child sees
+};
+
+ProcessOutput runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const RunOptions& options = {});
+// Runs the built strevio binary with HOME and the XDG folders pointing at a fresh temporary folder
+// unless the options set them.
+ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+std::string strevioBinary();
+std::string sourceDirectory();
+std::string readFileOrEmpty(const std::string& path);
+// True when the program is on PATH (for tests that need ffmpeg).
+bool haveProgram(const std::string& name);
+
+}  // namespace strevio::test
