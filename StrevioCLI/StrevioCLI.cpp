@@ -12,7 +12,11 @@
 #include "Platform/Numbers/NumberText.h"
 #include "Platform/Text/TextDecoding.h"
 #include "Platform/Text/UnicodeText.h"
+#include "StrevioCLI/DoctorCommand.h"
 #include "StrevioCLI/ErrorPayload.h"
+#include "StrevioCLI/PlaylistCommand.h"
+#include "StrevioCLI/ProbeCommand.h"
+#include "StrevioCLI/SubtitleCommands.h"
 #include "StrevioCLI/VersionPayload.h"
 
 namespace strevio::StrevioCLI {
@@ -74,6 +78,26 @@ asio::awaitable<void> dispatch(const Invocation& invocation, const std::string& 
     co_return;
   }
   // Commands, in dispatch order.
+  if (command == "probe" || command == "info") {
+    co_await runProbe(rest, jsonMode);
+    co_return;
+  }
+  if (command == "sub-info") {
+    SubtitleCommands::runSubtitleInfo(rest, jsonMode);
+    co_return;
+  }
+  if (command == "sub-retime" || command == "sub-convert") {
+    SubtitleCommands::runRetime(rest, jsonMode);
+    co_return;
+  }
+  if (command == "m3u-list" || command == "iptv") {
+    runPlaylist(rest, jsonMode);
+    co_return;
+  }
+  if (command == "doctor" || command == "diagnose" || command == "preflight") {
+    co_await runDoctor(rest, jsonMode);
+    co_return;
+  }
   emitError("Unknown command '" + command + "'. Run `strevio --help`.", jsonMode, 2);
 }
 

@@ -50,6 +50,11 @@ class SerialQueue {
 // Runs a blocking function on the worker pool and resumes the awaiting coroutine on its own executor
 // with the result (or the exception). The result travels in an optional, so it needs to be movable but
 // not default-constructible.
+//
+// With g++ 12, name the closure and move it in: a closure with non-trivial captures written inside the
+// co_await expression is destroyed twice by the awaiting coroutine.
+//   auto work = [path] { return readIndex(path); };
+//   auto index = co_await runOnWorker(std::move(work));
 template <typename F>
 auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
   using R = std::invoke_result_t<F>;

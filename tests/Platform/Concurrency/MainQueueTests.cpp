@@ -57,6 +57,17 @@ TEST(MainQueueTests, RunOnWorkerCarriesMoveOnlyResultsWithoutDefaultConstructor)
   EXPECT_EQ(text, "subtitles");
 }
 
+TEST(MainQueueTests, RunOnWorkerReleasesTheCapturesOfTheWorkOnce) {
+  auto token = std::make_shared<int>(9);
+  int value = 0;
+  MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    auto work = [token] { return *token; };
+    value = co_await runOnWorker(std::move(work));
+  }());
+  EXPECT_EQ(value, 9);
+  EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST(MainQueueTests, RunOnWorkerWithVoidResultFinishesTheWorkBeforeResuming) {
   const auto mainThread = std::this_thread::get_id();
   std::atomic<bool> ran = false;

@@ -1,0 +1,100 @@
+#pragma once
+// A media file's technical facts, read with libavformat: duration, and per track its kind, format code,
+// picture size and orientation, frame rate, transfer function and audio format.
+//
+// Opening is deliberately narrow, because the files come from anywhere: only regular files are opened
+// (a folder, FIFO or device is refused before anything reads from it), the bytes come from that one file
+// descriptor, formats that refer to other files or network addresses (HLS, DASH, concat, image
+// sequences, SDP, ...) are refused before their demuxer runs, every nested open is refused, and
+// FFmpeg's own log never reaches standard output or standard error.
+//
+// Everything is read during open(); the asset keeps no FFmpeg state afterwards, so it is a plain value
+// that can be copied between threads.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Media/MediaAssetError.h"
+
+namespace platform {
+
+enum class MediaTrackKind {
+  video,  // moving pictures; cover art and thumbnails are not video tracks
+  audio,
+  subtitle,
+  closedCaption,
+  other,  // data, attachments, timecode
+};
+
+struct MediaSize {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const MediaSize&, const MediaSize&) = default;
+};
+
+// An affine transform: (x, y) -> (a*x + c*y + tx, b*x + d*y + ty).
+struct MediaTransform {
+  double a = 1;
+  double b = 0;
+  double c = 0;
+  double d = 1;
+  double tx = 0;
+  double ty = 0;
+
+  // A size under the transform, without the translation; a component may come out negative.
+  MediaSize apply(MediaSize size) const { return {a * size.width + c * size.height, b * size.width + d * size.height}; }
+  friend bool operator==(const MediaTransform&, const MediaTransform&) = default;
+};
+
+struct MediaAudioFormat {
+  double sampleRate = 0;
+  uint32_t channelsPerFrame = 0;
+  friend bool operator==(const MediaAudioFormat&, const MediaAudioFormat&) = default;
+};
+
+struct MediaTrack {
+  MediaTrackKind kind = MediaTrackKind::other;
+  // The format's four-character code, first character in the most significant byte ("avc1" is
+  // 0x61766331). The code the container stores; when it stores none (Matroska, MPEG-TS, ...), the code
+  // the MP4 family uses for the codec. Absent when neither is known.
+  std::optional<uint32_t> formatCode;
+  // Video: the stored picture size with the pixel aspect ratio applied, before the orientation.
+  std::optional<MediaSize> naturalSize;
+  // Video: the display matrix (rotation, flips), identity when the file has none.
+  MediaTransform preferredTransform;
+  // Video: average frames per second; 0 when unknown.
+  double nominalFrameRate = 0;
+  // Video: FFmpeg's name of the transfer characteristic ("bt709", "smpte2084", "arib-std-b67", ...);
+  // absent when the file leaves it unspecified.
+  std::optional<std::string> transferFunction;
+  // Video: PQ or HLG transfer, or a Dolby Vision configuration.
+  bool containsHDRVideo = false;
+  // Audio: sample rate and channel count, when known.
+  std::optional<MediaAudioFormat> audioFormat;
+};
+
+class MediaAsset {
+ public:
+  // Opens and reads the file. Throws MediaAssetError when it is no regular file, cannot be read, is of
+  // a refused format, or holds no media FFmpeg can read.
+  static MediaAsset open(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  // The demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2" or "matroska,webm".
+  const std::string& formatName() const { return formatName_; }
+  // Absent when the file does not tell and it cannot be estimated.
+  std::optional<double> durationSeconds() const { return durationSeconds_; }
+  // All tracks in file order.
+  const std::vector<MediaTrack>& tracks() const { return tracks_; }
+  std::vector<MediaTrack> tracks(MediaTrackKind kind) const;
+
+ private:
+  MediaAsset() = default;
+  std::string path_;
+  std::string formatName_;
+  std::optional<double> durationSeconds_;
+  std::vector<MediaTrack> tracks_;
+};
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// One child process started with posix_spawn: no shell, standard input from /dev/null, standard
+// output and standard error through pipes that the parent drains while the child runs.
+//
+// Any thread may call isRunning() and terminate() while another waits in waitUntilExit(); the child
+// is reaped under the same lock that terminate() takes, so a signal never reaches a recycled pid.
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class ChildProcess {
+ public:
+  enum class Stream { standardOutput, standardError };
+  using OutputHandler = std::function<void(Stream, std::string_view)>;
+
+  // argv[0] is the executable path; the arguments follow as given.
+  ChildProcess(std::string executablePath, std::vector<std::string> arguments);
+  // A child that was launched and not yet waited for is killed (SIGKILL) and reaped, so none
+  // outlives its owner as a zombie or an orphan.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Without one the child starts in the parent's working folder.
+  void setWorkingDirectory(std::string path);
+  // The child's whole environment; without one it inherits the parent's.
+  void setEnvironment(std::map<std::string, std::string> environment);
+
+  // Starts the child. Throws ProcessLaunchError; a second call throws std::logic_error.
+  void launch();
+  // Launched and not yet exited.
+  bool isRunning() const;
+  // Sends SIGTERM while the child runs; does nothing before launch or once it has exited.
+  void terminate();
+  // Blocks until the child exits, handing every chunk of its output to onOutput (when given) on the
+  // calling thread as it arrives; then hands over what its pipes already hold and closes them.
+  // Writers that outlive the child (a grandchild holding the pipes) are not waited for.
+  // Returns terminationStatus(). An exception of onOutput propagates; the destructor then kills the
+  // child.
+  int waitUntilExit(const OutputHandler& onOutput = {});
+  // The exit code, or the signal number for a child ended by a signal; -1 before the child has been
+  // waited for or when its status could not be read.
+  int terminationStatus() const;
+  pid_t processIdentifier() const;
+
+  // The whole environment of this process now, as a dictionary.
+  static std::map<std::string, std::string> currentEnvironment();
+
+ private:
+  enum class State { notLaunched, running, exited };
+
+  // Reaps the child when it has exited; true once it has. Takes the lock.
+  bool reapIfExited();
+  void closePipes();
+
+  std::string executablePath_;
+  std::vector<std::string> arguments_;
+  std::optional<std::string> workingDirectory_;
+  std::optional<std::map<std::string, std::string>> environment_;
+
+  mutable std::mutex lock_;
+  State state_ = State::notLaunched;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  int stdoutFd_ = -1;
+  int stderrFd_ = -1;
+};
+
+}  // namespace platform

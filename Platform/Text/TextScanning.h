@@ -1,0 +1,53 @@
+#pragma once
+// Scanning of UTF-8 lines without copying, for readers that run over every line of files of many
+// megabytes. ASCII takes a fast path; the Unicode tables are consulted only next to non-ASCII bytes.
+// "Characters" are grapheme clusters, as everywhere in the system's text handling: a "," or a quote
+// followed by a combining mark is not that punctuation character. Ill-formed UTF-8 is never white space
+// and never joins a neighbour.
+#include <cstddef>
+#include <string_view>
+
+namespace platform::TextScanning {
+
+// White space: Unicode Zs and tab. Line breaks: LF, CR, VT, FF, U+0085, U+2028, U+2029.
+std::string_view trimWhitespace(std::string_view text);
+std::string_view trimWhitespaceAndNewlines(std::string_view text);
+// Byte offset of the first white-space character (not line break) at or after `from`; text.size() when none.
+std::size_t firstWhitespaceOffset(std::string_view text, std::size_t from = 0);
+// Byte offset just past the run of white space that starts at `from`.
+std::size_t skipWhitespace(std::string_view text, std::size_t from);
+// Byte offset where the run of white space that ends at `end` begins.
+std::size_t skipWhitespaceBackward(std::string_view text, std::size_t end);
+
+// Whether a character ends at the byte offset: nothing on one side joins the other (a Prepend before
+// it, an Extend, ZWJ or SpacingMark after it, CR before LF). The start and the end of the text are
+// boundaries. Emoji and regional-indicator sequences are not followed; no caller looks for those.
+bool isCharacterBoundary(std::string_view text, std::size_t offset);
+// Whether the ASCII byte at `offset` is a character of its own.
+inline bool isStandaloneCharacter(std::string_view text, std::size_t offset);
+// The text begins with the characters of the prefix, the last of them not joined by what follows.
+bool startsWithCharacters(std::string_view text, std::string_view prefix);
+// The first offset at or after `from` where the ASCII character `c` stands alone; npos when none.
+std::size_t findCharacter(std::string_view text, char c, std::size_t from = 0);
+
+// Strict UTF-8 validity, eight ASCII bytes at a time.
+bool isValidUTF8(std::string_view bytes);
+
+// The first `count` characters (grapheme clusters), or the whole text when it has fewer. The work is
+// bounded by the prefix, not by the length of the text.
+std::string_view characterPrefix(std::string_view text, std::size_t count);
+
+namespace detail {
+bool isStandaloneCharacterSlow(std::string_view text, std::size_t offset);
+}  // namespace detail
+
+inline bool isStandaloneCharacter(std::string_view text, std::size_t offset) {
+  // Printable ASCII between ASCII neighbours always stands alone.
+  const auto byte = static_cast<unsigned char>(text[offset]);
+  const bool asciiBefore = offset == 0 || static_cast<unsigned char>(text[offset - 1]) < 0x80;
+  const bool asciiAfter = offset + 1 >= text.size() || static_cast<unsigned char>(text[offset + 1]) < 0x80;
+  if (byte >= 0x20 && byte < 0x7F && asciiBefore && asciiAfter) return true;
+  return detail::isStandaloneCharacterSlow(text, offset);
+}
+
+}  // namespace platform::TextScanning

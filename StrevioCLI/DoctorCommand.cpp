@@ -1,0 +1,90 @@
+#include "StrevioCLI/DoctorCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "Platform/Text/TextDecoding.h"
+#include "Platform/Text/UnicodeText.h"
+#include "Platform/Url/Url.h"
+#include "StrevioCLI/DoctorPayload.h"
+#include "StrevioCLI/StrevioCLI.h"
+#include "StrevioCore/Services/MediaPlayerDoctorEngine.h"
+#include "StrevioCore/Services/PlaybackLibraryStore.h"
+
+namespace strevio::StrevioCLI {
+
+namespace {
+
+constexpr int64_t kMaxRecentItems = 30;
+
+std::string statusWord(StrevioDoctorSeverity severity) {
+  switch (severity) {
+    case StrevioDoctorSeverity::pass:
+      return "PASS";
+    case StrevioDoctorSeverity::warning:
+      return "WARNING";
+    case StrevioDoctorSeverity::fail:
+      return "FAIL";
+  }
+  return "FAIL";
+}
+
+// JSON text must be UTF-8; a file name that is not (a Latin-1 name from an old disk) is shown with
+// U+FFFD in place of its bad bytes rather than losing the whole report.
+std::string asJsonText(const std::string& bytes) {
+  return platform::UnicodeText::isValidUTF8(bytes) ? bytes : platform::TextDecoding::decodeLossyUTF8(bytes);
+}
+
+std::optional<std::string> asJsonText(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  return asJsonText(*bytes);
+}
+
+DoctorPayload jsonSafePayload(const StrevioDoctorReport& report) {
+  DoctorPayload payload = DoctorPayload::fromReport(report);
+  payload.summary = asJsonText(payload.summary);
+  for (auto& check : payload.checks) {
+    check.detail = asJsonText(check.detail);
+    check.remediation = asJsonText(check.remediation);
+    check.technicalDetails = asJsonText(check.technicalDetails);
+  }
+  return payload;
+}
+
+}  // namespace
+
+std::string doctorText(const StrevioDoctorReport& report) {
+  std::string text =
+      "Strevio Doctor: " + statusWord(report.overallStatus) + " (" + std::to_string(report.healthScore) + "/100)\n";
+  text += "  " + report.summary + "\n";
+  for (const auto& check : report.checks) {
+    text += "  [" + statusWord(check.status) + "] " + check.title + ": " + check.detail + "\n";
+    if (check.remediation) text += "         Fix: " + *check.remediation + "\n";
+  }
+  return text;
+}
+
+asio::awaitable<void> runDoctor(const std::vector<std::string>& rest, bool jsonMode) {
+  const auto positionals = collectPositionals(rest, {});
+  std::optional<platform::Url> target;
+  if (!positionals.empty()) target = platform::Url::fileURL(resolvePathArgument(positionals.front()));
+
+  // Opening the store only reads the document; the doctor never writes through it.
+  PlaybackLibraryStore store(std::nullopt, kMaxRecentItems);
+  const StrevioDoctorReport report = co_await MediaPlayerDoctorEngine::run(store, std::move(target));
+
+  if (jsonMode) {
+    printJSON(jsonSafePayload(report).toJson());
+  } else {
+    const std::string text = doctorText(report);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  if (report.overallStatus == StrevioDoctorSeverity::fail) {
+    std::fflush(nullptr);
+    // Ends at once, as the failing commands do: no queued work or static destructor runs afterwards.
+    std::_Exit(1);
+  }
+}
+
+}  // namespace strevio::StrevioCLI

@@ -1,0 +1,103 @@
+#include "StrevioCLI/PlaylistCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Json/JsonWriter.h"
+#include "Platform/Text/TextScanning.h"
+#include "Platform/Text/UnicodeText.h"
+#include "Platform/Url/Url.h"
+#include "StrevioCLI/PlaylistPayload.h"
+#include "StrevioCLI/StrevioCLI.h"
+#include "StrevioCore/Engine/M3UPlaylistParser.h"
+
+namespace strevio::StrevioCLI {
+
+const char* const playlistUsage = "Usage: strevio m3u-list <playlist.m3u> [--group <name>] [--json]";
+
+namespace {
+
+constexpr std::size_t kTextModeChannelLimit = 50;
+
+std::string readPlaylistOrExit(const std::string& path, bool jsonMode) {
+  std::string text;
+  try {
+    text = platform::FileIO::readFile(path);
+  } catch (const platform::FileError& error) {
+    emitError(error.what(), jsonMode, 1);
+  }
+  if (!platform::TextScanning::isValidUTF8(text)) {
+    emitError("The file '" + platform::FilePaths::lastComponent(path) + "' couldn't be read: It is not UTF-8 text",
+              jsonMode, 1);
+  }
+  return text;
+}
+
+std::vector<M3UChannelItem> filteredByGroup(std::vector<M3UChannelItem> channels, const std::string& filter) {
+  if (filter.empty()) return channels;
+  std::vector<M3UChannelItem> kept;
+  for (auto& channel : channels) {
+    if (!channel.groupTitle) continue;
+    if (platform::UnicodeText::lowercased(*channel.groupTitle).find(filter) == std::string::npos) continue;
+    kept.push_back(std::move(channel));
+  }
+  return kept;
+}
+
+void printText(const std::string& summary, const std::vector<M3UChannelItem>& channels) {
+  std::string out = summary + "\n";
+  const std::size_t shown = std::min(channels.size(), kTextModeChannelLimit);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const M3UChannelItem& channel = channels[i];
+    out += "  ";
+    if (channel.groupTitle) out += "[" + *channel.groupTitle + "] ";
+    out += channel.title;
+    out += " \u2014 ";
+    out += channel.url.absoluteString();
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace
+
+void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
+  const auto positionals = collectPositionals(rest, {"--group"});
+  if (positionals.empty()) emitError(playlistUsage, jsonMode, 2);
+  const std::string path = resolvePathArgument(positionals.front());
+  const std::optional<std::string> groupOption = optionValue("--group", rest);
+  const std::string filter = groupOption ? platform::UnicodeText::lowercased(*groupOption) : std::string();
+
+  const std::string text = readPlaylistOrExit(path, jsonMode);
+  std::vector<M3UChannelItem> channels =
+      filteredByGroup(M3UPlaylistParser::parse(text, platform::Url::fileURL(path)), filter);
+
+  const std::string summary = "Parsed " + std::to_string(channels.size()) + " IPTV/M3U channel(s) from " +
+                              platform::FilePaths::lastComponent(path) + ".";
+  if (!jsonMode) {
+    printText(summary, channels);
+    return;
+  }
+  PlaylistPayload payload;
+  payload.count = static_cast<int64_t>(channels.size());
+  payload.channels.reserve(channels.size());
+  for (auto& channel : channels) {
+    payload.channels.push_back(
+        ChannelRow{std::move(channel.title), channel.url.absoluteString(), std::move(channel.groupTitle)});
+  }
+  payload.summary = summary;
+  try {
+    payload.writeJsonText([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+  } catch (const platform::JsonEncodingError&) {
+    // Nothing is written yet; the shared routine reports the failure the way every command does.
+    printJSON(payload.toJson());
+    return;
+  }
+  std::fputc('\n', stdout);
+}
+
+}  // namespace strevio::StrevioCLI

@@ -1,0 +1,142 @@
+#include "StrevioCLI/SubtitleCommands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include <fmt/printf.h>
+
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/UnicodeText.h"
+#include "Platform/Url/Url.h"
+#include "StrevioCLI/RetimePayload.h"
+#include "StrevioCLI/StrevioCLI.h"
+#include "StrevioCLI/SubtitleInfoPayload.h"
+#include "StrevioCore/Engine/SubtitleParser.h"
+#include "StrevioCore/Engine/SubtitleToolsAndMediaProbeEngine.h"
+
+namespace strevio::SubtitleCommands {
+
+const char* const subtitleInfoUsage = "Usage: strevio sub-info <subtitle-file> [--json]";
+const char* const retimeUsage =
+    "Usage: strevio sub-retime <in.srt|vtt|ass> --out <out.srt|vtt> [--offset <sec>] [--from-fps 25] "
+    "[--to-fps 23.976] [--strip-sdh] [--json]";
+
+namespace {
+
+void printLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+SubtitleTrack readTrackOrExit(const std::string& path, bool jsonMode) {
+  try {
+    return SubtitleParser::parseFile(platform::Url::fileURL(path));
+  } catch (const std::exception& error) {
+    StrevioCLI::emitError(error.what(), jsonMode, 1);
+  }
+}
+
+std::optional<double> numberOption(std::string_view name, const std::vector<std::string>& rest) {
+  const auto word = StrevioCLI::optionValue(name, rest);
+  if (!word) return std::nullopt;
+  return StrevioCLI::numberValue(*word);
+}
+
+}  // namespace
+
+void runSubtitleInfo(const std::vector<std::string>& rest, bool jsonMode) {
+  const auto positionals = StrevioCLI::collectPositionals(rest, {});
+  if (positionals.empty()) StrevioCLI::emitError(subtitleInfoUsage, jsonMode, 2);
+  const std::string path = StrevioCLI::resolvePathArgument(positionals.front());
+  const SubtitleTrack track = readTrackOrExit(path, jsonMode);
+
+  const double span = track.cues.empty() ? 0 : track.cues.back().endTime;
+  const std::string summary = platform::FilePaths::lastComponent(path) + ": " + std::to_string(track.cues.size()) +
+                              " cue(s) [" + std::string(track.format.displayBadge()) + ", lang=" + track.languageCode +
+                              ", span=" + fmt::sprintf("%.1f", span) + "s]";
+  if (!jsonMode) {
+    printLine(summary);
+    return;
+  }
+  SubtitleInfoPayload payload;
+  payload.path = path;
+  payload.format = std::string(track.format.rawValue());
+  payload.languageCode = track.languageCode;
+  payload.cueCount = static_cast<int64_t>(track.cues.size());
+  payload.durationSpanSeconds = std::round(span * 1000) / 1000;
+  // Near the top of the double range the scaling overflows; the unrounded span is still exact enough.
+  if (!std::isfinite(payload.durationSpanSeconds)) payload.durationSpanSeconds = span;
+  payload.summary = summary;
+  StrevioCLI::printJSON(payload.toJson());
+}
+
+void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
+  static const std::set<std::string> kValueOptions{"--out", "-o", "--offset", "--from-fps", "--to-fps", "--format"};
+  const auto positionals = StrevioCLI::collectPositionals(rest, kValueOptions);
+  if (positionals.empty()) StrevioCLI::emitError(retimeUsage, jsonMode, 2);
+  const std::string inputPath = StrevioCLI::resolvePathArgument(positionals.front());
+
+  const double offset = numberOption("--offset", rest).value_or(0);
+  const std::optional<double> sourceFPS = numberOption("--from-fps", rest);
+  const std::optional<double> targetFPS = numberOption("--to-fps", rest);
+  bool stripSDH = false;
+  for (const auto& word : rest) stripSDH = stripSDH || word == "--strip-sdh";
+  std::optional<std::string> formatWord;
+  if (auto word = StrevioCLI::optionValue("--format", rest)) formatWord = platform::UnicodeText::lowercased(*word);
+
+  std::string outputPath;
+  if (auto out = StrevioCLI::optionValue("--out", rest)) {
+    outputPath = StrevioCLI::resolvePathArgument(*out);
+  } else if (auto shortOut = StrevioCLI::optionValue("-o", rest)) {
+    outputPath = StrevioCLI::resolvePathArgument(*shortOut);
+  } else {
+    const std::string folder = platform::FilePaths::deletingLastComponent(inputPath);
+    const std::string stem = platform::FilePaths::deletingExtension(platform::FilePaths::lastComponent(inputPath));
+    outputPath = platform::FilePaths::appending(folder, stem + "-synced." + (formatWord == "vtt" ? "vtt" : "srt"));
+  }
+  if (!formatWord) {
+    formatWord = platform::UnicodeText::lowercased(platform::FilePaths::extension(outputPath)) == "vtt" ? "vtt" : "srt";
+  }
+
+  SubtitleTrack track = readTrackOrExit(inputPath, jsonMode);
+  std::vector<SubtitleCue> cues =
+      SubtitleToolsAndMediaProbeEngine::retime(std::move(track.cues), offset, sourceFPS, targetFPS);
+  const std::size_t inputCueCount = cues.size();
+  if (stripSDH) cues = SubtitleToolsAndMediaProbeEngine::stripSDHTags(cues);
+  const std::string text =
+      *formatWord == "vtt" ? SubtitleToolsAndMediaProbeEngine::exportWebVTT(cues) : SubtitleParser::exportSRT(cues);
+
+  try {
+    platform::FileIO::createDirectories(platform::FilePaths::deletingLastComponent(outputPath));
+    platform::FileIO::writeFileAtomically(outputPath, text);
+  } catch (const std::exception& error) {
+    StrevioCLI::emitError(error.what(), jsonMode, 1);
+  }
+
+  const std::string summary =
+      "Wrote " + std::to_string(cues.size()) + " cue(s) (" + platform::UnicodeText::uppercased(*formatWord) +
+      ", offset=" + platform::NumberText::doubleWithFraction(offset) + "s, stripSDH=" + (stripSDH ? "true" : "false") +
+      ") -> " + platform::FilePaths::lastComponent(outputPath);
+  if (!jsonMode) {
+    printLine(summary);
+    return;
+  }
+  RetimePayload payload;
+  payload.inputPath = inputPath;
+  payload.outputPath = outputPath;
+  payload.format = *formatWord;
+  payload.inputCueCount = static_cast<int64_t>(inputCueCount);
+  payload.outputCueCount = static_cast<int64_t>(cues.size());
+  payload.offsetSeconds = offset;
+  payload.stripSDH = stripSDH;
+  payload.summary = summary;
+  StrevioCLI::printJSON(payload.toJson());
+}
+
+}  // namespace strevio::SubtitleCommands

@@ -1,0 +1,60 @@
+#pragma once
+// IPTV channel lists, extended M3U/M3U8 or PLS, into ordered channels. Stateless; every function may be
+// called from any thread. It never fails: lines it cannot read and entries whose address is refused are
+// dropped, and the worst result is an empty list. HLS playlists describe one stream, not a list of
+// channels, and give none. Entry addresses are limited to http, https and file, so that a list cannot
+// smuggle in other kinds of addresses.
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Url/Url.h"
+#include "StrevioCore/Models/M3UChannelItem.h"
+
+namespace strevio::M3UPlaylistParser {
+
+// "http", "https" and "file".
+const std::set<std::string, std::less<>>& allowedSchemes();
+
+// `baseURL` is the address of the playlist itself (the file, or the remote address it came from), not
+// its folder; relative entries resolve against it as a reference resolves against its document.
+std::vector<M3UChannelItem> parse(std::string_view text, const std::optional<platform::Url>& baseURL = std::nullopt);
+
+// One of the HLS tags that channel lists never carry within the first 4096 characters.
+bool isHLSManifest(std::string_view text);
+
+// Building blocks of the parser, exposed for their tests.
+namespace detail {
+
+struct ExtInfMetadata {
+  std::optional<std::string> title;
+  std::optional<std::string> groupTitle;
+  std::optional<platform::Url> logoURL;
+  std::optional<double> durationSeconds;
+
+  friend bool operator==(const ExtInfMetadata&, const ExtInfMetadata&) = default;
+};
+
+// Every U+FEFF removed, then CR LF and lone CR turned into LF. Returns the input itself (no copy) when
+// there is nothing to change.
+std::string_view normalize(std::string_view text, std::string& storage);
+// The lines of a normalised extended M3U text. With more than one worker the text is cut after entry
+// lines (where nothing is pending) and the pieces are read on their own threads; the result is the same.
+std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
+                                             const std::optional<platform::Url>& baseURL, std::size_t workers);
+// The numbered File/Title/Length keys of a normalised PLS text, in ascending entry order.
+std::vector<M3UChannelItem> parsePLS(std::string_view normalizedText, const std::optional<platform::Url>& baseURL);
+// A line that begins with "#EXTINF:".
+ExtInfMetadata parseExtInfLine(std::string_view line);
+// The entry's address when it is a local absolute path, an address with an allowed scheme, or a
+// relative reference that resolves under the base to one; nullopt when refused.
+std::optional<platform::Url> resolveSafeURL(std::string_view value, const std::optional<platform::Url>& baseURL);
+// The double-quoted value of the first `name = "value"` in the text, the name matched without regard
+// to case and anywhere (so "x-tvg-name" matches "tvg-name"); trimmed, and nullopt when empty.
+std::optional<std::string> extractAttribute(std::string_view name, std::string_view text);
+
+}  // namespace detail
+}  // namespace strevio::M3UPlaylistParser

@@ -1,0 +1,795 @@
+#include "StrevioCore/Engine/SubtitleParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Foundation/Uuid.h"
+#include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextDecoding.h"
+#include "Platform/Text/UnicodeText.h"
+#include "StrevioCore/Engine/SubtitleTextHelpers.h"
+
+namespace strevio::SubtitleParser {
+namespace {
+
+using namespace SubtitleTextHelpers;
+
+// Random version-4 identifiers for the cues of one read. One system random UUID per cue costs a system
+// call each, which dominated reading large files; instead each read seeds a xoshiro256** generator with
+// 244 bits from two system UUIDs and draws the cue identifiers from it.
+class FreshCueIds {
+ public:
+  FreshCueIds() {
+    const platform::Uuid a;
+    const platform::Uuid b;
+    for (std::size_t i = 0; i < 4; ++i) {
+      uint64_t word = 0;
+      const auto& bytes = i < 2 ? a.bytes() : b.bytes();
+      for (std::size_t j = 0; j < 8; ++j) word = (word << 8) | bytes[(i % 2) * 8 + j];
+      state_[i] = word;
+    }
+  }
+
+  platform::Uuid next() {
+    std::array<uint8_t, 16> bytes{};
+    const uint64_t high = draw();
+    const uint64_t low = draw();
+    for (std::size_t j = 0; j < 8; ++j) {
+      bytes[j] = static_cast<uint8_t>(high >> (56 - 8 * j));
+      bytes[8 + j] = static_cast<uint8_t>(low >> (56 - 8 * j));
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    return platform::Uuid::fromBytes(bytes);
+  }
+
+ private:
+  static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+  uint64_t draw() {
+    const uint64_t result = rotl(state_[1] * 5, 7) * 9;
+    const uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = rotl(state_[3], 45);
+    return result;
+  }
+
+  std::array<uint64_t, 4> state_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
+
+// The lines of a text as normalisation gives them (one leading U+FEFF dropped; CR LF, a lone CR and LF
+// each end a line), read in place so that large files are not copied. "a\n" has the lines "a" and "".
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {}
+
+  bool next(std::string_view& line) {
+    if (done_) return false;
+    const char* begin = text_.data() + position_;
+    const std::size_t left = text_.size() - position_;
+    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', left));
+    const std::size_t segment = newline ? static_cast<std::size_t>(newline - begin) : left;
+    const auto* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', segment));
+    if (carriageReturn) {
+      const auto length = static_cast<std::size_t>(carriageReturn - begin);
+      line = text_.substr(position_, length);
+      position_ += length + 1;
+      if (position_ < text_.size() && text_[position_] == '\n') ++position_;
+      return true;
+    }
+    line = text_.substr(position_, segment);
+    if (newline) {
+      position_ += segment + 1;
+    } else {
+      done_ = true;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  bool done_ = false;
+};
+
+// Calls f(head, lines) for every run of non-blank lines. head is the block's text from its first line on,
+// as one slice of the input; its line ends may still be CR, which only the keyword test of WebVTT reads,
+// and there a CR and an LF are alike.
+template <typename F>
+void forEachBlock(std::string_view text, F&& f) {
+  std::vector<std::string_view> lines;
+  auto close = [&] {
+    const char* first = lines.front().data();
+    const char* last = lines.back().data() + lines.back().size();
+    f(std::string_view(first, static_cast<std::size_t>(last - first)), lines);
+    lines.clear();
+  };
+  LineReader reader(text);
+  std::string_view line;
+  while (reader.next(line)) {
+    if (isBlankLine(line)) {
+      if (!lines.empty()) close();
+    } else {
+      lines.push_back(line);
+    }
+  }
+  if (!lines.empty()) close();
+}
+
+// Room for the cues of a text, more than a real file needs (a cue block takes well over 32 bytes). Pages
+// of the reserved room that are never written are never touched, so the excess costs no memory.
+std::size_t expectedCueCount(std::string_view text) { return text.size() / 32 + 1; }
+
+std::optional<std::size_t> firstArrowLine(const std::vector<std::string_view>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("-->") != std::string_view::npos) return i;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Markup removal
+
+const platform::Regex& srtTagRegex() {
+  static const platform::Regex regex("</?(?:i|b|u|s|font|span|ruby|rt)[^>]*>", {.caseInsensitive = true});
+  return regex;
+}
+
+bool startsWithASCIINoCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    if (asciiLower(text[i]) != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
+// Removes "</?(?:i|b|u|s|font|span|ruby|rt)[^>]*>" (case-insensitive) from a line and appends the rest to
+// out. Tag names are matched by hand for speed; a tag name that starts with a non-ASCII character, which
+// could match through Unicode case folding, hands the line to the regular expression.
+void appendWithoutSRTTags(std::string_view line, std::string& out) {
+  if (line.find('<') == std::string_view::npos) {
+    out.append(line);
+    return;
+  }
+  std::string kept;
+  std::size_t copyFrom = 0;
+  std::size_t searchFrom = 0;
+  while (true) {
+    const std::size_t open = line.find('<', searchFrom);
+    if (open == std::string_view::npos) break;
+    std::size_t nameStart = open + 1;
+    if (nameStart < line.size() && line[nameStart] == '/') ++nameStart;
+    if (nameStart < line.size() && static_cast<unsigned char>(line[nameStart]) >= 0x80) {
+      out.append(srtTagRegex().replaceAll(line, ""));
+      return;
+    }
+    const std::string_view name = line.substr(nameStart);
+    const bool isTag = startsWithASCIINoCase(name, "i") || startsWithASCIINoCase(name, "b") ||
+                       startsWithASCIINoCase(name, "u") || startsWithASCIINoCase(name, "s") ||
+                       startsWithASCIINoCase(name, "font") || startsWithASCIINoCase(name, "ruby") ||
+                       startsWithASCIINoCase(name, "rt");
+    if (!isTag) {
+      searchFrom = open + 1;
+      continue;
+    }
+    const std::size_t close = line.find('>', nameStart);
+    if (close == std::string_view::npos) break;
+    kept.append(line.substr(copyFrom, open - copyFrom));
+    copyFrom = close + 1;
+    searchFrom = close + 1;
+  }
+  kept.append(line.substr(copyFrom));
+  out.append(kept);
+}
+
+// Removes every match of "<[^>]+>".
+std::string withoutAngleTags(std::string_view line) {
+  std::string kept;
+  std::size_t copyFrom = 0;
+  std::size_t searchFrom = 0;
+  while (true) {
+    const std::size_t open = line.find('<', searchFrom);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = line.find('>', open + 1);
+    if (close == std::string_view::npos) break;
+    if (close == open + 1) {  // "<>" holds nothing and is kept
+      searchFrom = open + 1;
+      continue;
+    }
+    kept.append(line.substr(copyFrom, open - copyFrom));
+    copyFrom = close + 1;
+    searchFrom = close + 1;
+  }
+  kept.append(line.substr(copyFrom));
+  return kept;
+}
+
+// Removes every match of "\{[^}]*\}".
+std::string withoutBraceBlocks(std::string_view text) {
+  std::string kept;
+  std::size_t copyFrom = 0;
+  std::size_t searchFrom = 0;
+  while (true) {
+    const std::size_t open = text.find('{', searchFrom);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find('}', open + 1);
+    if (close == std::string_view::npos) break;
+    kept.append(text.substr(copyFrom, open - copyFrom));
+    copyFrom = close + 1;
+    searchFrom = close + 1;
+  }
+  kept.append(text.substr(copyFrom));
+  return kept;
+}
+
+// The text of a block after its timing line: each line cleaned and trimmed of white space, joined by LF,
+// the whole trimmed of white space and line breaks.
+template <typename CleanLine>
+std::string blockText(const std::vector<std::string_view>& lines, std::size_t firstTextLine, CleanLine&& clean,
+                      std::string& scratch) {
+  if (firstTextLine + 1 == lines.size()) {
+    // One text line that needs no cleaning, as most cues are: no copy but the cue's own.
+    const std::string_view line = lines[firstTextLine];
+    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '<' || c == '&'; })) {
+      return std::string(trimWhitespaceAndNewlines(trimWhitespace(line)));
+    }
+  }
+  std::string joined;
+  for (std::size_t i = firstTextLine; i < lines.size(); ++i) {
+    if (i > firstTextLine) joined.push_back('\n');
+    scratch.clear();
+    clean(lines[i], scratch);
+    joined.append(trimWhitespace(scratch));
+  }
+  const std::string_view trimmed = trimWhitespaceAndNewlines(joined);
+  if (trimmed.size() == joined.size()) return joined;
+  return std::string(trimmed);
+}
+
+void cleanWebVTTLine(std::string_view line, std::string& out) {
+  if (line.find('<') != std::string_view::npos) {
+    out = withoutAngleTags(line);
+  } else {
+    out.append(line);
+  }
+  if (out.find('&') != std::string::npos) {
+    out = replacingAll(out, "&amp;", "&");
+    out = replacingAll(out, "&lt;", "<");
+    out = replacingAll(out, "&gt;", ">");
+    out = replacingAll(out, "&nbsp;", " ");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ASS
+
+bool isASSSectionHeader(std::string_view line) { return !line.empty() && line.front() == '[' && line.back() == ']'; }
+
+bool equalsASCIINoCase(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && startsWithASCIINoCase(text, lower);
+}
+
+// Fields of a dialogue line as slices of the text.
+std::vector<std::string_view> splitDialogueFields(std::string_view text, std::size_t maxSplitIndex) {
+  std::vector<std::string_view> fields;
+  std::size_t fieldStart = 0;
+  while (fields.size() < maxSplitIndex) {
+    const std::size_t comma = text.find(',', fieldStart);
+    if (comma == std::string_view::npos) break;
+    fields.push_back(trimWhitespace(text.substr(fieldStart, comma - fieldStart)));
+    fieldStart = comma + 1;
+  }
+  fields.push_back(text.substr(fieldStart));
+  return fields;
+}
+
+std::optional<std::string> assCueText(std::string_view field) {
+  std::string text = field.find('{') != std::string_view::npos ? withoutBraceBlocks(field) : std::string(field);
+  if (text.find('\\') != std::string::npos) {
+    text = replacingAll(text, "\\N", "\n");
+    text = replacingAll(text, "\\n", "\n");
+    text = replacingAll(text, "\\h", " ");
+  }
+  const std::string_view trimmed = trimWhitespaceAndNewlines(text);
+  if (trimmed.empty()) return std::nullopt;
+  if (trimmed.size() == text.size()) return text;
+  return std::string(trimmed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
+
+bool hasUTF16Mark(std::string_view bytes) {
+  if (bytes.size() < 2) return false;
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
+  return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
+}
+
+// ASCII text in UTF-16 is half zero bytes; text in any 8-bit encoding has none.
+bool isZeroHeavy(std::string_view bytes) {
+  if (bytes.empty() || std::memchr(bytes.data(), 0, bytes.size()) == nullptr) return false;
+  const auto zeros = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+  return zeros >= bytes.size() / 4 + (bytes.size() % 4 != 0);
+}
+
+std::optional<std::string> decodeUTF16(std::string_view bytes) {
+  if (hasUTF16Mark(bytes)) return platform::TextDecoding::decode(bytes, platform::TextEncoding::utf16);
+  // Without a mark, the zeros of Latin text sit in the high byte of each unit: odd offsets mean
+  // little-endian. The decoder reads unmarked text as big-endian, so a little-endian mark is added.
+  std::size_t zerosAtEven = 0;
+  std::size_t zerosAtOdd = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\0') ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
+  }
+  if (zerosAtOdd > zerosAtEven) {
+    std::string marked("\xFF\xFE", 2);
+    marked.append(bytes);
+    return platform::TextDecoding::decode(marked, platform::TextEncoding::utf16);
+  }
+  return platform::TextDecoding::decode(bytes, platform::TextEncoding::utf16);
+}
+
+// UTF-16 is tried only with a byte-order mark or when at least a quarter of the bytes are zero: almost
+// any even-length Windows-1254 or Latin-1 file would otherwise "decode" as UTF-16 into unreadable text.
+// Zero-heavy data is tried as UTF-16 even before UTF-8, because UTF-16 text without a mark is mostly
+// valid UTF-8 full of NUL characters, in which no cue can be found.
+std::string decodeOwned(std::string&& bytes) {
+  const bool marked = hasUTF16Mark(bytes);
+  const bool zeroHeavy = !marked && isZeroHeavy(bytes);
+  if (zeroHeavy) {
+    if (auto text = decodeUTF16(bytes)) return std::move(*text);
+  }
+  // Strict UTF-8 keeps the bytes as they are (a byte-order mark included; the readers drop it).
+  if (SubtitleTextHelpers::isValidUTF8(bytes)) return std::move(bytes);
+  if (marked) {
+    if (auto text = decodeUTF16(bytes)) return std::move(*text);
+  }
+  if (auto text = platform::TextDecoding::decode(bytes, platform::TextEncoding::windows1254)) return std::move(*text);
+  if (auto text = platform::TextDecoding::decode(bytes, platform::TextEncoding::isoLatin1)) return std::move(*text);
+  return platform::TextDecoding::decodeLossyUTF8(bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format detection
+
+// The first `count` user-perceived characters of a slice of the text, or nullopt when the slice is cut
+// from a longer text and may end before or inside them.
+std::optional<std::string_view> headCharacters(std::string_view slice, std::size_t count, bool sliceIsWhole) {
+  std::size_t asciiRun = 0;
+  while (asciiRun < slice.size() && asciiRun <= count && static_cast<unsigned char>(slice[asciiRun]) < 0x80) {
+    ++asciiRun;
+  }
+  // count + 1 ASCII bytes are count whole characters: normalised text holds no CR, and an ASCII
+  // character after the last one cannot join it.
+  if (asciiRun > count) return slice.substr(0, count);
+  if (asciiRun == slice.size() && sliceIsWhole) return slice;
+  if (!sliceIsWhole && platform::UnicodeText::graphemeCount(slice) <= count) return std::nullopt;
+  return slice.substr(0, platform::UnicodeText::graphemePrefix(slice, count).size());
+}
+
+bool containsNoCase(std::string_view text, std::string_view lowerNeedle) {
+  bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string lowered;
+  if (ascii) {
+    lowered.resize(text.size());
+    std::transform(text.begin(), text.end(), lowered.begin(), asciiLower);
+  } else {
+    lowered = platform::UnicodeText::lowercased(text);
+  }
+  return lowered.find(lowerNeedle) != std::string::npos;
+}
+
+bool hasDialogueLine(std::string_view text) {
+  constexpr std::string_view kDialogue = "Dialogue:";
+  if (text.starts_with(kDialogue)) return true;
+  std::size_t position = 0;
+  while ((position = text.find(kDialogue, position + 1)) != std::string_view::npos) {
+    const char before = text[position - 1];
+    if (before == '\n' || before == '\r') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// -----------------------------------------------------------------------------------------------
+
+SubtitleTrack parseFile(const platform::Url& url) {
+  std::string text = decodeOwned(platform::FileIO::readFile(url.path()));
+  SubtitleFormat format = SubtitleFormat::detect(url).value_or(detectFormat(text));
+  std::string name = platform::FilePaths::deletingExtension(url.lastPathComponent());
+  std::vector<SubtitleCue> cues;
+  switch (format) {
+    case SubtitleFormat::vtt:
+      cues = parseWebVTT(text);
+      break;
+    case SubtitleFormat::ass:
+      cues = parseASS(text);
+      break;
+    default:
+      cues = parseSRT(text);
+      break;
+  }
+  text = std::string();  // the cues hold their own copies; release the file's text early
+  return SubtitleTrack(platform::Uuid(), std::move(name), inferLanguageCode(url), format, std::move(cues), 0, url);
+}
+
+SubtitleTrack parse(std::string_view text, SubtitleFormat format, std::string trackName, std::string languageCode,
+                    std::optional<platform::Url> sourceURL) {
+  std::vector<SubtitleCue> cues;
+  switch (format) {
+    case SubtitleFormat::vtt:
+      cues = parseWebVTT(text);
+      break;
+    case SubtitleFormat::ass:
+      cues = parseASS(text);
+      break;
+    default:
+      cues = parseSRT(text);
+      break;
+  }
+  return SubtitleTrack(platform::Uuid(), std::move(trackName), std::move(languageCode), format, std::move(cues), 0,
+                       std::move(sourceURL));
+}
+
+std::vector<SubtitleCue> parseSRT(std::string_view text) {
+  std::vector<SubtitleCue> cues;
+  cues.reserve(expectedCueCount(text));
+  FreshCueIds ids;
+  std::string scratch;
+  forEachBlock(text, [&](std::string_view, const std::vector<std::string_view>& lines) {
+    const auto arrow = firstArrowLine(lines);
+    if (!arrow) return;
+    const auto timing = detail::parseArrowTimingLine(lines[*arrow]);
+    if (!timing) return;
+    std::string cueText = blockText(lines, *arrow + 1, appendWithoutSRTTags, scratch);
+    if (cueText.empty()) return;
+    int64_t index = static_cast<int64_t>(cues.size()) + 1;
+    if (*arrow > 0) {
+      if (auto number = platform::NumberText::parseInt64(trimWhitespace(lines[*arrow - 1]))) index = *number;
+    }
+    cues.emplace_back(ids.next(), index, timing->start, timing->end, std::move(cueText));
+  });
+  detail::sortAndNormalize(cues);
+  return cues;
+}
+
+std::vector<SubtitleCue> parseWebVTT(std::string_view text) {
+  std::vector<SubtitleCue> cues;
+  cues.reserve(expectedCueCount(text));
+  FreshCueIds ids;
+  std::string scratch;
+  forEachBlock(text, [&](std::string_view block, const std::vector<std::string_view>& lines) {
+    const std::string_view head = trimWhitespaceAndNewlines(block);
+    for (std::string_view keyword : {"WEBVTT", "NOTE", "STYLE", "REGION"}) {
+      if (upperCasedStartsWith(head, keyword)) return;
+    }
+    const auto arrow = firstArrowLine(lines);
+    if (!arrow) return;
+    const auto timing = detail::parseArrowTimingLine(lines[*arrow]);
+    if (!timing) return;
+    std::string cueText = blockText(lines, *arrow + 1, cleanWebVTTLine, scratch);
+    if (cueText.empty()) return;
+    cues.emplace_back(ids.next(), static_cast<int64_t>(cues.size()) + 1, timing->start, timing->end,
+                      std::move(cueText));
+  });
+  detail::sortAndNormalize(cues);
+  return cues;
+}
+
+std::vector<SubtitleCue> parseASS(std::string_view text) {
+  std::vector<SubtitleCue> cues;
+  FreshCueIds ids;
+  bool inEvents = false;
+  std::size_t startColumn = 1;
+  std::size_t endColumn = 2;
+  std::size_t textColumn = 9;
+  LineReader reader(text);
+  std::string_view rawLine;
+  while (reader.next(rawLine)) {
+    const std::string_view line = trimWhitespace(rawLine);
+    if (line.empty() || line.front() == ';') continue;
+    if (isASSSectionHeader(line)) {
+      inEvents = equalsASCIINoCase(line, "[events]");
+      continue;
+    }
+    if (startsWithASCIINoCase(line, "format:")) {
+      if (!inEvents) continue;
+      std::vector<std::string> names;
+      std::string_view rest = line.substr(7);
+      std::size_t from = 0;
+      while (from <= rest.size()) {
+        const std::size_t comma = std::min(rest.find(',', from), rest.size());
+        if (comma > from) names.push_back(asciiLowercased(trimWhitespace(rest.substr(from, comma - from))));
+        from = comma + 1;
+      }
+      auto column = [&](std::string_view name, std::size_t& target) {
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found != names.end()) target = static_cast<std::size_t>(found - names.begin());
+      };
+      column("start", startColumn);
+      column("end", endColumn);
+      column("text", textColumn);
+      continue;
+    }
+    if (!startsWithASCIINoCase(line, "dialogue:")) continue;
+
+    const auto fields = splitDialogueFields(trimWhitespace(line.substr(9)), textColumn);
+    if (fields.size() <= std::max({startColumn, endColumn, textColumn})) continue;
+    const auto start = parseTimestamp(fields[startColumn]);
+    const auto end = parseTimestamp(fields[endColumn]);
+    if (!start || !end) continue;
+    auto cueText = assCueText(fields[textColumn]);
+    if (!cueText) continue;
+    cues.emplace_back(ids.next(), static_cast<int64_t>(cues.size()) + 1, *start, *end, std::move(*cueText));
+  }
+  detail::sortAndNormalize(cues);
+  return cues;
+}
+
+SubtitleFormat detectFormat(std::string_view text) {
+  // Only the head is normalised and segmented: a growing slice, cut at a code point boundary, until it
+  // surely holds the first 512 characters.
+  std::string scratch;
+  std::string_view head;
+  for (std::size_t window = 2048;; window *= 4) {
+    const bool whole = window >= text.size();
+    std::size_t cut = std::min(window, text.size());
+    while (!whole && cut > 0 && isUTF8Continuation(text[cut])) --cut;
+    const std::string_view normalized = detail::normalizeLineEnds(text.substr(0, cut), scratch);
+    if (auto characters = headCharacters(normalized, 512, whole)) {
+      head = *characters;
+      break;
+    }
+  }
+  if (containsNoCase(head, "webvtt")) return SubtitleFormat::vtt;
+  if (containsNoCase(head, "[script info]") || containsNoCase(head, "[events]")) return SubtitleFormat::ass;
+  const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+  if (hasDialogueLine(body)) return SubtitleFormat::ass;
+  return SubtitleFormat::srt;
+}
+
+std::string inferLanguageCode(const platform::Url& url) {
+  const std::string base = platform::FilePaths::deletingExtension(url.lastPathComponent());
+  std::vector<std::string_view> pieces;
+  std::string_view rest = base;
+  std::size_t from = 0;
+  while (from <= rest.size()) {
+    const std::size_t dot = std::min(rest.find('.', from), rest.size());
+    if (dot > from) pieces.push_back(rest.substr(from, dot - from));
+    from = dot + 1;
+  }
+  if (pieces.size() < 2) return "und";
+  const std::string candidate = platform::UnicodeText::lowercased(pieces.back());
+  const std::size_t length = platform::UnicodeText::graphemeCount(candidate);
+  if (length < 2 || length > 3) return "und";
+  const std::u32string codePoints = platform::UnicodeText::codePoints(candidate);
+  const bool letters =
+      std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return platform::UnicodeText::isLetter(c); });
+  return letters ? candidate : "und";
+}
+
+namespace {
+
+// A whole word as a decimal floating-point number; plain digit runs, which is what timestamps hold,
+// are read without the general parser.
+std::optional<double> wholeNumber(std::string_view word) {
+  if (!word.empty() && word.size() <= 15) {
+    uint64_t value = 0;
+    bool digits = true;
+    for (char c : word) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (digits) return static_cast<double>(value);
+  }
+  return platform::NumberText::parseDouble(word);
+}
+
+}  // namespace
+
+std::optional<double> parseTimestamp(std::string_view raw) {
+  // The usual "hh:mm:ss,mmm" form (nothing to trim), with the same arithmetic as the general path below.
+  if (raw.size() == 12 && raw[2] == ':' && raw[5] == ':' && (raw[8] == ',' || raw[8] == '.')) {
+    auto digit = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(raw[i]) - '0'); };
+    if (digit(0) <= 9 && digit(1) <= 9 && digit(3) <= 9 && digit(4) <= 9 && digit(6) <= 9 && digit(7) <= 9 &&
+        digit(9) <= 9 && digit(10) <= 9 && digit(11) <= 9) {
+      const double hours = digit(0) * 10 + digit(1);
+      const double minutes = digit(3) * 10 + digit(4);
+      const double seconds = digit(6) * 10 + digit(7);
+      const double fraction = static_cast<double>(digit(9) * 100 + digit(10) * 10 + digit(11)) / 1000;
+      return hours * 3600 + minutes * 60 + seconds + fraction;
+    }
+  }
+  const std::string_view trimmed = trimWhitespaceAndNewlines(raw);
+  if (trimmed.empty()) return std::nullopt;
+  std::string text(trimmed);
+  std::replace(text.begin(), text.end(), ',', '.');
+
+  std::string_view pieces[3];
+  std::size_t count = 0;
+  const std::string_view all = text;
+  std::size_t from = 0;
+  while (from <= all.size()) {
+    const std::size_t colon = std::min(all.find(':', from), all.size());
+    if (colon > from) {
+      if (count == 3) return std::nullopt;
+      pieces[count++] = all.substr(from, colon - from);
+    }
+    from = colon + 1;
+  }
+  if (count != 2 && count != 3) return std::nullopt;
+
+  double hours = 0;
+  if (count == 3) {
+    auto value = wholeNumber(pieces[0]);
+    if (!value) return std::nullopt;
+    hours = *value;
+  }
+  const auto minutes = wholeNumber(pieces[count - 2]);
+  if (!minutes) return std::nullopt;
+
+  const std::string_view secondsPiece = pieces[count - 1];
+  const std::size_t dot = secondsPiece.find('.');
+  const auto seconds = wholeNumber(secondsPiece.substr(0, dot));
+  if (!seconds) return std::nullopt;
+
+  double fraction = 0;
+  if (dot != std::string_view::npos) {
+    const std::string_view after = secondsPiece.substr(dot + 1);
+    std::size_t run = 0;
+    while (run < after.size() && after[run] >= '0' && after[run] <= '9') ++run;
+    // A digit of another script continues the run, which then reads as no number.
+    const bool foreignDigit = run < after.size() && static_cast<unsigned char>(after[run]) >= 0x80 &&
+                              platform::UnicodeText::isDigit(firstCodePoint(after.substr(run)));
+    if (run > 0 && !foreignDigit) {
+      const std::string_view digits = after.substr(0, run);
+      if (run <= 15) {
+        double value = 0;
+        double scale = 1;
+        for (char c : digits) {
+          value = value * 10 + (c - '0');
+          scale *= 10;
+        }
+        fraction = value / scale;
+      } else {
+        fraction = platform::NumberText::parseDouble("0." + std::string(digits)).value_or(0);
+      }
+    }
+  }
+
+  const double total = hours * 3600 + *minutes * 60 + *seconds + fraction;
+  if (!std::isfinite(total) || total < 0) return std::nullopt;
+  return total;
+}
+
+std::string decodeSubtitleString(std::string_view bytes) { return decodeOwned(std::string(bytes)); }
+
+std::optional<SubtitleCue> activeCue(double time, const std::vector<SubtitleCue>& cues, double offset) {
+  if (cues.empty() || !std::isfinite(time)) return std::nullopt;
+  const double t = std::isfinite(offset) ? time - offset : time;
+  if (!(t >= 0)) return std::nullopt;
+  // Last cue whose start is at most t. Written out (rather than std::upper_bound) so that a list that
+  // is not sorted can only give a wrong answer, never undefined behaviour.
+  std::size_t low = 0;
+  std::size_t high = cues.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (cues[middle].startTime <= t) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == 0) return std::nullopt;
+  const std::size_t found = low - 1;
+  if (t <= cues[found].endTime) return cues[found];
+  constexpr std::size_t kLookBack = 8;
+  for (std::size_t step = 1; step <= kLookBack && step <= found; ++step) {
+    const SubtitleCue& earlier = cues[found - step];
+    if (earlier.startTime <= t && t <= earlier.endTime) return earlier;
+  }
+  return std::nullopt;
+}
+
+std::optional<SubtitleCue> activeCue(double time, const SubtitleTrack& track) {
+  return activeCue(time, track.cues, track.offsetSeconds);
+}
+
+std::pair<std::optional<SubtitleCue>, std::optional<SubtitleCue>> dualActiveCues(double time,
+                                                                                 const SubtitleTrack* primary,
+                                                                                 const SubtitleTrack* secondary) {
+  return {primary ? activeCue(time, *primary) : std::nullopt, secondary ? activeCue(time, *secondary) : std::nullopt};
+}
+
+std::string exportSRT(const std::vector<SubtitleCue>& cues) { return writeCueBlocks(cues, CueBlockStyle::srt); }
+
+std::string formatSRTTimestamp(double seconds) {
+  std::string out;
+  appendTimestamp(out, seconds, ',');
+  return out;
+}
+
+// -----------------------------------------------------------------------------------------------
+
+namespace detail {
+
+std::string_view normalizeLineEnds(std::string_view text, std::string& storage) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::size_t carriageReturn = text.find('\r');
+  if (carriageReturn == std::string_view::npos) return text;
+  storage.clear();
+  storage.reserve(text.size());
+  std::size_t copyFrom = 0;
+  while (carriageReturn != std::string_view::npos) {
+    storage.append(text.substr(copyFrom, carriageReturn - copyFrom));
+    storage.push_back('\n');
+    copyFrom = carriageReturn + 1;
+    if (copyFrom < text.size() && text[copyFrom] == '\n') ++copyFrom;
+    carriageReturn = text.find('\r', copyFrom);
+  }
+  storage.append(text.substr(copyFrom));
+  return storage;
+}
+
+std::vector<std::string> splitBlocks(std::string_view normalizedText) {
+  std::vector<std::string> blocks;
+  forEachBlock(normalizedText, [&](std::string_view, const std::vector<std::string_view>& lines) {
+    std::string block;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) block.push_back('\n');
+      block.append(lines[i]);
+    }
+    blocks.push_back(std::move(block));
+  });
+  return blocks;
+}
+
+std::optional<Timing> parseArrowTimingLine(std::string_view line) {
+  const std::size_t arrow = line.find("-->");
+  if (arrow == std::string_view::npos) return std::nullopt;
+  const std::string_view startText = trimWhitespace(line.substr(0, arrow));
+  std::string_view endText = trimWhitespace(line.substr(arrow + 3));
+  endText = endText.substr(0, firstWhitespaceOffset(endText));
+  const auto start = parseTimestamp(startText);
+  if (!start) return std::nullopt;
+  const auto end = parseTimestamp(endText);
+  if (!end) return std::nullopt;
+  return Timing{*start, std::max(*start, *end)};
+}
+
+std::vector<std::string> splitASSDialogue(std::string_view text, std::size_t maxSplitIndex) {
+  std::vector<std::string> fields;
+  for (std::string_view field : splitDialogueFields(text, maxSplitIndex)) fields.emplace_back(field);
+  return fields;
+}
+
+void sortAndNormalize(std::vector<SubtitleCue>& cues) {
+  sortCuesInTrackOrder(cues);
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    SubtitleCue& cue = cues[i];
+    cue = SubtitleCue(cue.id(), static_cast<int64_t>(i) + 1, cue.startTime, cue.endTime, std::move(cue.text));
+  }
+}
+
+}  // namespace detail
+}  // namespace strevio::SubtitleParser

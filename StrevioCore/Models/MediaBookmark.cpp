@@ -1,0 +1,65 @@
+#include "StrevioCore/Models/MediaBookmark.h"
+
+#include <cmath>
+#include <utility>
+
+#include "Platform/Json/JsonReader.h"
+#include "Platform/Text/UnicodeText.h"
+#include "StrevioCore/Models/RecordCoding.h"
+#include "StrevioCore/Models/StrevioTimeFormatter.h"
+
+namespace strevio {
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) {
+  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+double cleanedTimestamp(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) return 0;
+  return seconds;
+}
+
+std::string cleanedLabel(std::string_view label, double timestampSeconds) {
+  std::string trimmed = platform::UnicodeText::trimmingWhitespaceAndNewlines(label);
+  if (trimmed.empty()) return StrevioTimeFormatter::formatClock(timestampSeconds);
+  return trimmed;
+}
+
+}  // namespace
+
+MediaBookmark::MediaBookmark(platform::Uuid id, double timestampSeconds, std::string label, platform::Date createdAt)
+    : timestampSeconds(cleanedTimestamp(timestampSeconds)),
+      label(cleanedLabel(label, this->timestampSeconds)),
+      createdAt(createdAt),
+      id_(id) {}
+
+MediaBookmark::MediaBookmark(Unsanitised, platform::Uuid id, double timestampSeconds, std::string label,
+                             platform::Date createdAt)
+    : timestampSeconds(timestampSeconds), label(std::move(label)), createdAt(createdAt), id_(id) {}
+
+nlohmann::json MediaBookmark::toJson() const {
+  return nlohmann::json{{"id", id_.uuidString()},
+                        {"timestampSeconds", timestampSeconds},
+                        {"label", label},
+                        {"createdAt", RecordCoding::encodeDate(createdAt)}};
+}
+
+MediaBookmark MediaBookmark::fromJson(const nlohmann::json& value, const std::string& path) {
+  platform::JsonObjectReader reader(value, path);
+  const platform::Uuid id = RecordCoding::requiredUuid(reader, "id");
+  const double timestampSeconds = reader.requiredDouble("timestampSeconds");
+  std::string label = reader.requiredString("label");
+  const platform::Date createdAt = RecordCoding::requiredDate(reader, "createdAt");
+  return MediaBookmark(Unsanitised{}, id, timestampSeconds, std::move(label), createdAt);
+}
+
+}  // namespace strevio
+
+std::size_t std::hash<strevio::MediaBookmark>::operator()(const strevio::MediaBookmark& bookmark) const noexcept {
+  std::size_t seed = std::hash<platform::Uuid>{}(bookmark.id());
+  strevio::combine(seed, std::hash<double>{}(bookmark.timestampSeconds));
+  strevio::combine(seed, std::hash<std::string>{}(bookmark.label));
+  strevio::combine(seed, std::hash<double>{}(bookmark.createdAt.timeIntervalSince1970()));
+  return seed;
+}

@@ -1,0 +1,124 @@
+#include "StrevioCore/Models/StrevioMediaItem.h"
+
+#include <cmath>
+#include <utility>
+
+#include "Platform/Json/JsonReader.h"
+#include "Platform/Text/TextScanning.h"
+#include "Platform/Text/UnicodeText.h"
+#include "StrevioCore/Models/IncompleteDownloadFilename.h"
+#include "StrevioCore/Models/RecordCoding.h"
+
+namespace strevio {
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) {
+  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+double cleanedSeconds(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) return 0;
+  return seconds;
+}
+
+bool isWebScheme(const platform::Url& url) {
+  const std::string scheme = url.scheme();
+  return scheme == "http" || scheme == "https";
+}
+
+std::string cleanedTitle(const std::optional<std::string>& title, const platform::Url& url) {
+  if (title) {
+    const std::string_view trimmed = platform::TextScanning::trimWhitespaceAndNewlines(*title);
+    if (!trimmed.empty()) return std::string(trimmed);
+  }
+  return StrevioMediaItem::inferTitle(url);
+}
+
+platform::Url requiredUrl(const platform::JsonObjectReader& reader, std::string_view key) {
+  const std::string text = reader.requiredString(key);
+  auto url = platform::Url::parse(text);
+  if (!url) reader.fail(key, "is not a URL");
+  return *url;
+}
+
+}  // namespace
+
+StrevioMediaItem::StrevioMediaItem(platform::Uuid id, std::optional<std::string> title, platform::Url url,
+                                   std::optional<bool> isRemoteStream, double durationSeconds,
+                                   double lastPositionSeconds, platform::Date addedAt)
+    : title(cleanedTitle(title, url)),
+      url(std::move(url)),
+      isRemoteStream(isRemoteStream.value_or(isWebScheme(this->url))),
+      durationSeconds(cleanedSeconds(durationSeconds)),
+      lastPositionSeconds(cleanedSeconds(lastPositionSeconds)),
+      addedAt(addedAt),
+      id_(id) {}
+
+StrevioMediaItem::StrevioMediaItem(Unsanitised, platform::Uuid id, std::string title, platform::Url url,
+                                   bool isRemoteStream, double durationSeconds, double lastPositionSeconds,
+                                   platform::Date addedAt)
+    : title(std::move(title)),
+      url(std::move(url)),
+      isRemoteStream(isRemoteStream),
+      durationSeconds(durationSeconds),
+      lastPositionSeconds(lastPositionSeconds),
+      addedAt(addedAt),
+      id_(id) {}
+
+std::string StrevioMediaItem::inferTitle(const platform::Url& url) {
+  const std::string extension = platform::UnicodeText::lowercased(url.pathExtension());
+  platform::Url stripped = url.deletingPathExtension();
+  if (IncompleteDownloadFilename::wrapperExtensions().count(extension) && !stripped.pathExtension().empty()) {
+    // "clip.mp4.part" is titled after the clip, not after "clip.mp4".
+    stripped = stripped.deletingPathExtension();
+  }
+  const std::optional<std::string> decoded = platform::Url::percentDecode(stripped.encodedLastPathComponent());
+  const std::string_view candidate =
+      decoded ? platform::TextScanning::trimWhitespaceAndNewlines(*decoded) : std::string_view();
+  if (candidate.empty() || candidate == "/") {
+    if (auto host = url.host()) return *host;
+    return url.absoluteString();
+  }
+  return std::string(candidate);
+}
+
+std::string StrevioMediaItem::canonicalKey() const {
+  if (url.isFileURL()) return url.standardized().path();
+  return url.absoluteString();
+}
+
+nlohmann::json StrevioMediaItem::toJson() const {
+  return nlohmann::json{{"id", id_.uuidString()},
+                        {"title", title},
+                        {"url", url.absoluteString()},
+                        {"isRemoteStream", isRemoteStream},
+                        {"durationSeconds", durationSeconds},
+                        {"lastPositionSeconds", lastPositionSeconds},
+                        {"addedAt", RecordCoding::encodeDate(addedAt)}};
+}
+
+StrevioMediaItem StrevioMediaItem::fromJson(const nlohmann::json& value, const std::string& path) {
+  platform::JsonObjectReader reader(value, path);
+  const platform::Uuid id = RecordCoding::requiredUuid(reader, "id");
+  std::string title = reader.requiredString("title");
+  platform::Url url = requiredUrl(reader, "url");
+  const bool isRemoteStream = reader.requiredBool("isRemoteStream");
+  const double durationSeconds = reader.requiredDouble("durationSeconds");
+  const double lastPositionSeconds = reader.requiredDouble("lastPositionSeconds");
+  const platform::Date addedAt = RecordCoding::requiredDate(reader, "addedAt");
+  return StrevioMediaItem(Unsanitised{}, id, std::move(title), std::move(url), isRemoteStream, durationSeconds,
+                          lastPositionSeconds, addedAt);
+}
+
+}  // namespace strevio
+
+std::size_t std::hash<strevio::StrevioMediaItem>::operator()(const strevio::StrevioMediaItem& item) const noexcept {
+  std::size_t seed = std::hash<platform::Uuid>{}(item.id());
+  strevio::combine(seed, std::hash<std::string>{}(item.title));
+  strevio::combine(seed, std::hash<std::string>{}(item.url.absoluteString()));
+  strevio::combine(seed, std::hash<bool>{}(item.isRemoteStream));
+  strevio::combine(seed, std::hash<double>{}(item.durationSeconds));
+  strevio::combine(seed, std::hash<double>{}(item.lastPositionSeconds));
+  strevio::combine(seed, std::hash<double>{}(item.addedAt.timeIntervalSince1970()));
+  return seed;
+}

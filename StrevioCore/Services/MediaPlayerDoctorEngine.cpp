@@ -1,0 +1,320 @@
+#include "StrevioCore/Services/MediaPlayerDoctorEngine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "Platform/Bundle/Bundle.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Files/FileIO.h"
+#include "Platform/Foundation/Date.h"
+#include "StrevioCore/Engine/M3UPlaylistParser.h"
+#include "StrevioCore/Engine/MediaFileProbe.h"
+#include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
+#include "StrevioCore/Engine/SubtitleParser.h"
+#include "StrevioCore/Engine/SubtitleToolsAndMediaProbeEngine.h"
+#include "TarnKit/System/TarnBinaryLocator.h"
+
+namespace strevio::MediaPlayerDoctorEngine {
+
+namespace {
+
+constexpr const char* kLibraryID = "library-store";
+constexpr const char* kLibraryTitle = "Playback Library & Playlist";
+constexpr const char* kEnginesID = "subtitle-m3u-engines";
+constexpr const char* kEnginesTitle = "Subtitle Retimer & IPTV M3U Engine";
+constexpr const char* kHelpersID = "media-helpers";
+constexpr const char* kHelpersTitle = "AVFoundation & Optional Media Helpers";
+constexpr const char* kTargetID = "target-media";
+constexpr const char* kTargetTitle = "Target Media / Subtitle File";
+
+struct HelperDirectoriesOverride {
+  std::mutex lock;
+  std::optional<std::vector<std::string>> directories;
+};
+
+HelperDirectoriesOverride& helperDirectoriesOverride() {
+  static HelperDirectoriesOverride slot;
+  return slot;
+}
+
+std::vector<std::string> helperToolDirectories() {
+  auto& slot = helperDirectoriesOverride();
+  std::lock_guard guard(slot.lock);
+  return slot.directories ? *slot.directories : defaultHelperToolDirectories();
+}
+
+// A folder, or a file without an execute bit, is no tool.
+bool isExecutableFile(const std::string& path) {
+  return platform::FileIO::status(path).isRegularFile && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> findHelperTool(const std::vector<std::string>& directories, const std::string& name) {
+  for (const auto& directory : directories) {
+    std::string candidate = directory + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+StrevioDoctorCheck makeCheck(const char* id, const char* title, StrevioDoctorSeverity status, std::string detail,
+                             std::optional<std::string> remediation = std::nullopt,
+                             std::optional<std::string> technicalDetails = std::nullopt) {
+  return StrevioDoctorCheck{id, title, status, std::move(detail), std::move(remediation), std::move(technicalDetails)};
+}
+
+StrevioDoctorCheck checkOptionalMediaHelpers() {
+  const auto directories = helperToolDirectories();
+  const auto ffmpeg = findHelperTool(directories, "ffmpeg");
+  const auto ytDlp = findHelperTool(directories, "yt-dlp");
+  std::string detail = fmt::format("Native AVFoundation hardware decode ready \u00b7 ffmpeg={} \u00b7 yt-dlp={}.",
+                                   ffmpeg ? "installed" : "optional", ytDlp ? "installed" : "optional");
+  std::string technical = fmt::format("ffmpeg={} yt-dlp={}", ffmpeg.value_or("none"), ytDlp.value_or("none"));
+  return makeCheck(kHelpersID, kHelpersTitle, StrevioDoctorSeverity::pass, std::move(detail), std::nullopt,
+                   std::move(technical));
+}
+
+std::string asciiLowercased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool isSubtitleExtension(const std::string& lowercasedExtension) {
+  return lowercasedExtension == "srt" || lowercasedExtension == "vtt" || lowercasedExtension == "ass" ||
+         lowercasedExtension == "ssa";
+}
+
+StrevioDoctorCheck checkSubtitleFile(const platform::Url& url) {
+  const std::string name = url.lastPathComponent();
+  try {
+    const SubtitleTrack track = SubtitleParser::parseFile(url);
+    return makeCheck(
+        kTargetID, kTargetTitle, StrevioDoctorSeverity::pass,
+        fmt::format("Subtitle '{}' valid ({} cues, {}).", name, track.cues.size(), track.format.displayBadge()));
+  } catch (const std::exception& error) {
+    return makeCheck(kTargetID, kTargetTitle, StrevioDoctorSeverity::fail,
+                     fmt::format("Failed to parse subtitle '{}': {}", name, error.what()),
+                     "Check UTF-8 encoding and timestamp syntax.");
+  }
+}
+
+StrevioDoctorCheck bridgeCheck(const platform::Url& url, const PartialMediaPreflightReport& report,
+                               PartialMediaBridgeReason reason) {
+  const bool incomplete = report.isLikelyIncompleteOrGrowing;
+  std::string fraction;
+  if (report.estimatedDownloadedFraction) {
+    fraction = fmt::format(" (~{:.1f}% on disk)", *report.estimatedDownloadedFraction * 100.0);
+  }
+  std::string detail = fmt::format("Media '{}' ready via Live HLS Bridge [{}{}, reason={}].", url.lastPathComponent(),
+                                   report.effectiveContainerLabel(), fraction, reason.rawValue());
+  std::optional<std::string> remediation;
+  if (incomplete) {
+    remediation =
+        "Incomplete/growing file detected \u2014 Strevio streams available segments immediately and follows new "
+        "downloaded pieces.";
+  }
+  std::string technical =
+      fmt::format("logical={} allocated={} sparse={} incompleteExt={}", report.logicalSizeBytes,
+                  report.allocatedSizeBytes, report.isSparseAllocated, report.isIncompleteExtension);
+  return makeCheck(kTargetID, kTargetTitle, incomplete ? StrevioDoctorSeverity::warning : StrevioDoctorSeverity::pass,
+                   std::move(detail), std::move(remediation), std::move(technical));
+}
+
+StrevioDoctorCheck blockedCheck(const PartialMediaDiagnostic& diagnostic) {
+  return makeCheck(
+      kTargetID, kTargetTitle,
+      diagnostic.canRetryWhenMoreDataArrives ? StrevioDoctorSeverity::warning : StrevioDoctorSeverity::fail,
+      diagnostic.title + " \u2014 " + diagnostic.measuredCause, diagnostic.remediation, diagnostic.technicalDetails);
+}
+
+StrevioDoctorCheck probedCheck(const MediaFileProbeReport& report) {
+  std::string picture = "audio-only";
+  if (report.width && report.height) picture = fmt::format("{}\u00d7{}", *report.width, *report.height);
+  return makeCheck(kTargetID, kTargetTitle, StrevioDoctorSeverity::pass,
+                   fmt::format("Media '{}' playable ({}{}, {:.1f}s, v={} a={} s={}).", report.fileName, picture,
+                               report.isHDR ? " HDR" : "", report.durationSeconds, report.videoTrackCount,
+                               report.audioTrackCount, report.subtitleTrackCount));
+}
+
+StrevioDoctorCheck probeFailedCheck(const platform::Url& url, const std::string& message, bool hasFFmpeg) {
+  return makeCheck(kTargetID, kTargetTitle, hasFFmpeg ? StrevioDoctorSeverity::warning : StrevioDoctorSeverity::fail,
+                   fmt::format("Native AVFoundation probe failed for '{}': {}", url.lastPathComponent(), message),
+                   hasFFmpeg ? "Strevio will automatically fall back to the fault-tolerant ffmpeg Live Stream Bridge "
+                               "when opened."
+                             : "Install ffmpeg (`brew install ffmpeg`) or verify the media container is not corrupt "
+                               "or DRM-encrypted.");
+}
+
+// What the file-system part of the target check found: a finished check, or a media file that plays
+// directly and still needs the probe.
+struct TargetInspection {
+  std::optional<StrevioDoctorCheck> check;
+  bool hasFFmpeg = false;
+};
+
+TargetInspection inspectTarget(const platform::Url& url) {
+  const std::string standardizedPath = url.standardized().path();
+  if (!platform::FileIO::exists(standardizedPath)) {
+    return {makeCheck(kTargetID, kTargetTitle, StrevioDoctorSeverity::fail,
+                      "Target file not found: " + standardizedPath, "Verify the file path exists and is readable."),
+            false};
+  }
+  if (isSubtitleExtension(asciiLowercased(url.pathExtension()))) return {checkSubtitleFile(url), false};
+
+  const bool hasFFmpeg = tarn::TarnBinaryLocator::locate("ffmpeg", platform::Bundle::main(), {}).has_value();
+  const PartialMediaPreflightReport report =
+      PartialMediaPreflightEngine::inspectLocalFile(url, hasFFmpeg, platform::Date::now());
+  const PartialMediaPlaybackPlan& plan = report.recommendedPlan;
+  switch (plan.kind()) {
+    case PartialMediaPlaybackPlan::Kind::liveStreamBridge:
+      return {bridgeCheck(url, report, *plan.reason()), hasFFmpeg};
+    case PartialMediaPlaybackPlan::Kind::blocked:
+      return {blockedCheck(*plan.diagnostic()), hasFFmpeg};
+    case PartialMediaPlaybackPlan::Kind::nativeDirect:
+      break;
+  }
+  return {std::nullopt, hasFFmpeg};
+}
+
+// The checks that need no target, with the counts of the library copy they were made from.
+struct LibraryChecks {
+  std::vector<StrevioDoctorCheck> checks;
+  int64_t playlistCount = 0;
+  int64_t recentCount = 0;
+  int64_t tvChannelCount = 0;
+};
+
+LibraryChecks runUntargetedChecks(const PlaybackLibraryStore& store) {
+  const PlaybackLibrarySnapshot copy = store.currentSnapshot();
+  LibraryChecks result;
+  result.checks.push_back(evaluateLibrary(copy, store.libraryFileURL()));
+  result.checks.push_back(checkSubtitleAndM3UEngines());
+  result.checks.push_back(checkOptionalMediaHelpers());
+  result.playlistCount = static_cast<int64_t>(copy.playlist.size());
+  result.recentCount = static_cast<int64_t>(copy.recentItems.size());
+  result.tvChannelCount = static_cast<int64_t>(copy.tvChannels.size());
+  return result;
+}
+
+}  // namespace
+
+std::vector<std::string> defaultHelperToolDirectories() { return {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"}; }
+
+void replaceHelperToolDirectories(std::optional<std::vector<std::string>> directories) {
+  auto& slot = helperDirectoriesOverride();
+  std::lock_guard guard(slot.lock);
+  slot.directories = std::move(directories);
+}
+
+StrevioDoctorCheck evaluateLibrary(const PlaybackLibrarySnapshot& snapshot, const platform::Url& storeURL) {
+  int64_t missing = 0;
+  for (const auto& item : snapshot.playlist) {
+    if (item.isRemoteStream) continue;
+    if (!platform::FileIO::exists(item.url.path())) ++missing;
+  }
+  const std::string storePath = storeURL.path();
+  if (missing > 0) {
+    return makeCheck(
+        kLibraryID, kLibraryTitle, StrevioDoctorSeverity::warning,
+        fmt::format("{} of {} local playlist item(s) are missing on disk.", missing, snapshot.playlist.size()),
+        "Reconnect external media drives or clear stale entries from Strevio's playlist.",
+        fmt::format("store={} missing={}", storePath, missing));
+  }
+  return makeCheck(kLibraryID, kLibraryTitle, StrevioDoctorSeverity::pass,
+                   fmt::format("{} playlist item(s), {} recent, {} IPTV channel(s), {} resume bookmark(s).",
+                               snapshot.playlist.size(), snapshot.recentItems.size(), snapshot.tvChannels.size(),
+                               snapshot.resumePositions.size()),
+                   std::nullopt, "store=" + storePath);
+}
+
+StrevioDoctorCheck checkSubtitleAndM3UEngines() {
+  const std::string srtSample = "1\n00:00:01,000 --> 00:00:03,000\n[MUSIC] Hello Strevio!";
+  const auto parsed = SubtitleParser::parseSRT(srtSample);
+  const auto retimed = SubtitleToolsAndMediaProbeEngine::retime(parsed, 1.5, std::nullopt, std::nullopt);
+  const auto stripped = SubtitleToolsAndMediaProbeEngine::stripSDHTags(retimed);
+  const std::string webVTT = SubtitleToolsAndMediaProbeEngine::exportWebVTT(stripped);
+  const std::string m3uSample =
+      "#EXTM3U\n#EXTINF:-1 group-title=\"News\",Sample Stream\nhttps://streams.example.com/live.m3u8";
+  const auto channels = M3UPlaylistParser::parse(m3uSample, std::nullopt);
+
+  const bool passed = parsed.size() == 1 && !stripped.empty() && std::abs(stripped.front().startTime - 2.5) < 0.01 &&
+                      stripped.front().text.find("[MUSIC]") == std::string::npos && webVTT.rfind("WEBVTT", 0) == 0 &&
+                      channels.size() == 1;
+  if (passed) {
+    return makeCheck(kEnginesID, kEnginesTitle, StrevioDoctorSeverity::pass,
+                     "SRT/WebVTT retimer, SDH tag stripper, and M3U IPTV parser verified.", std::nullopt,
+                     "shiftedStart=2.5s channels=1");
+  }
+  return makeCheck(kEnginesID, kEnginesTitle, StrevioDoctorSeverity::fail,
+                   "Subtitle SRT/WebVTT retimer or M3U parser self-test failed.",
+                   "Run the StrevioCore automated test suite and inspect SubtitleParser and M3UPlaylistParser.");
+}
+
+asio::awaitable<StrevioDoctorCheck> checkTargetFile(platform::Url url) {
+  auto inspect = [url] { return inspectTarget(url); };
+  TargetInspection inspection = co_await platform::runOnWorker(std::move(inspect));
+  if (!inspection.check) {
+    std::optional<MediaFileProbeReport> report;
+    std::string failure;
+    try {
+      report = co_await SubtitleToolsAndMediaProbeEngine::probeMediaFile(url);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    inspection.check = report ? probedCheck(*report) : probeFailedCheck(url, failure, inspection.hasFFmpeg);
+  }
+  co_return std::move(*inspection.check);
+}
+
+Summary summarize(const std::vector<StrevioDoctorCheck>& checks) {
+  int64_t failed = 0;
+  int64_t warnings = 0;
+  for (const auto& check : checks) {
+    if (check.status == StrevioDoctorSeverity::fail) ++failed;
+    if (check.status == StrevioDoctorSeverity::warning) ++warnings;
+  }
+  const int64_t total = static_cast<int64_t>(checks.size());
+  Summary summary;
+  // Counts are bounded by the list's size, so the products cannot overflow for any list that fits in memory.
+  summary.score = std::max<int64_t>(0, 100 - 30 * failed - 10 * warnings);
+  summary.overall = failed > 0     ? StrevioDoctorSeverity::fail
+                    : warnings > 0 ? StrevioDoctorSeverity::warning
+                                   : StrevioDoctorSeverity::pass;
+  const char* label = failed > 0 ? "Critical" : warnings > 0 ? "Warning" : "Healthy";
+  summary.text = fmt::format("{} ({}/100) \u00b7 {} passed, {} warning(s), {} failed.", label, summary.score,
+                             total - failed - warnings, warnings, failed);
+  return summary;
+}
+
+asio::awaitable<StrevioDoctorReport> run(const PlaybackLibraryStore& store,
+                                         std::optional<platform::Url> targetFileURL) {
+  const PlaybackLibraryStore* storePointer = &store;
+  auto untargeted = [storePointer] { return runUntargetedChecks(*storePointer); };
+  LibraryChecks collected = co_await platform::runOnWorker(std::move(untargeted));
+  if (targetFileURL) {
+    StrevioDoctorCheck target = co_await checkTargetFile(std::move(*targetFileURL));
+    collected.checks.push_back(std::move(target));
+  }
+
+  const Summary summary = summarize(collected.checks);
+  StrevioDoctorReport report;
+  report.overallStatus = summary.overall;
+  report.healthScore = summary.score;
+  report.summary = summary.text;
+  report.playlistCount = collected.playlistCount;
+  report.recentCount = collected.recentCount;
+  report.tvChannelCount = collected.tvChannelCount;
+  report.checks = std::move(collected.checks);
+  report.checkedAt = platform::Date::now();
+  co_return report;
+}
+
+}  // namespace strevio::MediaPlayerDoctorEngine

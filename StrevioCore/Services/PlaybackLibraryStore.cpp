@@ -1,0 +1,604 @@
+#include "StrevioCore/Services/PlaybackLibraryStore.h"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <utility>
+
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Text/UnicodeText.h"
+#include "StrevioCore/Models/MediaNoteExporter.h"
+#include "StrevioCore/Models/TVChannelGuideHelper.h"
+
+namespace strevio {
+
+struct PlaybackLibraryStore::State {
+  State(platform::Url libraryFileURL, platform::Url baseDirectory, platform::Clock& clock)
+      : libraryFileURL(std::move(libraryFileURL)),
+        baseDirectory(std::move(baseDirectory)),
+        libraryPath(this->libraryFileURL.isFileURL() ? this->libraryFileURL.path() : std::string()),
+        clock(clock) {}
+
+  // Fixed at creation.
+  const platform::Url libraryFileURL;
+  const platform::Url baseDirectory;
+  const std::string libraryPath;  // empty when the document URL is not a file URL
+  platform::Clock& clock;
+
+  // Guards everything below. Never held while the document is written.
+  mutable std::mutex lock;
+  PlaybackLibrarySnapshot snapshot;
+  uint64_t persistGeneration = 0;
+  // The document on disk could not be read when last loaded: keep it aside before replacing it.
+  bool unreadableDocumentPending = false;
+  bool setAsideFailureReported = false;
+};
+
+namespace {
+
+using Snapshot = PlaybackLibrarySnapshot;
+
+constexpr const char* kLibraryFileName = "library.json";
+
+std::string filePath(const platform::Url& url) { return url.isFileURL() ? url.path() : std::string(); }
+
+platform::Url defaultBaseDirectory() {
+  const std::string veyra = platform::FilePaths::appending(platform::FilePaths::dataHome(), "Veyra");
+  return platform::Url::fileURL(platform::FilePaths::appending(veyra, "Strevio"), /*isDirectory=*/true);
+}
+
+struct LoadedDocument {
+  std::optional<Snapshot> snapshot;
+  // A file is there but could not be read or decoded.
+  bool unreadable = false;
+};
+
+LoadedDocument loadDocument(const std::string& path) {
+  if (path.empty()) return {};
+  std::string bytes;
+  try {
+    bytes = platform::FileIO::readFile(path);
+  } catch (const platform::FileError& error) {
+    // No document (or no folder) is a new library, not an unreadable one.
+    const bool absent = error.errorNumber() == ENOENT || error.errorNumber() == ENOTDIR;
+    return {std::nullopt, !absent};
+  } catch (const std::exception&) {
+    return {std::nullopt, true};
+  }
+  std::optional<Snapshot> snapshot = Snapshot::decodeDocument(bytes);
+  const bool unreadable = !snapshot;
+  return {std::move(snapshot), unreadable};
+}
+
+// "20240501T120000Z": the time stamp of a kept document, without characters that trouble file names.
+std::string compactTimeStamp(platform::Date date) {
+  std::string stamp = date.iso8601();
+  std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+  return stamp;
+}
+
+enum class SetAsideOutcome { kept, nothingThere, failed };
+
+struct SetAside {
+  SetAsideOutcome outcome = SetAsideOutcome::failed;
+  std::string keptPath;
+  std::string failure;
+};
+
+// Keeps the document under a new name beside it. A hard link keeps the old bytes in place until the new
+// document replaces them, so there is no moment without a document; where links are not possible the
+// bytes are copied.
+SetAside keepDocumentAside(const std::string& path, platform::Date now) {
+  const std::string base = path + ".unreadable-" + compactTimeStamp(now);
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string candidate = attempt == 1 ? base : fmt::format("{}-{}", base, attempt);
+    if (::link(path.c_str(), candidate.c_str()) == 0) return {SetAsideOutcome::kept, candidate, {}};
+    const int error = errno;
+    if (error == EEXIST) continue;
+    if (error == ENOENT) return {SetAsideOutcome::nothingThere, {}, {}};
+    if (platform::FileIO::exists(candidate)) continue;
+    try {
+      const std::string bytes = platform::FileIO::readFile(path);
+      platform::FileIO::writeFileAtomically(candidate, bytes);
+      return {SetAsideOutcome::kept, candidate, {}};
+    } catch (const std::exception& failure) {
+      return {SetAsideOutcome::failed, {}, failure.what()};
+    }
+  }
+  return {SetAsideOutcome::failed, {}, "no free name to keep it under"};
+}
+
+void report(const std::string& message) {
+  const std::string line = message + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+bool isFinishedPosition(double seconds, double duration) {
+  return duration > PlaybackLibraryStore::shortestFinishableDuration &&
+         seconds >= PlaybackLibraryStore::finishedFraction * duration;
+}
+
+std::string itemKey(const StrevioMediaItem& item) { return platform::UnicodeText::nfc(item.canonicalKey()); }
+
+StrevioMediaItem* firstWithKey(std::vector<StrevioMediaItem>& items, const std::string& key) {
+  for (StrevioMediaItem& item : items) {
+    if (itemKey(item) == key) return &item;
+  }
+  return nullptr;
+}
+
+void applyPosition(Snapshot& snapshot, const std::string& key, double seconds) {
+  if (seconds <= 0) {
+    snapshot.resumePositions.erase(key);
+  } else {
+    snapshot.resumePositions[key] = seconds;
+  }
+  if (StrevioMediaItem* entry = firstWithKey(snapshot.playlist, key)) entry->lastPositionSeconds = seconds;
+  if (StrevioMediaItem* entry = firstWithKey(snapshot.recentItems, key)) entry->lastPositionSeconds = seconds;
+}
+
+void clearPosition(Snapshot& snapshot, const std::string& key) {
+  snapshot.resumePositions.erase(key);
+  if (StrevioMediaItem* entry = firstWithKey(snapshot.playlist, key)) entry->lastPositionSeconds = 0;
+}
+
+// Ascending by time, stable. A time that is not a number (only possible through direct assignment)
+// sorts last instead of breaking the ordering.
+void sortBookmarks(std::vector<MediaBookmark>& bookmarks) {
+  auto rank = [](double seconds) { return std::isnan(seconds) ? std::numeric_limits<double>::infinity() : seconds; };
+  std::stable_sort(bookmarks.begin(), bookmarks.end(), [&](const MediaBookmark& a, const MediaBookmark& b) {
+    return rank(a.timestampSeconds) < rank(b.timestampSeconds);
+  });
+}
+
+template <typename T>
+std::vector<T> listOrEmpty(const std::map<std::string, std::vector<T>>& map, const std::string& key) {
+  auto found = map.find(key);
+  return found == map.end() ? std::vector<T>() : found->second;
+}
+
+template <typename T>
+void storeOrRemove(std::map<std::string, std::vector<T>>& map, const std::string& key, const std::vector<T>& list) {
+  if (list.empty()) {
+    map.erase(key);
+  } else {
+    map[key] = list;
+  }
+}
+
+}  // namespace
+
+PlaybackLibraryStore::PlaybackLibraryStore(std::optional<platform::Url> baseDirectory, int64_t maxRecentItems,
+                                           platform::Clock& clock)
+    : baseDirectory_(baseDirectory ? std::move(*baseDirectory) : defaultBaseDirectory()),
+      libraryFileURL_(baseDirectory_.appendingPathComponent(kLibraryFileName)),
+      maxRecentItems_(maxRecentItems < 2 ? 1 : maxRecentItems),
+      clock_(clock),
+      state_(std::make_shared<State>(libraryFileURL_, baseDirectory_, clock)),
+      ioQueue_(ioQueueLabel) {
+  LoadedDocument loaded = loadDocument(state_->libraryPath);
+  if (loaded.snapshot) state_->snapshot = std::move(*loaded.snapshot);
+  state_->unreadableDocumentPending = loaded.unreadable;
+}
+
+// Queued asynchronous jobs hold the state only weakly: once it is gone they write nothing.
+PlaybackLibraryStore::~PlaybackLibraryStore() = default;
+
+PlaybackLibrarySnapshot PlaybackLibraryStore::currentSnapshot() const {
+  std::lock_guard guard(state_->lock);
+  return state_->snapshot;
+}
+
+void PlaybackLibraryStore::flushPendingWrites() {
+  ioQueue_.sync([] {});
+}
+
+void PlaybackLibraryStore::reload() {
+  flushPendingWrites();
+  std::lock_guard guard(state_->lock);
+  LoadedDocument loaded = loadDocument(state_->libraryPath);
+  if (loaded.snapshot) {
+    state_->snapshot = std::move(*loaded.snapshot);
+    state_->unreadableDocumentPending = false;
+  } else if (loaded.unreadable) {
+    // The library in memory stays, and would replace the unreadable document at the next write.
+    state_->unreadableDocumentPending = true;
+  }
+}
+
+std::string PlaybackLibraryStore::mediaKey(const platform::Url& url) {
+  return platform::UnicodeText::nfc(url.isFileURL() ? url.standardized().path() : url.absoluteString());
+}
+
+bool PlaybackLibraryStore::writeSnapshot(const PlaybackLibrarySnapshot& snapshot, const platform::Url& to,
+                                         const platform::Url& baseDirectory) {
+  const std::string folder = filePath(baseDirectory);
+  const std::string document = filePath(to);
+  if (folder.empty() || document.empty()) return false;
+  try {
+    platform::FileIO::createDirectories(folder);
+    const std::string bytes = snapshot.encodeDocument();
+    platform::FileIO::writeFileAtomically(document, bytes);
+    return true;
+  } catch (const std::exception&) {
+    // The document keeps its previous content and the library in memory keeps the change; the next
+    // write that runs carries it.
+    return false;
+  }
+}
+
+void PlaybackLibraryStore::runWriteJob(State& state, const PlaybackLibrarySnapshot& snapshot, uint64_t generation) {
+  bool keepUnreadable = false;
+  {
+    std::lock_guard guard(state.lock);
+    if (state.persistGeneration != generation) return;
+    keepUnreadable = state.unreadableDocumentPending;
+  }
+  if (keepUnreadable) {
+    const SetAside setAside = keepDocumentAside(state.libraryPath, state.clock.now());
+    std::lock_guard guard(state.lock);
+    if (setAside.outcome == SetAsideOutcome::failed) {
+      if (!state.setAsideFailureReported) {
+        state.setAsideFailureReported = true;
+        report(
+            fmt::format("Warning: the library document '{}' could not be read and could not be kept aside ({}); "
+                        "it is left as it is and library changes are not saved.",
+                        state.libraryPath, setAside.failure));
+      }
+      return;
+    }
+    state.unreadableDocumentPending = false;
+    if (setAside.outcome == SetAsideOutcome::kept) {
+      report(
+          fmt::format("Warning: the library document '{}' could not be read; it was kept as '{}' and a new "
+                      "library is saved in its place.",
+                      state.libraryPath, setAside.keptPath));
+    }
+  }
+  writeSnapshot(snapshot, state.libraryFileURL, state.baseDirectory);
+}
+
+void PlaybackLibraryStore::persistSync(PlaybackLibrarySnapshot snapshot, uint64_t generation) {
+  State& state = *state_;
+  ioQueue_.sync([&] { runWriteJob(state, snapshot, generation); });
+}
+
+void PlaybackLibraryStore::persistAsync(PlaybackLibrarySnapshot snapshot, uint64_t generation) {
+  std::weak_ptr<State> weakState = state_;
+  auto shared = std::make_shared<const PlaybackLibrarySnapshot>(std::move(snapshot));
+  ioQueue_.async([weakState, shared, generation] {
+    const std::shared_ptr<State> state = weakState.lock();
+    if (!state) return;
+    try {
+      runWriteJob(*state, *shared, generation);
+    } catch (...) {
+      // Nothing escapes a queued job (it would end the process); a failed write keeps the old document.
+    }
+  });
+}
+
+template <typename Change>
+void PlaybackLibraryStore::commit(bool synchronous, Change&& change) {
+  std::unique_lock guard(state_->lock);
+  if (!change(state_->snapshot)) return;
+  const uint64_t generation = ++state_->persistGeneration;
+  PlaybackLibrarySnapshot copy = state_->snapshot;
+  guard.unlock();
+  if (synchronous) {
+    persistSync(std::move(copy), generation);
+  } else {
+    persistAsync(std::move(copy), generation);
+  }
+}
+
+// --- Reads.
+
+std::vector<StrevioMediaItem> PlaybackLibraryStore::playlist() const {
+  std::lock_guard guard(state_->lock);
+  return state_->snapshot.playlist;
+}
+
+std::vector<StrevioMediaItem> PlaybackLibraryStore::recentItems() const {
+  std::lock_guard guard(state_->lock);
+  return state_->snapshot.recentItems;
+}
+
+StrevioSettings PlaybackLibraryStore::settings() const {
+  std::lock_guard guard(state_->lock);
+  return state_->snapshot.settings;
+}
+
+std::vector<TVChannel> PlaybackLibraryStore::tvChannels() const {
+  std::lock_guard guard(state_->lock);
+  return state_->snapshot.tvChannels;
+}
+
+std::optional<double> PlaybackLibraryStore::resumePosition(const platform::Url& mediaURL) const {
+  const std::string key = mediaKey(mediaURL);
+  std::lock_guard guard(state_->lock);
+  auto found = state_->snapshot.resumePositions.find(key);
+  if (found == state_->snapshot.resumePositions.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<MediaBookmark> PlaybackLibraryStore::bookmarks(const platform::Url& mediaURL) const {
+  const std::string key = mediaKey(mediaURL);
+  std::vector<MediaBookmark> list;
+  {
+    std::lock_guard guard(state_->lock);
+    list = listOrEmpty(state_->snapshot.bookmarksByMedia, key);
+  }
+  sortBookmarks(list);
+  return list;
+}
+
+std::vector<MediaNote> PlaybackLibraryStore::notes(const platform::Url& mediaURL) const {
+  const std::string key = mediaKey(mediaURL);
+  std::vector<MediaNote> list;
+  {
+    std::lock_guard guard(state_->lock);
+    list = listOrEmpty(state_->snapshot.notesByMedia, key);
+  }
+  return MediaNoteExporter::sortedNotes(list);
+}
+
+// --- Playlist and recent items.
+
+std::vector<StrevioMediaItem> PlaybackLibraryStore::addToPlaylist(const StrevioMediaItem& item) {
+  const std::string key = itemKey(item);
+  std::vector<StrevioMediaItem> result;
+  commit(true, [&](Snapshot& snapshot) {
+    if (StrevioMediaItem* entry = firstWithKey(snapshot.playlist, key)) {
+      entry->title = item.title;
+      if (item.durationSeconds > 0) entry->durationSeconds = item.durationSeconds;
+    } else {
+      snapshot.playlist.push_back(item);
+    }
+    result = snapshot.playlist;
+    return true;
+  });
+  return result;
+}
+
+std::vector<StrevioMediaItem> PlaybackLibraryStore::removeFromPlaylist(const platform::Uuid& id) {
+  std::vector<StrevioMediaItem> result;
+  commit(true, [&](Snapshot& snapshot) {
+    std::erase_if(snapshot.playlist, [&](const StrevioMediaItem& entry) { return entry.id() == id; });
+    result = snapshot.playlist;
+    return true;
+  });
+  return result;
+}
+
+void PlaybackLibraryStore::clearPlaylist() {
+  commit(true, [](Snapshot& snapshot) {
+    snapshot.playlist.clear();
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::updatePlaylistItem(const StrevioMediaItem& item) {
+  const std::string key = itemKey(item);
+  commit(true, [&](Snapshot& snapshot) {
+    for (StrevioMediaItem& entry : snapshot.playlist) {
+      if (entry.id() == item.id() || itemKey(entry) == key) {
+        entry = item;
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+void PlaybackLibraryStore::recordRecent(const StrevioMediaItem& item) {
+  const std::string key = itemKey(item);
+  StrevioMediaItem stamped = item;
+  stamped.addedAt = clock_.now();
+  commit(true, [&](Snapshot& snapshot) {
+    std::erase_if(snapshot.recentItems, [&](const StrevioMediaItem& entry) { return itemKey(entry) == key; });
+    snapshot.recentItems.insert(snapshot.recentItems.begin(), stamped);
+    const auto limit = static_cast<std::size_t>(maxRecentItems_);
+    if (snapshot.recentItems.size() > limit) {
+      snapshot.recentItems.erase(snapshot.recentItems.begin() + static_cast<std::ptrdiff_t>(limit),
+                                 snapshot.recentItems.end());
+    }
+    return true;
+  });
+}
+
+// --- Resume positions.
+
+void PlaybackLibraryStore::setResumePosition(const platform::Url& mediaURL, double seconds) {
+  if (!std::isfinite(seconds)) return;
+  const std::string key = mediaKey(mediaURL);
+  const double kept = std::max(seconds, 0.0);
+  commit(true, [&](Snapshot& snapshot) {
+    applyPosition(snapshot, key, kept);
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::recordPlaybackProgress(const platform::Url& mediaURL, double seconds, double duration) {
+  if (!std::isfinite(seconds)) return;
+  if (isFinishedPosition(seconds, duration)) {
+    clearResumePosition(mediaURL);
+    return;
+  }
+  if (seconds < shortestPositionWorthKeeping) return;
+  const std::string key = mediaKey(mediaURL);
+  commit(true, [&](Snapshot& snapshot) {
+    applyPosition(snapshot, key, seconds);
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::clearResumePosition(const platform::Url& mediaURL) {
+  const std::string key = mediaKey(mediaURL);
+  commit(true, [&](Snapshot& snapshot) {
+    clearPosition(snapshot, key);
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::recordPlaybackProgressAsync(const platform::Url& mediaURL, double seconds, double duration) {
+  if (!std::isfinite(seconds)) return;
+  if (isFinishedPosition(seconds, duration)) {
+    clearResumePositionAsync(mediaURL);
+    return;
+  }
+  if (seconds < shortestPositionWorthKeeping) return;
+  const std::string key = mediaKey(mediaURL);
+  commit(false, [&](Snapshot& snapshot) {
+    auto stored = snapshot.resumePositions.find(key);
+    if (stored != snapshot.resumePositions.end() && std::abs(stored->second - seconds) < smallestAsynchronousStep) {
+      return false;
+    }
+    applyPosition(snapshot, key, seconds);
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::clearResumePositionAsync(const platform::Url& mediaURL) {
+  const std::string key = mediaKey(mediaURL);
+  commit(false, [&](Snapshot& snapshot) {
+    bool changed = snapshot.resumePositions.erase(key) > 0;
+    StrevioMediaItem* entry = firstWithKey(snapshot.playlist, key);
+    if (entry && entry->lastPositionSeconds != 0) {
+      entry->lastPositionSeconds = 0;
+      changed = true;
+    }
+    return changed;
+  });
+}
+
+// --- Bookmarks.
+
+std::vector<MediaBookmark> PlaybackLibraryStore::addBookmark(const MediaBookmark& bookmark,
+                                                             const platform::Url& mediaURL) {
+  const std::string key = mediaKey(mediaURL);
+  std::vector<MediaBookmark> result;
+  commit(true, [&](Snapshot& snapshot) {
+    std::vector<MediaBookmark> list = listOrEmpty(snapshot.bookmarksByMedia, key);
+    list.push_back(bookmark);
+    sortBookmarks(list);
+    snapshot.bookmarksByMedia[key] = list;
+    result = std::move(list);
+    return true;
+  });
+  return result;
+}
+
+std::vector<MediaBookmark> PlaybackLibraryStore::removeBookmark(const platform::Uuid& id,
+                                                                const platform::Url& mediaURL) {
+  const std::string key = mediaKey(mediaURL);
+  std::vector<MediaBookmark> result;
+  commit(true, [&](Snapshot& snapshot) {
+    std::vector<MediaBookmark> list = listOrEmpty(snapshot.bookmarksByMedia, key);
+    std::erase_if(list, [&](const MediaBookmark& bookmark) { return bookmark.id() == id; });
+    storeOrRemove(snapshot.bookmarksByMedia, key, list);
+    result = std::move(list);
+    return true;
+  });
+  return result;
+}
+
+// --- Notes.
+
+std::vector<MediaNote> PlaybackLibraryStore::upsertNote(const MediaNote& note, const platform::Url& mediaURL) {
+  const std::string key = mediaKey(mediaURL);
+  std::vector<MediaNote> result;
+  commit(false, [&](Snapshot& snapshot) {
+    std::vector<MediaNote> list = listOrEmpty(snapshot.notesByMedia, key);
+    auto existing =
+        std::find_if(list.begin(), list.end(), [&](const MediaNote& stored) { return stored.id == note.id; });
+    if (existing != list.end()) {
+      *existing = note;
+    } else {
+      list.push_back(note);
+    }
+    list = MediaNoteExporter::sortedNotes(list);
+    snapshot.notesByMedia[key] = list;
+    result = std::move(list);
+    return true;
+  });
+  return result;
+}
+
+std::vector<MediaNote> PlaybackLibraryStore::replaceNotes(const std::vector<MediaNote>& notes,
+                                                          const platform::Url& mediaURL) {
+  const std::string key = mediaKey(mediaURL);
+  const std::vector<MediaNote> sorted = MediaNoteExporter::sortedNotes(notes);
+  commit(false, [&](Snapshot& snapshot) {
+    storeOrRemove(snapshot.notesByMedia, key, sorted);
+    return true;
+  });
+  return sorted;
+}
+
+std::vector<MediaNote> PlaybackLibraryStore::removeNote(const platform::Uuid& id, const platform::Url& mediaURL) {
+  const std::string key = mediaKey(mediaURL);
+  std::vector<MediaNote> result;
+  commit(false, [&](Snapshot& snapshot) {
+    std::vector<MediaNote> list = listOrEmpty(snapshot.notesByMedia, key);
+    std::erase_if(list, [&](const MediaNote& note) { return note.id == id; });
+    storeOrRemove(snapshot.notesByMedia, key, list);
+    result = std::move(list);
+    return true;
+  });
+  return result;
+}
+
+// --- TV channels and settings.
+
+void PlaybackLibraryStore::saveTVChannelsAsync(const std::vector<TVChannel>& channels) {
+  std::vector<TVChannel> numbered = TVChannelGuideHelper::renumbered(channels);
+  commit(false, [&](Snapshot& snapshot) {
+    if (snapshot.tvChannels == numbered) return false;
+    snapshot.tvChannels = std::move(numbered);
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::saveSettings(const StrevioSettings& settings) {
+  commit(true, [&](Snapshot& snapshot) {
+    snapshot.settings = settings;
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::saveSettingsAsync(const StrevioSettings& settings) {
+  commit(false, [&](Snapshot& snapshot) {
+    if (snapshot.settings == settings) return false;
+    snapshot.settings = settings;
+    return true;
+  });
+}
+
+void PlaybackLibraryStore::saveTerminationState(const StrevioSettings& settings,
+                                                const std::optional<platform::Url>& resumeURL, double resumeSeconds,
+                                                double duration) {
+  const std::optional<std::string> key = resumeURL ? std::optional(mediaKey(*resumeURL)) : std::nullopt;
+  commit(true, [&](Snapshot& snapshot) {
+    snapshot.settings = settings;
+    if (key && std::isfinite(resumeSeconds)) {
+      if (isFinishedPosition(resumeSeconds, duration)) {
+        clearPosition(snapshot, *key);
+      } else if (resumeSeconds >= shortestPositionWorthKeeping) {
+        applyPosition(snapshot, *key, resumeSeconds);
+      }
+    }
+    return true;
+  });
+}
+
+}  // namespace strevio

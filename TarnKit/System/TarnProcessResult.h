@@ -1,0 +1,24 @@
+#pragma once
+// What a finished child left behind: its termination status and its captured output. A non-zero
+// status is a result like any other; the caller decides what it means.
+#include <cstdint>
+#include <string>
+
+namespace tarn {
+
+struct TarnProcessResult {
+  // The exit code, or the signal number for a child ended by a signal.
+  int32_t exitCode = 0;
+  // Whole when the run asked for all of it, else its last 32,768 bytes.
+  std::string stdout;
+  // Always at most its last 32,768 bytes.
+  std::string stderr;
+
+  // The bytes as UTF-8; ill-formed sequences become U+FFFD, so there is always a text.
+  std::string stdoutString() const;
+  std::string stderrString() const;
+
+  friend bool operator==(const TarnProcessResult&, const TarnProcessResult&) = default;
+};
+
+}  // namespace tarn

@@ -1,0 +1,85 @@
+#include "TarnKit/System/TarnProcessRunner.h"
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "Platform/Process/ChildProcess.h"
+#include "Platform/Process/ProcessLaunchError.h"
+#include "Platform/Text/UnicodeText.h"
+#include "TarnKit/System/TarnProcessError.h"
+
+namespace tarn::TarnProcessRunner {
+namespace {
+
+// The captured output of one run. Chunks arrive on the waiting thread only, so it needs no lock.
+class BoundedBuffer {
+ public:
+  explicit BoundedBuffer(bool keepFullStdout) : keepFullStdout_(keepFullStdout) {}
+
+  void appendStdout(std::string_view chunk) { append(out_, chunk, !keepFullStdout_); }
+  void appendStderr(std::string_view chunk) { append(err_, chunk, true); }
+
+  std::string takeStdout() { return std::move(out_); }
+  std::string takeStderr() { return std::move(err_); }
+
+ private:
+  static void append(std::string& buffer, std::string_view chunk, bool bounded) {
+    if (bounded && chunk.size() >= tailLimit) {
+      buffer.assign(chunk.substr(chunk.size() - tailLimit));
+      return;
+    }
+    buffer.append(chunk);
+    if (bounded && buffer.size() > tailLimit) buffer.erase(0, buffer.size() - tailLimit);
+  }
+
+  bool keepFullStdout_;
+  std::string out_;
+  std::string err_;
+};
+
+}  // namespace
+
+TarnProcessResult run(const platform::Url& executable, const std::vector<std::string>& arguments,
+                      const std::optional<platform::Url>& workingDirectory,
+                      const std::optional<std::map<std::string, std::string>>& environment, bool captureFullStdout,
+                      const std::shared_ptr<TarnProcessCancellation>& cancellation,
+                      const std::function<void(const std::string&)>& onOutput) {
+  if (cancellation && cancellation->isCancelled()) throw TarnProcessError::cancelled();
+
+  // Only local files can be started; anything else fails like a missing file would.
+  if (!executable.isFileURL()) throw platform::ProcessLaunchError::executable(executable.absoluteString(), EINVAL);
+  if (workingDirectory && !workingDirectory->isFileURL()) {
+    throw platform::ProcessLaunchError::workingDirectory(workingDirectory->absoluteString(), EINVAL);
+  }
+
+  auto process = std::make_shared<platform::ChildProcess>(executable.path(), arguments);
+  if (workingDirectory) process->setWorkingDirectory(workingDirectory->path());
+  if (environment) {
+    std::map<std::string, std::string> merged = platform::ChildProcess::currentEnvironment();
+    for (const auto& [key, value] : *environment) merged[key] = value;
+    process->setEnvironment(std::move(merged));
+  }
+
+  BoundedBuffer buffer(captureFullStdout);
+  if (cancellation) cancellation->attach(process);
+  process->launch();
+  // A cancel that landed between the attach and the launch found no child to stop; it is honoured
+  // here instead of after the child's natural end.
+  if (cancellation && cancellation->isCancelled()) process->terminate();
+
+  const auto deliver = [&](platform::ChildProcess::Stream stream, std::string_view chunk) {
+    if (stream == platform::ChildProcess::Stream::standardOutput) {
+      buffer.appendStdout(chunk);
+    } else {
+      buffer.appendStderr(chunk);
+    }
+    if (onOutput && platform::UnicodeText::isValidUTF8(chunk)) onOutput(std::string(chunk));
+  };
+  const int status = process->waitUntilExit(deliver);
+
+  if (cancellation && cancellation->isCancelled()) throw TarnProcessError::cancelled();
+  return TarnProcessResult{static_cast<int32_t>(status), buffer.takeStdout(), buffer.takeStderr()};
+}
+
+}  // namespace tarn::TarnProcessRunner

@@ -1,0 +1,65 @@
+// Arbitrary bytes as an application's current log file: reading back and exporting never throw, and
+// every record that is read codes and decodes back to itself. The redaction takes any text.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Url/Url.h"
+#include "TarnKit/Utilities/TarnAppLogger.h"
+#include "TarnKit/Utilities/TarnLogEntry.h"
+
+namespace {
+
+struct Workspace {
+  std::string folder;
+  std::unique_ptr<tarn::TarnAppLogger> logger;
+
+  Workspace() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/tarn-log-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder = pattern;
+    logger = std::make_unique<tarn::TarnAppLogger>("Fuzz App", platform::Url::fileURL(folder, true), 4096, 1,
+                                                   [] { return tarn::TarnAppVersion{"1.2.0", "120"}; });
+  }
+  ~Workspace() {
+    ::unlink(logger->currentLogFileURL().path().c_str());
+    ::rmdir(folder.c_str());
+  }
+};
+
+Workspace& workspace() {
+  static Workspace shared;
+  return shared;
+}
+
+void writeWhole(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+  std::fclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Workspace& work = workspace();
+  writeWhole(work.logger->currentLogFileURL().path(), text);
+
+  for (const auto& entry : work.logger->recentEntries(64, tarn::TarnLogLevel::debug)) {
+    if (tarn::TarnLogEntry::fromJson(entry.toJson()) != entry) std::abort();
+  }
+  if (work.logger->recentEntries(1, tarn::TarnLogLevel::warn).size() > 1) std::abort();
+  (void)work.logger->exportPlainText(16, tarn::TarnLogLevel::info);
+  (void)tarn::TarnAppLogger::redactSecrets(text.substr(0, 4096));
+  return 0;
+}

@@ -1,0 +1,162 @@
+#include "Platform/Process/ChildProcess.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Process/ProcessLaunchError.h"
+#include "tests/Support/TestSupport.h"
+
+namespace platform {
+namespace {
+
+struct Captured {
+  std::string out;
+  std::string err;
+};
+
+ChildProcess::OutputHandler collector(Captured& captured) {
+  return [&captured](ChildProcess::Stream stream, std::string_view chunk) {
+    (stream == ChildProcess::Stream::standardOutput ? captured.out : captured.err).append(chunk);
+  };
+}
+
+ChildProcess shell(const std::string& script) { return ChildProcess("/bin/sh", {"-c", script}); }
+
+TEST(ChildProcessTests, DrainsBothStreamsWhileTheChildRuns) {
+  // Each stream gets more than a pipe holds, standard error first: a reader of one stream at a time
+  // would never see the child finish.
+  ChildProcess child = shell("head -c 300000 /dev/zero | tr '\\0' e >&2; head -c 300000 /dev/zero | tr '\\0' o");
+  child.launch();
+  Captured captured;
+  EXPECT_EQ(child.waitUntilExit(collector(captured)), 0);
+  EXPECT_EQ(captured.out, std::string(300000, 'o'));
+  EXPECT_EQ(captured.err, std::string(300000, 'e'));
+  EXPECT_FALSE(child.isRunning());
+  EXPECT_EQ(child.terminationStatus(), 0);
+}
+
+TEST(ChildProcessTests, ReportsTheExitCodeOrTheSignalNumber) {
+  const struct {
+    const char* script;
+    int status;
+  } rows[] = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -KILL $$", SIGKILL}, {"kill -TERM $$", SIGTERM}};
+  for (const auto& row : rows) {
+    ChildProcess child = shell(row.script);
+    child.launch();
+    EXPECT_EQ(child.waitUntilExit(), row.status) << row.script;
+  }
+}
+
+TEST(ChildProcessTests, StandardInputIsAtEndOfFileAndArgumentsAreNotInterpreted) {
+  ChildProcess child("/bin/sh", {"-c", "read line; echo \"read=$? $1\"", "sh", "$HOME;*"});
+  child.launch();
+  Captured captured;
+  child.waitUntilExit(collector(captured));
+  EXPECT_EQ(captured.out, "read=1 $HOME;*\n");
+}
+
+TEST(ChildProcessTests, UsesTheGivenWorkingFolderAndWholeEnvironment) {
+  strevio::test::TemporaryDirectory folder;
+  ChildProcess child = shell("pwd -P; echo \"$ONLY ${HOME-unset}\"");
+  child.setWorkingDirectory(folder.path());
+  child.setEnvironment({{"ONLY", "this"}});
+  child.launch();
+  Captured captured;
+  child.waitUntilExit(collector(captured));
+  char* resolved = ::realpath(folder.path().c_str(), nullptr);
+  ASSERT_NE(resolved, nullptr);
+  const std::string expectedFolder = resolved;
+  std::free(resolved);
+  EXPECT_EQ(captured.out, expectedFolder + "\nthis unset\n");
+}
+
+TEST(ChildProcessTests, TerminateStopsARunningChildAndIsHarmlessOtherwise) {
+  ChildProcess notLaunched = shell("true");
+  notLaunched.terminate();
+  EXPECT_FALSE(notLaunched.isRunning());
+
+  ChildProcess child("/bin/sleep", {"30"});
+  child.launch();
+  EXPECT_TRUE(child.isRunning());
+  child.terminate();
+  EXPECT_EQ(child.waitUntilExit(), SIGTERM);
+  EXPECT_FALSE(child.isRunning());
+  child.terminate();  // reaped: nothing is sent
+}
+
+TEST(ChildProcessTests, DoesNotWaitForAGrandchildHoldingThePipes) {
+  ChildProcess child = shell("sleep 30 & echo $!; echo gone >&2");
+  child.launch();
+  Captured captured;
+  EXPECT_EQ(child.waitUntilExit(collector(captured)), 0);
+  EXPECT_EQ(captured.err, "gone\n");
+  const pid_t grandchild = static_cast<pid_t>(std::stol(captured.out));
+  ASSERT_GT(grandchild, 0);
+  ::kill(grandchild, SIGKILL);
+}
+
+TEST(ChildProcessTests, LaunchFailuresNameTheFileAndTheCause) {
+  strevio::test::TemporaryDirectory folder;
+  const std::string plain = folder.write("plain.sh", "#!/bin/sh\necho hi\n");
+  ::chmod(plain.c_str(), 0644);
+  const std::string missingFolder = folder.file("missing");
+  const struct {
+    std::string executable;
+    std::optional<std::string> workingDirectory;
+    int errorNumber;
+    std::string message;
+  } rows[] = {
+      {folder.file("absent"), std::nullopt, ENOENT,
+       "The file 'absent' couldn't be launched: No such file or directory"},
+      {plain, std::nullopt, EACCES, "The file 'plain.sh' couldn't be launched: Permission denied"},
+      {folder.path(), std::nullopt, EACCES, ""},
+      {"/bin/sh", missingFolder, ENOENT,
+       "The folder 'missing' couldn't be used as the working folder: No such file or directory"},
+      {"/bin/sh", plain, ENOTDIR, "The folder 'plain.sh' couldn't be used as the working folder: Not a directory"},
+  };
+  for (const auto& row : rows) {
+    ChildProcess child(row.executable, {"-c", "true"});
+    if (row.workingDirectory) child.setWorkingDirectory(*row.workingDirectory);
+    try {
+      child.launch();
+      ADD_FAILURE() << row.executable << " launched";
+      child.waitUntilExit();
+    } catch (const ProcessLaunchError& error) {
+      EXPECT_EQ(error.errorNumber(), row.errorNumber) << row.executable;
+      if (!row.message.empty()) {
+        EXPECT_EQ(std::string(error.what()), row.message);
+      }
+    }
+    EXPECT_FALSE(child.isRunning());
+  }
+}
+
+TEST(ChildProcessTests, DestroyingAnUnwaitedChildKillsIt) {
+  pid_t pid = -1;
+  {
+    ChildProcess child("/bin/sleep", {"30"});
+    child.launch();
+    pid = child.processIdentifier();
+  }
+  // Killed and reaped: no process has the pid any more.
+  EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(ChildProcessTests, CurrentEnvironmentHoldsThisProcesssVariables) {
+  ::setenv("CHILD_PROCESS_TEST_MARK", "a=b", 1);
+  const auto environment = ChildProcess::currentEnvironment();
+  ::unsetenv("CHILD_PROCESS_TEST_MARK");
+  ASSERT_EQ(environment.count("CHILD_PROCESS_TEST_MARK"), 1u);
+  EXPECT_EQ(environment.at("CHILD_PROCESS_TEST_MARK"), "a=b");
+}
+
+}  // namespace
+}  // namespace platform

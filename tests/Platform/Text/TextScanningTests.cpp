@@ -1,0 +1,104 @@
+#include "Platform/Text/TextScanning.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/Text/UnicodeText.h"
+
+namespace platform {
+namespace {
+
+TEST(TextScanning, Trimming) {
+  EXPECT_EQ(TextScanning::trimWhitespace(" \t a b \t"), "a b");
+  EXPECT_EQ(TextScanning::trimWhitespace("\na\n"), "\na\n");
+  EXPECT_EQ(TextScanning::trimWhitespace("\xC2\xA0"
+                                         "a\xE3\x80\x80"),
+            "a");  // NBSP, ideographic space
+  EXPECT_EQ(TextScanning::trimWhitespaceAndNewlines("\r\n\v\f a \xE2\x80\xA8\xC2\x85"), "a");
+  EXPECT_EQ(TextScanning::trimWhitespaceAndNewlines("   "), "");
+  EXPECT_EQ(TextScanning::trimWhitespaceAndNewlines(""), "");
+  // Ill-formed bytes are never white space.
+  EXPECT_EQ(TextScanning::trimWhitespaceAndNewlines(" \xC2 "), "\xC2");
+  EXPECT_EQ(TextScanning::trimWhitespaceAndNewlines(" \x80\xA0 "), "\x80\xA0");
+}
+
+TEST(TextScanning, WhiteSpaceOffsets) {
+  EXPECT_EQ(TextScanning::firstWhitespaceOffset("ab cd"), 2u);
+  EXPECT_EQ(TextScanning::firstWhitespaceOffset("ab\xC2\xA0"
+                                                "cd"),
+            2u);
+  EXPECT_EQ(TextScanning::firstWhitespaceOffset("ab\ncd"), 5u);  // a line break is not white space
+  EXPECT_EQ(TextScanning::firstWhitespaceOffset("a b c", 2), 3u);
+  EXPECT_EQ(TextScanning::skipWhitespace("a \t\xC2\xA0=", 1), 5u);
+  EXPECT_EQ(TextScanning::skipWhitespace("a  ", 1), 3u);
+}
+
+TEST(TextScanning, StandaloneCharacters) {
+  struct Row {
+    std::string text;
+    std::size_t offset;
+    bool expected;
+  };
+  const Row rows[] = {
+      {"a,b", 1, true},
+      {",\xCC\x81", 0, false},       // combining acute accent
+      {"\"\xE2\x80\x8D", 0, false},  // zero-width joiner
+      {",\xE0\xA4\xBE", 0, false},   // spacing mark (Devanagari vowel sign AA)
+      {"\xD8\x80,", 2, false},       // after a prepended concatenation mark
+      {",\xD0\xA0", 0, true},        // followed by a letter
+      {"\xD0\xA0,", 2, true},
+      {"\r\n", 0, false},
+      {"\r\n", 1, false},
+      {"\ra", 0, true},
+      {"\t\xCC\x81", 0, true},  // controls stand alone
+      {",\xFF", 0, true},       // ill-formed bytes join nothing
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(TextScanning::isStandaloneCharacter(row.text, row.offset), row.expected) << row.text;
+  }
+  EXPECT_TRUE(TextScanning::startsWithCharacters("#EXTINF:-1", "#EXTINF:"));
+  EXPECT_FALSE(TextScanning::startsWithCharacters("#EXTINF:\xCC\x81", "#EXTINF:"));
+  EXPECT_TRUE(TextScanning::startsWithCharacters("\xE2\x80\xA2 x", "\xE2\x80\xA2"));
+  EXPECT_FALSE(TextScanning::startsWithCharacters("\xE2\x80\xA2\xCC\x81 x", "\xE2\x80\xA2"));
+  EXPECT_FALSE(TextScanning::startsWithCharacters("#EXT", "#EXTINF:"));
+  EXPECT_EQ(TextScanning::findCharacter("a=\xCC\x81=b", '='), 4u);
+  EXPECT_EQ(TextScanning::findCharacter("a=\xCC\x81", '='), std::string_view::npos);
+}
+
+TEST(TextScanning, CharacterPrefixCountsGraphemeClusters) {
+  EXPECT_EQ(TextScanning::characterPrefix("abcdef", 3), "abc");
+  EXPECT_EQ(TextScanning::characterPrefix("ab", 5), "ab");
+  EXPECT_EQ(TextScanning::characterPrefix("a\r\nb", 2), "a\r\n");
+  EXPECT_EQ(TextScanning::characterPrefix("e\xCC\x81"
+                                          "f",
+                                          1),
+            "e\xCC\x81");
+  EXPECT_EQ(TextScanning::characterPrefix("ab\xCC\x81", 2), "ab\xCC\x81");
+  EXPECT_EQ(TextScanning::characterPrefix("", 3), "");
+  // A long run of combining marks is one character, however long the window must grow.
+  std::string stacked = "x";
+  for (int i = 0; i < 5000; ++i) stacked += "\xCC\x81";
+  EXPECT_EQ(TextScanning::characterPrefix(stacked + "yz", 2), stacked + "y");
+  // Agrees with the full count on mixed text.
+  std::string mixed;
+  for (int i = 0; i < 400; ++i) mixed += "a\r\n\xD0\xA0\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD e\xCC\x81\n";
+  for (std::size_t count : {1u, 7u, 100u, 999u, 2400u, 5000u}) {
+    const std::string_view prefix = TextScanning::characterPrefix(mixed, count);
+    EXPECT_EQ(UnicodeText::graphemeCount(prefix), std::min<std::size_t>(count, UnicodeText::graphemeCount(mixed)));
+    EXPECT_EQ(UnicodeText::graphemePrefix(mixed, count), prefix) << count;
+  }
+}
+
+TEST(TextScanning, UTF8Validity) {
+  EXPECT_TRUE(TextScanning::isValidUTF8(""));
+  EXPECT_TRUE(TextScanning::isValidUTF8("plain ascii text longer than eight bytes"));
+  EXPECT_TRUE(TextScanning::isValidUTF8("caf\xC3\xA9 \xF0\x9F\x91\x8D and more ascii after it"));
+  EXPECT_FALSE(TextScanning::isValidUTF8("caf\xE9 and more ascii after it"));
+  EXPECT_FALSE(TextScanning::isValidUTF8("0123456789abcde\xC3"));
+  EXPECT_FALSE(TextScanning::isValidUTF8("\xED\xA0\x80"));  // a surrogate
+  EXPECT_FALSE(TextScanning::isValidUTF8("\xC0\xAF"));      // overlong
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,214 @@
+// End-to-end tests of `strevio m3u-list` (alias `iptv`): the built binary lists the channels of playlist
+// files written by the test, in text and JSON mode, with and without a group filter.
+#include "StrevioCLI/PlaylistCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/Json/JsonReader.h"
+#include "Platform/Url/Url.h"
+#include "StrevioCLI/ChannelRow.h"
+#include "StrevioCLI/PlaylistPayload.h"
+#include "tests/Support/TestSupport.h"
+
+namespace strevio {
+namespace {
+
+using test::ProcessOutput;
+using test::RunOptions;
+using test::runStrevio;
+using test::TemporaryDirectory;
+
+const std::string kUsage = "Usage: strevio m3u-list <playlist.m3u> [--group <name>] [--json]";
+
+std::string fileURL(const std::string& path) { return platform::Url::fileURL(path).absoluteString(); }
+
+std::string jsonEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '/' ? std::string("\\/") : std::string(1, c);
+  return out;
+}
+
+PlaylistPayload payloadOf(const ProcessOutput& result) {
+  EXPECT_FALSE(result.out.empty());
+  EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "more than one line: " << result.out;
+  auto value = platform::JsonReader::parse(result.out);
+  EXPECT_TRUE(value) << result.out;
+  return PlaylistPayload::fromJson(value.value_or(nlohmann::json::object()));
+}
+
+const std::string kGroupedList =
+    "#EXTM3U\n"
+    "#EXTINF:-1 group-title=\"World News\",Channel One\n"
+    "http://example.com/one.m3u8\n"
+    "#EXTINF:-1 group-title=\"news\",Channel Two\n"
+    "http://example.com/two.m3u8\n"
+    "#EXTINF:-1 group-title=\"Sports\",Channel Three\n"
+    "http://example.com/three.m3u8\n"
+    "#EXTINF:-1,No Group\n"
+    "http://example.com/four.m3u8\n";
+
+TEST(PlaylistCommand, TextModeListsChannelsWithGroupsAndAbsoluteLocations) {
+  TemporaryDirectory folder;
+  const std::string path = folder.write("tv/list.m3u",
+                                        "#EXTM3U\n"
+                                        "#EXTINF:-1 group-title=\"News\",Channel One\n"
+                                        "ch1.ts\n"
+                                        "#EXTINF:-1,Upstairs\n"
+                                        "../up/ch2.ts\n"
+                                        "http://example.com/live/Three.m3u8\n");
+  const ProcessOutput result = runStrevio({"m3u-list", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "Parsed 3 IPTV/M3U channel(s) from list.m3u.\n"
+            "  [News] Channel One \xE2\x80\x94 " +
+                fileURL(folder.file("tv/ch1.ts")) +
+                "\n"
+                "  Upstairs \xE2\x80\x94 " +
+                fileURL(folder.file("up/ch2.ts")) +
+                "\n"
+                "  Three \xE2\x80\x94 http://example.com/live/Three.m3u8\n");
+}
+
+TEST(PlaylistCommand, JsonModeWritesOneSortedLine) {
+  TemporaryDirectory folder;
+  const std::string path = folder.write("list.m3u",
+                                        "#EXTINF:-1 group-title=\"News\",One\nch1.ts\n#EXTINF:-1,Two\n"
+                                        "http://example.com/two.ts\n");
+  const ProcessOutput result = runStrevio({"m3u-list", path, "--json"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            jsonEscaped(fmt::format(R"({{"channels":[{{"group":"News","title":"One","url":"{}"}},)"
+                                    R"({{"title":"Two","url":"http://example.com/two.ts"}}],"count":2,"ok":true,)"
+                                    R"("summary":"Parsed 2 IPTV/M3U channel(s) from list.m3u."}})",
+                                    fileURL(folder.file("ch1.ts")))) +
+                "\n");
+}
+
+TEST(PlaylistCommand, GroupFilterIgnoresLetterCase) {
+  TemporaryDirectory folder;
+  const std::string path = folder.write("list.m3u", kGroupedList);
+  for (const char* filter : {"NEWS", "news", "NeWs"}) {
+    const PlaylistPayload payload = payloadOf(runStrevio({"m3u-list", "--group", filter, path, "--json"}));
+    EXPECT_EQ(payload.count, 2) << filter;
+    ASSERT_EQ(payload.channels.size(), 2u) << filter;
+    EXPECT_EQ(payload.channels[0], (ChannelRow{"Channel One", "http://example.com/one.m3u8", "World News"}));
+    EXPECT_EQ(payload.channels[1], (ChannelRow{"Channel Two", "http://example.com/two.m3u8", "news"}));
+    EXPECT_EQ(payload.summary, "Parsed 2 IPTV/M3U channel(s) from list.m3u.");
+  }
+  const ProcessOutput text = runStrevio({"iptv", path, "--group", "sport"});
+  EXPECT_EQ(text.out,
+            "Parsed 1 IPTV/M3U channel(s) from list.m3u.\n"
+            "  [Sports] Channel Three \xE2\x80\x94 http://example.com/three.m3u8\n");
+  EXPECT_EQ(payloadOf(runStrevio({"m3u-list", path, "--group", "weather", "--json"})).count, 0);
+}
+
+TEST(PlaylistCommand, EmptyGroupValueListsEveryChannel) {
+  TemporaryDirectory folder;
+  const std::string path = folder.write("list.m3u", kGroupedList);
+  EXPECT_EQ(payloadOf(runStrevio({"m3u-list", path, "--group", "", "--json"})).count, 4);
+  // "--group" as the last word has no value: no filter, and it is not taken as the playlist.
+  EXPECT_EQ(payloadOf(runStrevio({"m3u-list", path, "--json", "--group"})).count, 4);
+}
+
+TEST(PlaylistCommand, TextModeShowsFiftyChannelsJsonModeAll) {
+  TemporaryDirectory folder;
+  std::string list = "#EXTM3U\n";
+  for (int i = 1; i <= 120; ++i) list += fmt::format("#EXTINF:-1,Channel {}\nhttp://example.com/{}.ts\n", i, i);
+  const std::string path = folder.write("big.m3u8", list);
+
+  const ProcessOutput text = runStrevio({"m3u-list", path});
+  EXPECT_EQ(text.exitCode, 0);
+  std::string expected = "Parsed 120 IPTV/M3U channel(s) from big.m3u8.\n";
+  for (int i = 1; i <= 50; ++i) expected += fmt::format("  Channel {} \xE2\x80\x94 http://example.com/{}.ts\n", i, i);
+  EXPECT_EQ(text.out, expected);
+
+  const PlaylistPayload payload = payloadOf(runStrevio({"m3u-list", path, "--json"}));
+  EXPECT_EQ(payload.count, 120);
+  ASSERT_EQ(payload.channels.size(), 120u);
+  EXPECT_EQ(payload.channels[119], (ChannelRow{"Channel 120", "http://example.com/120.ts", std::nullopt}));
+}
+
+TEST(PlaylistCommand, UnreadableFilesFailWithExitCodeOne) {
+  TemporaryDirectory folder;
+  const std::string missing = folder.file("missing.m3u");
+  ProcessOutput result = runStrevio({"m3u-list", missing});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error: The file 'missing.m3u' couldn't be read: No such file or directory\n");
+
+  result = runStrevio({"m3u-list", folder.path(), "--json"});
+  EXPECT_EQ(result.exitCode, 1);
+  auto error = platform::JsonReader::parse(result.out);
+  ASSERT_TRUE(error) << result.out;
+  EXPECT_EQ((*error)["ok"], false);
+  EXPECT_NE((*error)["error"].get<std::string>().find("Is a directory"), std::string::npos);
+
+  const std::string latin1 = folder.write("latin1.m3u", "#EXTINF:-1,Caf\xE9\nhttp://example.com/a.ts\n");
+  result = runStrevio({"m3u-list", latin1});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error: The file 'latin1.m3u' couldn't be read: It is not UTF-8 text\n");
+  result = runStrevio({"m3u-list", latin1, "--json"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, R"({"error":"The file 'latin1.m3u' couldn't be read: It is not UTF-8 text","ok":false,)"
+                        R"("summary":"The file 'latin1.m3u' couldn't be read: It is not UTF-8 text"})"
+                        "\n");
+}
+
+TEST(PlaylistCommand, MissingPlaylistIsAUsageError) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"m3u-list"}, {"iptv", "--group", "news"}, {"M3U-LIST", "-x.m3u"}}) {
+    const ProcessOutput result = runStrevio(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "Error: " + kUsage + "\n");
+  }
+  const ProcessOutput json = runStrevio({"m3u-list", "--json"});
+  EXPECT_EQ(json.exitCode, 2);
+  EXPECT_EQ(json.out, "{\"error\":\"" + kUsage + "\",\"ok\":false,\"summary\":\"" + kUsage + "\"}\n");
+}
+
+TEST(PlaylistCommand, PathsFollowTheCommandLineRule) {
+  TemporaryDirectory folder;
+  folder.write("lists/local.m3u", "#EXTINF:-1,Rel\nsub/ch.ts\n");
+  RunOptions options;
+  options.workingDirectory = folder.path();
+  const ProcessOutput relative = runStrevio({"m3u-list", "./lists/../lists/local.m3u"}, options);
+  EXPECT_EQ(relative.exitCode, 0) << relative.err;
+  EXPECT_EQ(relative.out, "Parsed 1 IPTV/M3U channel(s) from local.m3u.\n  Rel \xE2\x80\x94 " +
+                              fileURL(folder.file("lists/sub/ch.ts")) + "\n");
+
+  RunOptions home;
+  home.environment["HOME"] = folder.path();
+  const ProcessOutput tilde = runStrevio({"m3u-list", "~/lists/local.m3u", "--json"}, home);
+  EXPECT_EQ(tilde.exitCode, 0) << tilde.err;
+  EXPECT_EQ(payloadOf(tilde).channels.at(0).url, fileURL(folder.file("lists/sub/ch.ts")));
+}
+
+TEST(PlaylistCommand, PlaylistsWithoutChannels) {
+  TemporaryDirectory folder;
+  const std::string hls = folder.write("stream.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nseg0.ts\n");
+  EXPECT_EQ(runStrevio({"m3u-list", hls}).out, "Parsed 0 IPTV/M3U channel(s) from stream.m3u8.\n");
+  const std::string empty = folder.write("empty.m3u", "");
+  const PlaylistPayload payload = payloadOf(runStrevio({"m3u-list", empty, "--json"}));
+  EXPECT_EQ(payload.count, 0);
+  EXPECT_TRUE(payload.channels.empty());
+  EXPECT_TRUE(payload.ok);
+}
+
+TEST(PlaylistCommand, PlsFilesAndMessyLists) {
+  TemporaryDirectory folder;
+  const std::string pls = folder.write("radio.pls",
+                                       "\xEF\xBB\xBF[playlist]\r\nFile1=http://example.com/one.mp3\r\nTitle1=One FM\r\n"
+                                       "File2=rtmp://example.com/live\r\nNumberOfEntries=2\r\n");
+  EXPECT_EQ(runStrevio({"m3u-list", pls}).out,
+            "Parsed 1 IPTV/M3U channel(s) from radio.pls.\n  One FM \xE2\x80\x94 http://example.com/one.mp3\n");
+}
+
+}  // namespace
+}  // namespace strevio

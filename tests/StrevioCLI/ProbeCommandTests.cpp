@@ -1,0 +1,287 @@
+#include "StrevioCLI/ProbeCommand.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/Json/JsonReader.h"
+#include "StrevioCLI/ProbePayload.h"
+#include "tests/Support/MediaFixtures.h"
+#include "tests/Support/TestSupport.h"
+
+namespace strevio {
+namespace {
+
+using strevio::test::ProcessOutput;
+using strevio::test::runStrevio;
+using strevio::test::SampleMedia;
+using strevio::test::TemporaryDirectory;
+
+const std::string kTimes = "\u00d7";
+const std::string kDot = " \u00b7 ";
+
+int64_t fileSize(const std::string& path) { return static_cast<int64_t>(test::readFileOrEmpty(path).size()); }
+
+std::string rateLine(const std::string& path, double seconds) {
+  double kbps = std::round(double(fileSize(path)) * 8 / seconds / 1000 * 10) / 10;
+  return fmt::format("  Rate:  {:.1f} kbps\n", kbps);
+}
+
+test::RunOptions inFolder(const std::string& folder) {
+  test::RunOptions options;
+  options.workingDirectory = folder;
+  return options;
+}
+
+double containerSeconds(const std::string& path, double fallback) {
+  return test::ffprobeDuration(path).value_or(fallback);
+}
+
+TEST(ProbeCommand, PrintsTheSummaryAndTheDetailLines) {
+  struct Case {
+    SampleMedia sample;
+    std::string picture;
+    std::string duration;
+    std::string counts;
+    std::string details;  // Codec and FPS lines
+  };
+  const Case cases[] = {
+      {SampleMedia::videoWithAudioMP4, "320" + kTimes + "240", "2.0s", "video=1, audio=1, sub=0",
+       "  Codec: avc1\n  FPS:   25.0\n"},
+      {SampleMedia::videoWithAudioMKV, "320" + kTimes + "240", "2.0s", "video=1, audio=1, sub=0",
+       "  Codec: avc1\n  FPS:   25.0\n"},
+      // Audio only: no picture, no codec or frame-rate line.
+      {SampleMedia::audioOnlyM4A, "audio-only", "3.0s", "video=0, audio=1, sub=0", ""},
+      {SampleMedia::rotatedMP4, "240" + kTimes + "320", "2.0s", "video=1, audio=1, sub=0",
+       "  Codec: avc1\n  FPS:   25.0\n"},
+      {SampleMedia::filmRateMP4, "320" + kTimes + "240", "2.0s", "video=1, audio=0, sub=0",
+       "  Codec: avc1\n  FPS:   23.976\n"},
+      {SampleMedia::hdrHevcMP4, "320" + kTimes + "240 HDR", "1.0s", "video=1, audio=0, sub=0",
+       "  Codec: hev1\n  FPS:   25.0\n"},
+      {SampleMedia::subtitlesMKV, "320" + kTimes + "240", "2.0s", "video=1, audio=1, sub=3",
+       "  Codec: avc1\n  FPS:   25.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::sampleFileName(c.sample));
+    auto path = test::sampleMedia(c.sample);
+    if (!path) GTEST_SKIP() << "ffmpeg is missing or cannot make this sample";
+    ProcessOutput result = runStrevio({"probe", *path});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    double seconds = containerSeconds(*path, std::stod(c.duration));
+    EXPECT_EQ(result.out, test::sampleFileName(c.sample) + ": " + c.picture + kDot + c.duration + kDot + c.counts +
+                              "\n" + c.details + rateLine(*path, seconds));
+  }
+}
+
+TEST(ProbeCommand, PrintsOneJsonLineWithOkReportAndSummary) {
+  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoWithAudioMP4);
+  ProcessOutput result = runStrevio({"probe", path, "--json"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  ASSERT_FALSE(result.out.empty());
+  EXPECT_EQ(result.out.find('\n'), result.out.size() - 1);
+
+  double kbps = std::round(double(fileSize(path)) * 8 / 2 / 1000 * 10) / 10;
+  std::string escapedPath;
+  for (char ch : path) escapedPath += ch == '/' ? std::string("\\/") : std::string(1, ch);
+  std::string expected = fmt::format(
+      R"({{"ok":true,"report":{{"audioChannelCount":2,"audioSampleRateHz":48000,"audioTrackCount":1,)"
+      R"("durationSeconds":2,"estimatedBitrateKbps":{},"fileName":"video-audio.mp4","fileSizeBytes":{},"height":240,)"
+      R"("isHDR":false,"nominalFrameRate":25,"path":"{}","subtitleTrackCount":0,"videoCodecFourCC":"avc1",)"
+      R"("videoTrackCount":1,"width":320}},"summary":"video-audio.mp4: 320{}240{}2.0s{}video=1, audio=1, sub=0"}})"
+      "\n",
+      kbps, fileSize(path), escapedPath, kTimes, kDot, kDot);
+  EXPECT_EQ(result.out, expected);
+
+  auto value = platform::JsonReader::parse(result.out);
+  ASSERT_TRUE(value.has_value());
+  ProbePayload payload = ProbePayload::fromJson(*value);
+  EXPECT_TRUE(payload.ok);
+  EXPECT_EQ(payload.report.path, path);
+  EXPECT_EQ(payload.report.estimatedBitrateKbps, kbps);
+}
+
+TEST(ProbeCommand, LeavesAbsentFieldsOutOfTheJson) {
+  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::audioOnlyM4A);
+  ProcessOutput result = runStrevio({"--json", "info", path});
+  // "--json" first is the command word; it names no command.
+  EXPECT_EQ(result.exitCode, 2);
+
+  result = runStrevio({"info", "--json", path});
+  EXPECT_EQ(result.exitCode, 0);
+  auto value = platform::JsonReader::parse(result.out);
+  ASSERT_TRUE(value.has_value()) << result.out;
+  const nlohmann::json& report = (*value)["report"];
+  for (const char* key : {"width", "height", "nominalFrameRate", "videoCodecFourCC"}) {
+    EXPECT_FALSE(report.contains(key)) << key;
+  }
+  EXPECT_EQ(report["isHDR"], false);
+  EXPECT_EQ(report["audioSampleRateHz"], 44100);
+  EXPECT_EQ((*value)["summary"], "audio-only.m4a: audio-only" + kDot + "3.0s" + kDot + "video=0, audio=1, sub=0");
+}
+
+TEST(ProbeCommand, TakesTheCommandWordInAnyCaseAndTheFirstPositional) {
+  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoOnlyMP4);
+  std::string expectedStart = "video-only.mp4: 320" + kTimes + "240" + kDot + "2.0s" + kDot;
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"PROBE", path},
+                                                    {"Info", path},
+                                                    {"probe", "--verbose", path, "/second/ignored.mp4"},
+                                                    {"probe", path, "--JSON"}}) {
+    ProcessOutput result = runStrevio(arguments);
+    EXPECT_EQ(result.exitCode, 0) << arguments[0];
+    EXPECT_EQ(result.out.rfind(expectedStart, 0), 0u) << result.out;
+  }
+}
+
+TEST(ProbeCommand, ResolvesTheArgumentByThePathRule) {
+  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoOnlyMP4);
+  std::filesystem::path file(path);
+  std::string folder = file.parent_path().string();
+  ProcessOutput result = runStrevio({"probe", "--json", "./x/../" + file.filename().string()}, inFolder(folder));
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  auto value = platform::JsonReader::parse(result.out);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ((*value)["report"]["path"], path);
+
+  TemporaryDirectory home;
+  std::filesystem::create_directories(home.path() + "/Movies");
+  std::filesystem::copy_file(path, home.path() + "/Movies/clip.mp4");
+  test::RunOptions withHome;
+  withHome.environment["HOME"] = home.path();
+  result = runStrevio({"probe", "--json", "~/Movies/clip.mp4"}, withHome);
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  value = platform::JsonReader::parse(result.out);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ((*value)["report"]["path"], home.path() + "/Movies/clip.mp4");
+}
+
+TEST(ProbeCommand, WritesAFileNameThatIsNoUTF8AsValidJson) {
+  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoOnlyMP4);
+  TemporaryDirectory folder;
+  std::string latin1 = folder.file("caf\xe9.mp4");
+  std::filesystem::copy_file(path, latin1);
+  ProcessOutput result = runStrevio({"probe", "--json", latin1});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  auto value = platform::JsonReader::parse(result.out);
+  ASSERT_TRUE(value.has_value()) << result.out;
+  EXPECT_EQ((*value)["report"]["fileName"], "caf\ufffd.mp4");
+  EXPECT_EQ((*value)["summary"].get<std::string>().rfind("caf\ufffd.mp4: 320", 0), 0u);
+
+  result = runStrevio({"probe", latin1});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out.rfind("caf\xe9.mp4: 320", 0), 0u);
+}
+
+TEST(ProbeCommand, WithoutAFileShowsItsUsage) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"probe"}, {"probe", "--json"}, {"info", "-x"}}) {
+    bool json = arguments.size() > 1 && arguments[1] == "--json";
+    ProcessOutput result = runStrevio(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    if (json) {
+      EXPECT_EQ(result.out, R"({"error":"Usage: strevio probe <media-file> [--json]","ok":false,)"
+                            R"("summary":"Usage: strevio probe <media-file> [--json]"})"
+                            "\n");
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "Error: Usage: strevio probe <media-file> [--json]\n");
+    }
+  }
+}
+
+TEST(ProbeCommand, ReportsAMissingFileByItsStandardizedPath) {
+  TemporaryDirectory folder;
+  ProcessOutput result = runStrevio({"probe", "a/./b/../missing.mp4"}, inFolder(folder.path()));
+  std::string resolved = std::filesystem::canonical(folder.path()).string() + "/a/missing.mp4";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error: Media file not found at '" + resolved + "'.\n");
+
+  result = runStrevio({"probe", folder.path() + "/missing.mp4", "--json"});
+  std::string escaped;
+  for (char ch : folder.path() + "/missing.mp4") escaped += ch == '/' ? std::string("\\/") : std::string(1, ch);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "{\"error\":\"Media file not found at '" + escaped + "'.\",\"ok\":false,\"summary\":\"" +
+                            "Media file not found at '" + escaped + "'.\"}\n");
+}
+
+TEST(ProbeCommand, FailsOnFilesItCannotInspectWithoutFFmpegNoise) {
+  TemporaryDirectory folder;
+  std::string fifo = folder.file("pipe.mkv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(folder.file("Videos.mp4"));
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {folder.file("Videos.mp4"), "The file 'Videos.mp4' couldn't be opened as media: Is a directory"},
+      {fifo, "The file 'pipe.mkv' couldn't be opened as media: Not a regular file"},
+      {folder.write("notes.mp4", "Shopping list: milk, eggs.\n"),
+       "The file 'notes.mp4' couldn't be opened as media: Invalid data found when processing input (moov atom not "
+       "found)"},
+      {folder.write("live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nhttp://127.0.0.1:9/seg.ts\n"),
+       "The file 'live.m3u8' couldn't be opened as media: its format (hls) refers to other files or addresses and is "
+       "not inspected"},
+  };
+  if (auto truncated = test::sampleMedia(SampleMedia::truncatedMP4)) {
+    cases.push_back({*truncated,
+                     "The file 'truncated.mp4' couldn't be opened as media: Invalid data found when processing input "
+                     "(moov atom not found)"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProcessOutput result = runStrevio({"probe", c.path});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: " + c.message + "\n");
+
+    result = runStrevio({"probe", "--json", c.path});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "");
+    auto value = platform::JsonReader::parse(result.out);
+    ASSERT_TRUE(value.has_value()) << result.out;
+    EXPECT_EQ(*value, (nlohmann::json{{"ok", false}, {"error", c.message}, {"summary", c.message}}));
+  }
+}
+
+TEST(ProbeCommand, FormatsTheSummaryFromTheReport) {
+  MediaFileProbeReport report;
+  report.fileName = "movie.mkv";
+  report.width = 3840;
+  report.height = 2160;
+  report.isHDR = true;
+  report.durationSeconds = 7265.2;
+  report.videoTrackCount = 1;
+  report.audioTrackCount = 2;
+  report.subtitleTrackCount = 4;
+  EXPECT_EQ(StrevioCLI::probeSummary(report),
+            "movie.mkv: 3840" + kTimes + "2160 HDR" + kDot + "7265.2s" + kDot + "video=1, audio=2, sub=4");
+
+  // No picture size but HDR still follows the picture text; durations are rounded to one decimal.
+  report.width.reset();
+  report.height.reset();
+  report.durationSeconds = 0.04;
+  EXPECT_EQ(StrevioCLI::probeSummary(report),
+            "movie.mkv: audio-only HDR" + kDot + "0.0s" + kDot + "video=1, audio=2, sub=4");
+
+  report.isHDR = false;
+  report.videoCodecFourCC = "";
+  report.nominalFrameRate = 23.976;
+  report.estimatedBitrateKbps = 812;
+  EXPECT_EQ(StrevioCLI::probeText(report),
+            "movie.mkv: audio-only" + kDot + "0.0s" + kDot +
+                "video=1, audio=2, sub=4\n  Codec: \n  FPS:   23.976\n  Rate:  812.0 kbps\n");
+}
+
+}  // namespace
+}  // namespace strevio

@@ -1,0 +1,398 @@
+#include "StrevioCore/Engine/M3UPlaylistParser.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace strevio {
+namespace {
+
+using M3UPlaylistParser::parse;
+namespace detail = M3UPlaylistParser::detail;
+
+platform::Url url(std::string_view text) { return platform::Url::parse(text).value(); }
+
+const platform::Url kFileBase = url("file:///a/b/list.m3u");
+const platform::Url kWebBase = url("https://example.com/lists/main.m3u");
+
+// title | url | group, one string per channel, for whole-list comparisons.
+std::vector<std::string> rows(const std::vector<M3UChannelItem>& channels) {
+  std::vector<std::string> out;
+  for (const auto& channel : channels) {
+    out.push_back(channel.title + " | " + channel.url.absoluteString() + " | " + channel.groupTitle.value_or("-"));
+  }
+  return out;
+}
+
+TEST(M3UPlaylistParser, HLSManifestsGiveNoChannels) {
+  const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.9,\nseg0.ts\nhttp://h/a.ts\n";
+  const std::string master = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nhttp://h/low.m3u8\n";
+  EXPECT_TRUE(parse(media, kFileBase).empty());
+  EXPECT_TRUE(parse(master, kFileBase).empty());
+  EXPECT_TRUE(parse("#EXTM3U\n#ext-x-media-sequence:3\nhttp://h/a.ts\n").empty());
+  EXPECT_TRUE(parse("#EXTM3U\r\n#EXT-X-PART-INF:PART-TARGET=1\r\nhttp://h/a.ts\r\n").empty());
+  // Full case mapping: the long s upper-cases to S.
+  EXPECT_TRUE(M3UPlaylistParser::isHLSManifest("#EXT-X-\xC5\xBFTREAM-INF:BANDWIDTH=1"));
+  EXPECT_FALSE(M3UPlaylistParser::isHLSManifest("#EXTM3U\n#EXTINF:-1,A\nhttp://h/a.ts\n"));
+}
+
+TEST(M3UPlaylistParser, OnlyTheFirst4096CharactersAreSniffed) {
+  const std::string marker = "#EXT-X-TARGETDURATION:10\n";
+  const std::string channel = "http://h/a.ts\n";
+  EXPECT_TRUE(M3UPlaylistParser::isHLSManifest(std::string(4096 - marker.size(), '\n') + marker));
+  EXPECT_FALSE(M3UPlaylistParser::isHLSManifest(std::string(4096 - 5, '\n') + marker));
+  EXPECT_EQ(parse(std::string(5000, '\n') + marker + channel).size(), 1u);
+  // Characters, not bytes: CR LF is one character, as is a letter with a combining accent.
+  std::string crlf;
+  for (int i = 0; i < 3000; ++i) crlf += "\r\n";
+  EXPECT_TRUE(M3UPlaylistParser::isHLSManifest(crlf + marker));
+  std::string accents;
+  for (int i = 0; i < 3000; ++i) accents += "e\xCC\x81";
+  EXPECT_TRUE(M3UPlaylistParser::isHLSManifest(accents + marker));
+}
+
+TEST(M3UPlaylistParser, PlainListsAreTitledFromTheirAddresses) {
+  const auto channels = parse("http://h/live/One.m3u8\nhttps://h/Two%20Channel.ts\nhttp://h/live/One.m3u8\n");
+  EXPECT_EQ(rows(channels), (std::vector<std::string>{
+                                "One | http://h/live/One.m3u8 | -",
+                                "Two Channel | https://h/Two%20Channel.ts | -",
+                                "One | http://h/live/One.m3u8 | -",
+                            }));
+  // Nothing is merged, and every entry has its own identity.
+  EXPECT_NE(channels[0].id(), channels[2].id());
+}
+
+TEST(M3UPlaylistParser, ExtInfMetadata) {
+  const std::string text =
+      "#EXTM3U\n"
+      "#EXTINF:-1 tvg-id=\"a.us\" tvg-name=\"Channel A HD\" tvg-logo=\"https://img.example.com/a.png\" "
+      "group-title=\"News\",Channel A\n"
+      "http://h/a.ts\n"
+      "#EXTINF:-1 tvg-name=\"Named B\" group-title=\"Sports\",\n"
+      "http://h/b.ts\n"
+      "#EXTINF:-1,\n"
+      "http://h/Third.ts\n"
+      "#EXTINF:123.5 group-title=\"Movies\",Film\n"
+      "http://h/film.mp4\n";
+  const auto channels = parse(text);
+  ASSERT_EQ(channels.size(), 4u);
+  EXPECT_EQ(rows(channels), (std::vector<std::string>{
+                                "Channel A | http://h/a.ts | News",
+                                "Named B | http://h/b.ts | Sports",
+                                "Third | http://h/Third.ts | -",
+                                "Film | http://h/film.mp4 | Movies",
+                            }));
+  EXPECT_EQ(channels[0].logoURL, url("https://img.example.com/a.png"));
+  EXPECT_EQ(channels[0].durationSeconds, std::nullopt);
+  EXPECT_EQ(channels[3].durationSeconds, 123.5);
+}
+
+TEST(M3UPlaylistParser, ExtInfLines) {
+  struct Row {
+    const char* line;
+    detail::ExtInfMetadata expected;
+  };
+  const Row rows[] = {
+      {"#EXTINF:-1 tvg-name=\"Doe, John\" group-title=\"Talk, Late\",The Show, Live",
+       {"The Show, Live", "Talk, Late", std::nullopt, std::nullopt}},
+      {"#EXTINF:-1,He said \"stop, now\"", {"He said \"stop, now\"", std::nullopt, std::nullopt, std::nullopt}},
+      // An unclosed quote hides every later comma: no title, and the value is not read.
+      {"#EXTINF:-1 tvg-name=\"Open,Title", {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:-1 tvg-name=\"Fallback\"", {"Fallback", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:", {std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:10,  Padded  ", {"Padded", std::nullopt, std::nullopt, 10.0}},
+      {"#EXTINF:  7.25   tvg-name=\"x\",T", {"T", std::nullopt, std::nullopt, 7.25}},
+      {"#EXTINF:0,T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:-5,T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:abc,T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:12s,T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:inf,T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:nan,T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:1e2,T", {"T", std::nullopt, std::nullopt, 100.0}},
+      // Logos must be absolute web addresses and are never resolved.
+      {"#EXTINF:-1 tvg-logo=\"http://h/l.png\",T", {"T", std::nullopt, url("http://h/l.png"), std::nullopt}},
+      {"#EXTINF:-1 tvg-logo=\"logos/l.png\",T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:-1 tvg-logo=\"ftp://h/l.png\",T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:-1 tvg-logo=\"data:image/png;base64,AAAA\",T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+      {"#EXTINF:-1 tvg-logo=\"https://h/my logo.png\",T",
+       {"T", std::nullopt, url("https://h/my%20logo.png"), std::nullopt}},
+      // A comma with a combining mark on it is another character, not the separator.
+      {"#EXTINF:-1 group-title=\"G\",\xCC\x81"
+       "A,B",
+       {"B", "G", std::nullopt, std::nullopt}},
+      // So is a quote.
+      {"#EXTINF:-1 x=\"\xCC\x81,T", {"T", std::nullopt, std::nullopt, std::nullopt}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(detail::parseExtInfLine(row.line), row.expected) << row.line;
+  }
+}
+
+TEST(M3UPlaylistParser, AttributeMatching) {
+  struct Row {
+    const char* name;
+    const char* text;
+    std::optional<std::string> expected;
+  };
+  const Row rows[] = {
+      {"group-title", "-1 group-title=\"News\"", "News"},
+      {"group-title", "-1 GROUP-Title=\"News\"", "News"},
+      {"group-title", "-1 group-title = \t \"News\"", "News"},
+      {"group-title", "-1 group-title=\"  News \"", "News"},
+      {"group-title", "-1 group-title=\"\"", std::nullopt},
+      {"group-title", "-1 group-title=\"   \"", std::nullopt},
+      {"group-title", "-1 group-title='News'", std::nullopt},
+      {"group-title", "-1 group-title=News", std::nullopt},
+      {"group-title", "-1 group-title=\"News", std::nullopt},
+      {"group-title", "-1 tvg-id=\"x\"", std::nullopt},
+      // Matched anywhere: a longer attribute ending in the name matches too.
+      {"tvg-name", "-1 x-tvg-name=\"Alias\" tvg-name=\"Real\"", "Alias"},
+      // The first place where the whole pattern matches wins, even when its value is empty.
+      {"tvg-name", "-1 tvg-name-alt=\"A\" tvg-name=\"B\"", "B"},
+      {"tvg-name", "-1 tvg-name=\"\" tvg-name=\"B\"", std::nullopt},
+      {"tvg-name", "-1 tvg-name=\"\xD0\xA0\xD0\xBE\xD1\x81\xD1\x81\xD0\xB8\xD1\x8F 1\"",
+       "\xD0\xA0\xD0\xBE\xD1\x81\xD1\x81\xD0\xB8\xD1\x8F 1"},
+      {"tvg-name", "", std::nullopt},
+      {"tvg-name", "tvg-nam", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(detail::extractAttribute(row.name, row.text), row.expected) << row.text;
+  }
+}
+
+TEST(M3UPlaylistParser, PendingValuesBelongToTheNextEntryOnly) {
+  const std::string text =
+      "#EXTINF:30 tvg-logo=\"http://h/l.png\" group-title=\"G\",First\n"
+      "#EXTVLCOPT:http-user-agent=Player\n"
+      "# a comment\n"
+      "\n"
+      "http://h/first.ts\n"
+      "http://h/Second.ts\n"
+      "#EXTINF:-1 group-title=\"Dropped\",Refused\n"
+      "rtmp://h/live\n"
+      "http://h/Third.ts\n";
+  const auto channels = parse(text);
+  EXPECT_EQ(rows(channels), (std::vector<std::string>{
+                                "First | http://h/first.ts | G",
+                                "Second | http://h/Second.ts | -",
+                                "Third | http://h/Third.ts | -",
+                            }));
+  EXPECT_EQ(channels[0].durationSeconds, 30.0);
+  EXPECT_EQ(channels[0].logoURL, url("http://h/l.png"));
+  EXPECT_EQ(channels[1].logoURL, std::nullopt);
+  EXPECT_EQ(channels[1].durationSeconds, std::nullopt);
+}
+
+TEST(M3UPlaylistParser, ExtGrp) {
+  const std::string text =
+      "#EXTINF:-1,After\n#EXTGRP:  Music  \nhttp://h/1.ts\n"
+      "#EXTGRP:Overwritten\n#EXTINF:-1 group-title=\"Own\",Before\nhttp://h/2.ts\n"
+      "#EXTGRP:Cleared\n#EXTINF:-1,No group\nhttp://h/3.ts\n"
+      "#EXTINF:-1 group-title=\"Kept\",Blank\n#EXTGRP:   \nhttp://h/4.ts\n"
+      "#EXTGRP:Alone\nhttp://h/Five.ts\n"
+      "#EXTINF:-1 group-title=\"First\",Twice\n#EXTGRP:A\n#EXTGRP:B\nhttp://h/6.ts\n";
+  EXPECT_EQ(rows(parse(text)), (std::vector<std::string>{
+                                   "After | http://h/1.ts | Music",
+                                   "Before | http://h/2.ts | Own",
+                                   "No group | http://h/3.ts | -",
+                                   "Blank | http://h/4.ts | Kept",
+                                   "Five | http://h/Five.ts | Alone",
+                                   "Twice | http://h/6.ts | B",
+                               }));
+}
+
+TEST(M3UPlaylistParser, DirectivesAreMatchedExactly) {
+  // "#extinf:" is another directive (skipped); the capitals are part of the tag.
+  const auto channels = parse("#extinf:-1,lower\nhttp://h/One.ts\n#EXTINF -1,no colon\nhttp://h/Two.ts\n");
+  EXPECT_EQ(rows(channels), (std::vector<std::string>{"One | http://h/One.ts | -", "Two | http://h/Two.ts | -"}));
+}
+
+TEST(M3UPlaylistParser, RefusedSchemesAreDropped) {
+  const std::string text =
+      "#EXTINF:-1,RTMP\nrtmp://h/live\n"
+      "#EXTINF:-1,RTSP\nrtsp://h/cam\n"
+      "#EXTINF:-1,Data\ndata:video/mp4;base64,AAAA\n"
+      "#EXTINF:-1,Script\njavascript:alert(1)\n"
+      "#EXTINF:-1,UDP\nudp://@239.0.0.1:1234\n"
+      "#EXTINF:-1,SMB\nsmb://nas/share/a.ts\n"
+      "#EXTINF:-1,Mail\nmailto:a@example.com\n"
+      "#EXTINF:-1,Upper\nHTTPS://Example.com/a.ts\n"
+      "#EXTINF:-1,Local\nfile:///srv/tv/a.ts\n";
+  EXPECT_EQ(rows(parse(text, kWebBase)), (std::vector<std::string>{
+                                             "Upper | HTTPS://Example.com/a.ts | -",
+                                             "Local | file:///srv/tv/a.ts | -",
+                                         }));
+}
+
+TEST(M3UPlaylistParser, ResolvingEntries) {
+  struct Row {
+    const char* value;
+    std::optional<platform::Url> base;
+    std::optional<std::string> expected;
+  };
+  const Row rows[] = {
+      {"ch1.ts", kFileBase, "file:///a/b/ch1.ts"},
+      {"./sub/ch2.ts", kFileBase, "file:///a/b/sub/ch2.ts"},
+      {"../up.ts", kFileBase, "file:///a/up.ts"},
+      {"../../../../x.ts", kFileBase, "file:///x.ts"},
+      {"sub//deep/./a.ts", kFileBase, "file:///a/b/sub/deep/a.ts"},
+      {"a%20b.ts", kFileBase, "file:///a/b/a%2520b.ts"},  // escapes are part of the name as written
+      {"my show.ts", kFileBase, "file:///a/b/my%20show.ts"},
+      {"ch1.ts", url("file:///a/b/"), "file:///a/ch1.ts"},
+      {"ch1.ts", kWebBase, "https://example.com/lists/ch1.ts"},
+      {"../ch.ts", kWebBase, "https://example.com/ch.ts"},
+      {"?page=2", kWebBase, "https://example.com/lists/main.m3u?page=2"},
+      {"my show.ts", kWebBase, "https://example.com/lists/my%20show.ts"},
+      {"a.ts", url("ftp://example.com/list.m3u"), std::nullopt},
+      {"ch1.ts", std::nullopt, std::nullopt},
+      // "/" always starts a local path, whatever the base.
+      {"/srv/tv/a.ts", kWebBase, "file:///srv/tv/a.ts"},
+      {"/srv/tv/a b.ts", std::nullopt, "file:///srv/tv/a%20b.ts"},
+      {"//cdn.example.com/a.ts", kWebBase, "file:///cdn.example.com/a.ts"},
+      {"http://h/My Channel.ts", std::nullopt, "http://h/My%20Channel.ts"},
+      {"http://h/a.ts", kFileBase, "http://h/a.ts"},
+      {"rtmp://h/a", kFileBase, std::nullopt},
+      {"rtmp://h/a b", kWebBase, std::nullopt},
+      {"c:\\tv\\a.ts", kFileBase, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    const auto resolved = detail::resolveSafeURL(row.value, row.base);
+    EXPECT_EQ(resolved ? std::optional<std::string>(resolved->absoluteString()) : std::nullopt, row.expected)
+        << row.value;
+  }
+}
+
+TEST(M3UPlaylistParser, LineEndsAndByteOrderMarks) {
+  const std::string lf = "#EXTM3U\n#EXTINF:-1 group-title=\"G\",One\nhttp://h/1.ts\n#EXTINF:-1,Two\nhttp://h/2.ts\n";
+  std::string crlf;
+  std::string cr;
+  for (char c : lf) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cr += c == '\n' ? '\r' : c;
+  }
+  const auto expected = rows(parse(lf));
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_EQ(rows(parse(crlf)), expected);
+  EXPECT_EQ(rows(parse(cr)), expected);
+  EXPECT_EQ(rows(parse("\xEF\xBB\xBF" + crlf)), expected);
+  // A mark anywhere is removed before the lines are read, even inside a tag.
+  EXPECT_EQ(rows(parse("#EXTM3U\n#EXT\xEF\xBB\xBFINF:-1 group-title=\"G\",One\r\xEF\xBB\xBF\nhttp://h/1.ts\n"
+                       "#EXTINF:-1,Two\nhttp://h/2.ts\xEF\xBB\xBF")),
+            expected);
+  // Padding around lines, non-breaking spaces included, is not part of them.
+  EXPECT_EQ(rows(parse("  #EXTINF:-1,One\t\n\xC2\xA0http://h/1.ts\xC2\xA0\n")),
+            (std::vector<std::string>{"One | http://h/1.ts | -"}));
+
+  std::string storage;
+  EXPECT_EQ(detail::normalize("a\r\n\r\nb\rc\n", storage), "a\n\nb\nc\n");
+  EXPECT_EQ(detail::normalize("a\r\xEF\xBB\xBF\nb", storage), "a\nb");
+  const std::string_view clean = "a\nb";
+  EXPECT_EQ(detail::normalize(clean, storage).data(), clean.data());  // nothing to do: no copy
+}
+
+TEST(M3UPlaylistParser, PLSNumberedKeys) {
+  const std::string text =
+      "[playlist]\n"
+      "File2=http://h/two.mp3\n"
+      "Title2=Second\n"
+      "File1=http://h/one.mp3\n"
+      "Length1=-1\n"
+      "Length2=240.5\n"
+      "NumberOfEntries=2\n"
+      "Version=2\n";
+  const auto channels = parse(text, kWebBase);
+  EXPECT_EQ(rows(channels), (std::vector<std::string>{"one | http://h/one.mp3 | -", "Second | http://h/two.mp3 | -"}));
+  ASSERT_EQ(channels.size(), 2u);
+  EXPECT_EQ(channels[0].durationSeconds, std::nullopt);
+  EXPECT_EQ(channels[1].durationSeconds, 240.5);
+}
+
+TEST(M3UPlaylistParser, PLSKeys) {
+  const std::string text =
+      "; a comment\n"
+      "# another\n"
+      "[PlayList]\n"
+      "FILE1=http://h/old.mp3\n"
+      "file1 = http://h/new.mp3\n"
+      "File1=rtmp://h/refused\n"  // a refused address keeps the accepted one
+      "File0=http://h/zero.mp3\n"
+      "File-3=http://h/negative.mp3\n"
+      "File+5=relative.mp3\n"
+      "File07=http://h/seven.mp3\n"
+      "Title7 =  Seven  \n"
+      "Title7=\n"  // an empty value is skipped, the earlier title stays
+      "Filex=http://h/x.mp3\n"
+      "File=http://h/none.mp3\n"
+      "File9 http://h/no-equals.mp3\n"
+      "Title4=Orphan\n"
+      "Length4=60\n"
+      "File12=http://h/a=b.mp3\n";
+  const auto channels = parse(text, kWebBase);
+  EXPECT_EQ(rows(channels), (std::vector<std::string>{
+                                "new | http://h/new.mp3 | -",
+                                "relative | https://example.com/lists/relative.mp3 | -",
+                                "Seven | http://h/seven.mp3 | -",
+                                "a=b | http://h/a=b.mp3 | -",
+                            }));
+}
+
+TEST(M3UPlaylistParser, PLSWithoutAcceptedEntriesIsReadAsM3U) {
+  const std::string text = "[playlist]\nFile1=rtmp://h/live\nTitle1=Live\nhttp://h/Fallback.ts\n";
+  EXPECT_EQ(rows(parse(text)), (std::vector<std::string>{"Fallback | http://h/Fallback.ts | -"}));
+  // The marker must lie in the first 256 characters.
+  const std::string late = std::string(300, ' ') + "\n[playlist]\nFile1=http://h/a.mp3\n";
+  EXPECT_TRUE(parse(late).empty());  // read as M3U: "File1=..." is a relative entry without a base
+}
+
+TEST(M3UPlaylistParser, ChannelsBecomeMediaItems) {
+  const auto channels = parse("#EXTINF:-1 group-title=\"News\",Sample\nhttp://h/a.ts\n", kFileBase);
+  ASSERT_EQ(channels.size(), 1u);
+  const StrevioMediaItem media = channels[0].toStrevioMediaItem();
+  EXPECT_EQ(media.title, "[News] Sample");
+  EXPECT_EQ(media.durationSeconds, 0);
+  EXPECT_TRUE(media.isRemoteStream);
+  EXPECT_EQ(M3UPlaylistParser::allowedSchemes(), (std::set<std::string, std::less<>>{"http", "https", "file"}));
+}
+
+TEST(M3UPlaylistParser, PiecesReadInParallelGiveTheSameChannels) {
+  // Metadata lines, comments, refused and relative entries in every stretch, so that pieces start
+  // everywhere among them.
+  std::string text = "#EXTM3U\n";
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 5 == 0) text += "#EXTGRP:Grouped " + std::to_string(i) + "\n";
+    text += "#EXTINF:-1 group-title=\"G" + std::to_string(i % 7) + "\",Channel " + std::to_string(i) + "\n";
+    if (i % 11 == 0) text += "# comment\n\n#EXTVLCOPT:x=y\n";
+    if (i % 13 == 0) text += "rtmp://h/refused\n";
+    text += i % 3 == 0 ? "live/" + std::to_string(i) + ".ts\n" : "http://h/" + std::to_string(i) + ".ts\n";
+  }
+  const auto sequential = rows(detail::parseExtendedM3U(text, kFileBase, 1));
+  ASSERT_GT(sequential.size(), 2500u);
+  for (std::size_t workers : {2u, 3u, 8u, 64u}) {
+    EXPECT_EQ(rows(detail::parseExtendedM3U(text, kFileBase, workers)), sequential) << workers;
+  }
+  // A list whose only entry comes last cannot be cut at all.
+  const std::string late = std::string(1000, '#') + "\n" + std::string(1000, '\n') + "http://h/Last.ts";
+  EXPECT_EQ(rows(detail::parseExtendedM3U(late, std::nullopt, 8)),
+            (std::vector<std::string>{"Last | http://h/Last.ts | -"}));
+}
+
+TEST(M3UPlaylistParser, NeverFailsOnGarbage) {
+  const std::string inputs[] = {
+      "",
+      "\n\n\n",
+      "#EXTINF",
+      "#EXTINF:\"\"\"\",,,,",
+      std::string("\0\0\xFF\xFE#EXTINF:-1,\x80\n\xC3", 18),
+      "[playlist]\n=\nFile1=\n=x\n",
+      "#EXTINF:-1 tvg-logo=\"http://[::1\",x\nhttp://[::1/a\n",
+  };
+  for (const auto& input : inputs) {
+    EXPECT_NO_THROW(parse(input, kFileBase));
+    EXPECT_NO_THROW(parse(input, kWebBase));
+    EXPECT_NO_THROW(parse(input));
+  }
+}
+
+}  // namespace
+}  // namespace strevio
