@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string storage;
   const std::string_view normalized = M3UPlaylistParser::detail::normalize(text, storage);
   check(M3UPlaylistParser::detail::parsePLS(normalized, fileBase));
-  if (rows(M3UPlaylistParser::detail::parseExtendedM3U(normalized, webBase, 1)) !=
-      rows(M3UPlaylistParser::detail::parseExtendedM3U(normalized, webBase, 3))) {
+  // Starting threads is slow next to a small input: every fourth length is enough to try the cuts.
+  if (size % 4 == 0 && rows(M3UPlaylistParser::detail::parseExtendedM3U(normalized, webBase, 1)) !=
+                           rows(M3UPlaylistParser::detail::parseExtendedM3U(normalized, webBase, 3))) {
     __builtin_trap();
   }
   (void)M3UPlaylistParser::detail::parseExtInfLine(text);

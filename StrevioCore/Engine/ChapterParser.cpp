@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
+#include <initializer_list>
+#include <string>
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
@@ -52,8 +53,9 @@ std::optional<ChapterMarker> markerFromEntry(const nlohmann::json& entry) {
   if (title.empty()) return std::nullopt;
 
   std::optional<platform::Uuid> id;
-  if (const auto it = entry.find("id"); it != entry.end() && it->is_string())
+  if (const auto it = entry.find("id"); it != entry.end() && it->is_string()) {
     id = platform::Uuid::parse(it->get_ref<const std::string&>());
+  }
   return ChapterMarker(id ? *id : platform::Uuid(), std::string(title), *start, end);
 }
 

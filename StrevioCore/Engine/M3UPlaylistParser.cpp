@@ -64,6 +64,7 @@ std::string_view schemeOf(const platform::Url& url) {
   return {};
 }
 
+// The members of allowedSchemes(), compared without building a lower-cased copy.
 bool hasAllowedScheme(const platform::Url& url) {
   const std::string_view scheme = schemeOf(url);
   return equalsIgnoringASCIICase(scheme, "http") || equalsIgnoringASCIICase(scheme, "https") ||
@@ -119,7 +120,11 @@ std::optional<double> positiveSeconds(std::string_view text) {
 template <typename Visit>
 void forEachLine(std::string_view text, Visit&& visit) {
   std::size_t start = 0;
-  while (start <= text.size()) {
+  while (true) {
+    if (start == text.size()) {
+      visit(std::string_view());
+      return;
+    }
     const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
     const std::size_t end =
         found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();

@@ -72,11 +72,13 @@ std::string StrevioMediaItem::inferTitle(const platform::Url& url) {
     // "clip.mp4.part" is titled after the clip, not after "clip.mp4".
     stripped = stripped.deletingPathExtension();
   }
-  const std::optional<std::string> decoded = platform::Url::percentDecode(stripped.encodedLastPathComponent());
+  // Escapes that decode to bytes which are no UTF-8 text do not decode, as an invalid escape does not.
+  std::optional<std::string> decoded = platform::Url::percentDecode(stripped.encodedLastPathComponent());
+  if (decoded && !platform::TextScanning::isValidUTF8(*decoded)) decoded.reset();
   const std::string_view candidate =
       decoded ? platform::TextScanning::trimWhitespaceAndNewlines(*decoded) : std::string_view();
   if (candidate.empty() || candidate == "/") {
-    if (auto host = url.host()) return *host;
+    if (auto host = url.host(); host && platform::TextScanning::isValidUTF8(*host)) return *host;
     return url.absoluteString();
   }
   return std::string(candidate);

@@ -258,6 +258,10 @@ StrevioDoctorCheck checkSubtitleAndM3UEngines() {
                    "Run the StrevioCore automated test suite and inspect SubtitleParser and M3UPlaylistParser.");
 }
 
+// g++ 12 inlines asio's recycling frame allocator into this coroutine and then reports its matching
+// delete as mismatched (a false positive; the frame is allocated and freed by the same pair).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<StrevioDoctorCheck> checkTargetFile(platform::Url url) {
   auto inspect = [url] { return inspectTarget(url); };
   TargetInspection inspection = co_await platform::runOnWorker(std::move(inspect));
@@ -273,6 +277,7 @@ asio::awaitable<StrevioDoctorCheck> checkTargetFile(platform::Url url) {
   }
   co_return std::move(*inspection.check);
 }
+#pragma GCC diagnostic pop
 
 Summary summarize(const std::vector<StrevioDoctorCheck>& checks) {
   int64_t failed = 0;

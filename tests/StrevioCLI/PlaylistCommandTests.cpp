@@ -208,6 +208,19 @@ TEST(PlaylistCommand, PlsFilesAndMessyLists) {
                                        "File2=rtmp://example.com/live\r\nNumberOfEntries=2\r\n");
   EXPECT_EQ(runStrevio({"m3u-list", pls}).out,
             "Parsed 1 IPTV/M3U channel(s) from radio.pls.\n  One FM \xE2\x80\x94 http://example.com/one.mp3\n");
+
+  // Names that only an address gives, even one whose escapes are no UTF-8, and addresses with blanks.
+  const std::string messy = folder.write("messy.m3u",
+                                         "#EXTINF:-1 group-title=\"A/B\",\n"
+                                         "http://example.com/%FF.ts\n"
+                                         "http://example.com/My Channel.ts\n"
+                                         "rtsp://example.com/refused\n");
+  const ProcessOutput result = runStrevio({"m3u-list", messy, "--json"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const PlaylistPayload payload = payloadOf(result);
+  ASSERT_EQ(payload.count, 2);
+  EXPECT_EQ(payload.channels[0], (ChannelRow{"example.com", "http://example.com/%FF.ts", "A/B"}));
+  EXPECT_EQ(payload.channels[1], (ChannelRow{"My Channel", "http://example.com/My%20Channel.ts", std::nullopt}));
 }
 
 }  // namespace

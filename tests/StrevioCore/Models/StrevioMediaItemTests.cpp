@@ -43,7 +43,10 @@ TEST(StrevioMediaItem, InferredTitles) {
       {url("https://example.com/"), "example.com"},
       {url("http://cdn.example.com/live/stream.m3u8?token=a%2Fb"), "stream"},
       {url("http://example.com/%20%20.mp4"), "example.com"},  // blank after decoding
-      {url("file:///"), "file:///"},                          // neither a file name nor a host
+      {url("http://example.com/%FF%FE.mp4"), "example.com"},  // escapes of bytes that are no UTF-8
+      {url("http://example.com/caf%C3%A9.mp4"), "caf\xC3\xA9"},
+      {url("http://%FF/"), "http://%FF/"},
+      {url("file:///"), "file:///"},  // neither a file name nor a host
       {url("rtsp://camera.local:554/"), "camera.local"},
   };
   for (const auto& row : rows) {
