@@ -406,6 +406,18 @@ bool hasDialogueLine(std::string_view text) {
   return false;
 }
 
+// The WebVTT reader for vtt, the ASS reader for ass, the SRT reader for everything else.
+std::vector<SubtitleCue> parseCues(std::string_view text, SubtitleFormat format) {
+  switch (format) {
+    case SubtitleFormat::vtt:
+      return parseWebVTT(text);
+    case SubtitleFormat::ass:
+      return parseASS(text);
+    default:
+      return parseSRT(text);
+  }
+}
+
 }  // namespace
 
 // -----------------------------------------------------------------------------------------------
@@ -414,36 +426,14 @@ SubtitleTrack parseFile(const platform::Url& url) {
   std::string text = decodeOwned(platform::FileIO::readFile(url.path()));
   SubtitleFormat format = SubtitleFormat::detect(url).value_or(detectFormat(text));
   std::string name = platform::FilePaths::deletingExtension(url.lastPathComponent());
-  std::vector<SubtitleCue> cues;
-  switch (format) {
-    case SubtitleFormat::vtt:
-      cues = parseWebVTT(text);
-      break;
-    case SubtitleFormat::ass:
-      cues = parseASS(text);
-      break;
-    default:
-      cues = parseSRT(text);
-      break;
-  }
+  std::vector<SubtitleCue> cues = parseCues(text, format);
   text = std::string();  // the cues hold their own copies; release the file's text early
   return SubtitleTrack(platform::Uuid(), std::move(name), inferLanguageCode(url), format, std::move(cues), 0, url);
 }
 
 SubtitleTrack parse(std::string_view text, SubtitleFormat format, std::string trackName, std::string languageCode,
                     std::optional<platform::Url> sourceURL) {
-  std::vector<SubtitleCue> cues;
-  switch (format) {
-    case SubtitleFormat::vtt:
-      cues = parseWebVTT(text);
-      break;
-    case SubtitleFormat::ass:
-      cues = parseASS(text);
-      break;
-    default:
-      cues = parseSRT(text);
-      break;
-  }
+  std::vector<SubtitleCue> cues = parseCues(text, format);
   return SubtitleTrack(platform::Uuid(), std::move(trackName), std::move(languageCode), format, std::move(cues), 0,
                        std::move(sourceURL));
 }
