@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -84,20 +85,55 @@ std::optional<platform::Regex> compiled(std::string_view pattern, bool caseInsen
   }
 }
 
+// The names whose assigned value is a secret. No word boundary in front, so that a name that merely
+// ends in one of them (accessToken, db_pass) is caught as well.
+constexpr std::string_view kSecretNames = "api[_-]?key|token|secret|password|passwd|passphrase|pwd|pass";
+// A value in double quotes runs to its closing quote (backslash escapes included), one in single quotes
+// to its closing quote, both at most to the end of the line: blanks inside are part of the secret.
+constexpr std::string_view kDoubleQuotedRun = R"((?:[^"\\\r\n]|\\.)*)";
+constexpr std::string_view kSingleQuotedRun = R"([^'\r\n]*)";
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
 const std::vector<RedactionRule>& redactionRules() {
   static const std::vector<RedactionRule>* rules = [] {
     auto* list = new std::vector<RedactionRule>();
-    // The word and its blanks are kept; only the token goes.
-    list->push_back({compiled(R"((bearer\s+)[A-Za-z0-9._\-]{8,})", true), "$1[REDACTED]"});
+    // The user-info of an address (//alice:hunter2@host); the greedy run reaches the last "@" of the
+    // authority, so a password holding a raw "@" goes too. A third slash begins a path (file:///a@2x).
+    list->push_back({compiled(R"((?<!/)//[^\s/?#"'<>]+@)", false), "//[REDACTED]@"});
+    // The word and its blanks are kept; only the token goes, however short.
+    list->push_back({compiled(R"((bearer\s+)[A-Za-z0-9._~+/=\-]+)", true), "$1[REDACTED]"});
     // OpenAI secret keys.
     list->push_back({compiled(R"(\bsk-[A-Za-z0-9_\-]{10,}\b)", false), "[REDACTED_KEY]"});
     // Google API keys.
     list->push_back({compiled(R"(\bAIza[0-9A-Za-z\-_]{16,}\b)", false), "[REDACTED_KEY]"});
-    // Assignments, also where the name merely ends in one of the words (accessToken=...). A quote
-    // around the name or before the value is kept, so that quoted forms such as "password": "x" and
-    // secret='x' lose their value as well.
+    // Authorization headers of any scheme (Basic, Digest, a bare token): the scheme word is kept.
+    const std::string authorization = R"(((?:proxy-)?authorization["']?\s*[=:]\s*)";
+    list->push_back({compiled(joined({authorization, R"("(?:[A-Za-z][A-Za-z0-9_\-]*[ \t]+)?))", kDoubleQuotedRun}),
+                              true),
+                     "$1[REDACTED]"});
+    list->push_back({compiled(joined({authorization, R"('(?:[A-Za-z][A-Za-z0-9_\-]*[ \t]+)?))", kSingleQuotedRun}),
+                              true),
+                     "$1[REDACTED]"});
     list->push_back(
-        {compiled(R"(((?:api[_-]?key|token|secret|password)["']?\s*[=:]\s*["']?)[^\s,;"']+)", true), "$1[REDACTED]"});
+        {compiled(joined({authorization, R"((?:[A-Za-z][A-Za-z0-9_\-]*[ \t]+)?))", R"([^\s,;"']+)"}), true),
+         "$1[REDACTED]"});
+    // Cookie headers: every pair is a possible session key, so the whole value goes (a bare one to the
+    // end of the line, as its pairs are separated by "; ").
+    const std::string cookie = R"(((?:set-)?cookie["']?\s*[=:]\s*)";
+    list->push_back({compiled(joined({cookie, R"("))", kDoubleQuotedRun}), true), "$1[REDACTED]"});
+    list->push_back({compiled(joined({cookie, R"('))", kSingleQuotedRun}), true), "$1[REDACTED]"});
+    list->push_back({compiled(joined({cookie, R"())", R"([^"'\s][^\r\n]*)"}), true), "$1[REDACTED]"});
+    // Assignments. A quote around the name is kept, so that quoted forms such as "password": "x" and
+    // secret='x' lose their value as well; a quoted value goes whole, blanks included.
+    const std::string assignment = joined({"((?:", kSecretNames, R"()["']?\s*[=:]\s*)"});
+    list->push_back({compiled(joined({assignment, R"("))", kDoubleQuotedRun}), true), "$1[REDACTED]"});
+    list->push_back({compiled(joined({assignment, R"('))", kSingleQuotedRun}), true), "$1[REDACTED]"});
+    list->push_back({compiled(joined({assignment, R"())", R"([^\s,;"']+)"}), true), "$1[REDACTED]"});
     return list;
   }();
   return *rules;
@@ -220,7 +256,8 @@ void TarnAppLogger::log(TarnLogLevel level, std::string_view category, std::stri
     entry.timestamp = internetDateTimeWithMilliseconds(platform::Date::now());
     entry.id = platform::Uuid().uuidString();
     entry.level = level;
-    entry.category = validText(category);
+    // Callers build categories from data too; they are cleaned like the message.
+    entry.category = redactSecrets(validText(category));
     entry.version = version.shortVersion;
     entry.build = version.buildNumber;
 

@@ -58,8 +58,10 @@ class TarnAppLogger final {
   void warn(std::string_view message, std::string_view category);
   void error(std::string_view message, std::string_view category);
 
-  // Bearer tokens, OpenAI and Google API keys, and the values of api-key, token, secret and password
-  // assignments replaced by "[REDACTED]" or "[REDACTED_KEY]".
+  // The user-info of addresses ("//[REDACTED]@host"), bearer tokens, OpenAI and Google API keys, the
+  // credentials of Authorization headers, cookie values, and the values of api-key, token, secret,
+  // password, passwd, passphrase, pwd and pass assignments (a quoted value whole) replaced by
+  // "[REDACTED]" or "[REDACTED_KEY]". Applied to the message and the category of every record.
   static std::string redactSecrets(std::string_view text);
 
   // The newest records of the current file at or above the level, newest first, at most `limit` (a

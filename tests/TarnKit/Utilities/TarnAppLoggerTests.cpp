@@ -221,7 +221,8 @@ TEST_F(TarnAppLoggerTests, RedactsEachSecretForm) {
   } rows[] = {
       {"Authorization: Bearer abcdefghij0123456789", "Authorization: Bearer [REDACTED]"},
       {"BEARER\t\tabc.def_ghi-jkl next", "BEARER\t\t[REDACTED] next"},
-      {"bearer abc1234", "bearer abc1234"},  // fewer than 8 characters
+      {"bearer abc1234", "bearer [REDACTED]"},  // however short
+      {"Bearer a+b/c=", "Bearer [REDACTED]"},
       {"key sk-abcdefghij0123 end", "key [REDACTED_KEY] end"},
       {"sk-proj_ab-CD_ef-123456", "[REDACTED_KEY]"},
       {"sk-short12", "sk-short12"},
@@ -242,11 +243,53 @@ TEST_F(TarnAppLoggerTests, RedactsEachSecretForm) {
   for (const auto& row : rows) EXPECT_EQ(TarnAppLogger::redactSecrets(row.text), row.expected) << row.text;
 
   const auto logger = makeLogger();
-  logger->info("Bearer abcdefghij0123456789 password=x", "token=keep");
+  logger->info("Bearer abcdefghij0123456789 password=x", "token=leak");
   const std::vector<TarnLogEntry> entries = logger->recentEntries(1, TarnLogLevel::debug);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].message, "Bearer [REDACTED] password=[REDACTED]");
-  EXPECT_EQ(entries[0].category, "token=keep");  // categories are never redacted
+  EXPECT_EQ(entries[0].category, "token=[REDACTED]");
+}
+
+TEST_F(TarnAppLoggerTests, RedactsCredentialsOfAddressesHeadersAndQuotedValues) {
+  const struct {
+    std::string text;
+    std::string expected;
+  } rows[] = {
+      // The user-info of an address.
+      {"GET http://alice:hunter2@host/x", "GET http://[REDACTED]@host/x"},
+      {"rtsp://cam@10.0.0.2:554/live", "rtsp://[REDACTED]@10.0.0.2:554/live"},
+      {"//alice:p@ss@host/a", "//[REDACTED]@host/a"},
+      {R"({"url": "https://u:pw@tv.example/list.m3u"})", R"({"url": "https://[REDACTED]@tv.example/list.m3u"})"},
+      {"http://host/a@b and http://host?mail=a@b", "http://host/a@b and http://host?mail=a@b"},
+      {"file:///media/icon@2x.png", "file:///media/icon@2x.png"},
+      // Authorization headers.
+      {"Authorization: Basic dXNlcjpwYXNz", "Authorization: Basic [REDACTED]"},
+      {"authorization=Basic dXNlcjpwYXNz, next", "authorization=Basic [REDACTED], next"},
+      {R"(-H "Authorization: Basic dXNlcjpwYXNz" -v)", R"(-H "Authorization: Basic [REDACTED]" -v)"},
+      {R"({"Authorization": "Basic dXNlcjpwYXNz"})", R"({"Authorization": "Basic [REDACTED]"})"},
+      {"Proxy-Authorization: Digest abc123", "Proxy-Authorization: Digest [REDACTED]"},
+      {"Authorization: s3cr3t", "Authorization: [REDACTED]"},
+      // Other names of passwords.
+      {"passwd=hunter2&user=ann", "passwd=[REDACTED]"},  // a bare value runs to a blank, "," or ";"
+      {"pwd: hunter2", "pwd: [REDACTED]"},
+      {"pass=hunter2 user=ann", "pass=[REDACTED] user=ann"},
+      {"db_pass='x'", "db_pass='[REDACTED]'"},
+      {"passphrase=open", "passphrase=[REDACTED]"},
+      {"passes: 3", "passes: 3"},
+      // Cookies: the whole value.
+      {"Cookie: session=abc123; theme=dark", "Cookie: [REDACTED]"},
+      {"Set-Cookie: id=xyz; Path=/\nnext line", "Set-Cookie: [REDACTED]\nnext line"},
+      {R"({"cookie": "a=b; c=d", "x": 1})", R"({"cookie": "[REDACTED]", "x": 1})"},
+      // Quoted values lose every word.
+      {R"(password="correct horse battery" user=ann)", R"(password="[REDACTED]" user=ann)"},
+      {R"({"password": "two words", "user": "ann"})", R"({"password": "[REDACTED]", "user": "ann"})"},
+      {R"({"token": "a \"quoted\" b", "n": 1})", R"({"token": "[REDACTED]", "n": 1})"},
+      {"secret='two words' end", "secret='[REDACTED]' end"},
+      {"token=\"open to the end", "token=\"[REDACTED]"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(TarnAppLogger::redactSecrets(row.text), row.expected) << row.text;
+  // Redacting twice changes nothing more.
+  for (const auto& row : rows) EXPECT_EQ(TarnAppLogger::redactSecrets(row.expected), row.expected) << row.expected;
 }
 
 TEST_F(TarnAppLoggerTests, RotatesTheFullFileThroughTheNumberedOnes) {
