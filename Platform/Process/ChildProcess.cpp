@@ -169,6 +169,8 @@ void ChildProcess::launch() {
     posix_spawn_file_actions_adddup2(&settings.actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&settings.actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&settings.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Only our own descriptors are close-on-exec; those of libraries (sockets, pipes) must not leak.
+    posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
     if (workingDirectory_) posix_spawn_file_actions_addchdir_np(&settings.actions, workingDirectory_->c_str());
     // The child starts with no blocked signals and default actions, whatever this process ignores
     // (an ignored SIGPIPE would otherwise be inherited across exec).

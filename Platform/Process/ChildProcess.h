@@ -1,6 +1,7 @@
 #pragma once
 // One child process started with posix_spawn: no shell, standard input from /dev/null, standard
-// output and standard error through pipes that the parent drains while the child runs.
+// output and standard error through pipes that the parent drains while the child runs. The child
+// holds no other descriptor of the parent, whether close-on-exec or not.
 //
 // Any thread may call isRunning() and terminate() while another waits in waitUntilExit(); the child
 // is reaped under the same lock that terminate() takes, so a signal never reaches a recycled pid.

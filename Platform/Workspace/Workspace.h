@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's file browser and default applications, reached through the desktop's opener
-// (xdg-open). Without a graphical session nothing is started.
+// (xdg-open). Without a graphical session nothing is started. The opener gets /dev/null as its
+// standard streams and no other descriptor of this process.
 #include <string>
 
 namespace platform::Workspace {

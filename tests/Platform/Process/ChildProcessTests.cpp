@@ -1,12 +1,21 @@
 #include "Platform/Process/ChildProcess.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +38,50 @@ ChildProcess::OutputHandler collector(Captured& captured) {
 }
 
 ChildProcess shell(const std::string& script) { return ChildProcess("/bin/sh", {"-c", script}); }
+
+// Descriptors this process holds the way a library does: inherited across exec.
+struct InheritableDescriptors {
+  InheritableDescriptors() {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      ::listen(listener, 1);
+    }
+    if (::pipe(pipe) != 0) pipe[0] = pipe[1] = -1;
+  }
+  ~InheritableDescriptors() {
+    for (int fd : {listener, pipe[0], pipe[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  bool areInheritable() const {
+    for (int fd : {listener, pipe[0], pipe[1]}) {
+      if (fd < 0 || (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0) return false;
+    }
+    return true;
+  }
+  int listener = -1;
+  int pipe[2] = {-1, -1};
+};
+
+// The numbers of the process's open descriptors, read from /proc once it runs the named program.
+std::vector<int> descriptorsOnceRunning(pid_t pid, const std::string& command) {
+  const std::string folder = "/proc/" + std::to_string(pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (strevio::test::readFileOrEmpty(folder + "/comm") != command + "\n") {
+    if (std::chrono::steady_clock::now() > deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::vector<int> numbers;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/fd", error)) {
+    numbers.push_back(std::stoi(entry.path().filename().string()));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
 
 TEST(ChildProcessTests, DrainsBothStreamsWhileTheChildRuns) {
   // Each stream gets more than a pipe holds, standard error first: a reader of one stream at a time
@@ -148,6 +201,16 @@ TEST(ChildProcessTests, DestroyingAnUnwaitedChildKillsIt) {
   }
   // Killed and reaped: no process has the pid any more.
   EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(ChildProcessTests, TheChildHoldsOnlyItsStandardStreams) {
+  const InheritableDescriptors held;
+  ASSERT_TRUE(held.areInheritable());
+  ChildProcess child("/bin/sleep", {"30"});
+  child.launch();
+  EXPECT_EQ(descriptorsOnceRunning(child.processIdentifier(), "sleep"), (std::vector<int>{0, 1, 2}));
+  child.terminate();
+  EXPECT_EQ(child.waitUntilExit(), SIGTERM);
 }
 
 TEST(ChildProcessTests, CurrentEnvironmentHoldsThisProcesssVariables) {

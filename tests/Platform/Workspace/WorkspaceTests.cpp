@@ -1,13 +1,21 @@
 #include "Platform/Workspace/Workspace.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +95,49 @@ TEST(WorkspaceTests, OpensWithTheDesktopsOpenerWhenADisplayIsPresent) {
   const ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
   EXPECT_TRUE(Workspace::open("/srv/logs folder"));
   EXPECT_EQ(opener.received(), "/srv/logs folder");
+}
+
+TEST(WorkspaceTests, TheOpenerHoldsOnlyItsStandardStreams) {
+  // The parent holds a listening socket and a pipe that are not close-on-exec, as libraries' are.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  int pipe[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipe), 0);
+  for (int fd : {listener, pipe[0], pipe[1]}) ASSERT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+
+  // The opener names its pid, then becomes a long sleep whose descriptors are read from /proc.
+  strevio::test::TemporaryDirectory folder;
+  const std::string pidFile = folder.file("pid");
+  const std::string script =
+      "#!/bin/sh\necho $$ > '" + pidFile + ".tmp'\nmv '" + pidFile + ".tmp' '" + pidFile + "'\nexec sleep 30\n";
+  ::chmod(folder.write("xdg-open", script).c_str(), 0755);
+  const ScopedVariable path("PATH", folder.path() + ":/usr/bin:/bin");
+  const ScopedVariable display("DISPLAY", ":0");
+  ASSERT_TRUE(Workspace::open("/srv/logs"));
+
+  std::vector<int> numbers;
+  pid_t pid = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string text = strevio::test::readFileOrEmpty(pidFile);
+    if (!text.empty()) pid = std::stoi(text);
+    if (pid > 0 && strevio::test::readFileOrEmpty("/proc/" + std::to_string(pid) + "/comm") == "sleep\n") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(pid, 0);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    numbers.push_back(std::stoi(entry.path().filename().string()));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  ::kill(pid, SIGTERM);  // reaped by the opener's own waiter
+  for (int fd : {listener, pipe[0], pipe[1]}) ::close(fd);
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(WorkspaceTests, StartsNothingWithoutADisplayOrForAnOptionLikeTarget) {
