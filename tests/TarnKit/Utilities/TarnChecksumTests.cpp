@@ -1,7 +1,10 @@
 #include "TarnKit/Utilities/TarnChecksum.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,64 @@ TEST(TarnChecksumTests, FingerprintIgnoresTheMiddleButNotTheSize) {
   EXPECT_EQ(TarnChecksum::partialFingerprint(a, 64), TarnChecksum::partialFingerprint(b, 64));
   EXPECT_NE(TarnChecksum::partialFingerprint(a, 64), TarnChecksum::partialFingerprint(c, 64));
   EXPECT_NE(TarnChecksum::partialFingerprint(a, 64), TarnChecksum::sha256(a));
+}
+
+// A file replaced by a rename after the first chunk: the digest is the one of the file that was
+// opened, never a mixture of the two.
+TEST(TarnChecksumTests, AFileReplacedWhileItIsHashedGivesTheDigestOfTheOpenedOne) {
+  strevio::test::TemporaryDirectory folder;
+  const std::string original = patterned(1 << 20);
+  const std::string replacement = patterned((1 << 20) + 4096, 1);
+  const std::string expectedWhole = TarnChecksum::sha256(folder.write("copy.bin", original));
+  const std::string expectedFingerprint = TarnChecksum::partialFingerprint(folder.file("copy.bin"), 4096);
+  ASSERT_NE(expectedWhole, TarnChecksum::sha256(folder.write("other.bin", replacement)));
+
+  const std::string path = folder.file("media.bin");
+  const std::string incoming = folder.file("incoming.bin");
+  auto replaceOnce = [&](bool& replaced) {
+    return [&](int64_t) {
+      if (replaced) return;
+      replaced = true;
+      folder.write("incoming.bin", replacement);
+      ASSERT_EQ(std::rename(incoming.c_str(), path.c_str()), 0);
+    };
+  };
+
+  folder.write("media.bin", original);
+  bool replaced = false;
+  std::vector<int64_t> progress;
+  const std::string whole = TarnChecksum::sha256(path, 4096, [&](int64_t bytes) {
+    progress.push_back(bytes);
+    replaceOnce(replaced)(bytes);
+  });
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(whole, expectedWhole);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), int64_t{1} << 20);
+
+  folder.write("media.bin", original);
+  replaced = false;
+  EXPECT_EQ(TarnChecksum::partialFingerprint(path, 4096, replaceOnce(replaced)), expectedFingerprint);
+  EXPECT_TRUE(replaced);
+}
+
+TEST(TarnChecksumTests, FoldersAndOtherNonRegularFilesAreRefused) {
+  strevio::test::TemporaryDirectory folder;
+  const struct {
+    std::string path;
+    int errorNumber;
+  } rows[] = {{folder.path(), EISDIR}, {"/dev/null", EINVAL}, {folder.file("missing"), ENOENT}};
+  for (const auto& row : rows) {
+    for (int kind = 0; kind < 2; ++kind) {
+      try {
+        kind == 0 ? TarnChecksum::sha256(row.path) : TarnChecksum::partialFingerprint(row.path);
+        ADD_FAILURE() << row.path << " was hashed";
+      } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.errorNumber(), row.errorNumber) << row.path;
+        EXPECT_EQ(error.path(), row.path);
+      }
+    }
+  }
 }
 
 TEST(TarnChecksumTests, SampleSizesBelowOneTakeTheDefault) {
