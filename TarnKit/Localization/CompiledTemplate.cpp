@@ -14,7 +14,44 @@ std::size_t graphemeLength(std::string_view text) { return TarnLocalizationText:
 
 }  // namespace
 
-CompiledTemplate::Subject::Subject(std::string_view text) : text_(TarnLocalizationText::canonical(text)) {}
+CompiledTemplate::Subject::Subject(std::string_view text) : text_(TarnLocalizationText::canonical(text)) {
+  if (text_ != text) given_ = std::string(text);
+}
+
+const std::vector<std::pair<std::size_t, std::size_t>>& CompiledTemplate::Subject::offsetMap() const {
+  if (offsetMap_) return *offsetMap_;
+  offsetMap_.emplace();
+  if (given_.empty()) return *offsetMap_;
+  // Normalisation composes and reorders within a character, so the canonical text is the canonical
+  // forms of the given text's characters one after another; each boundary then has a counterpart.
+  std::vector<std::pair<std::size_t, std::size_t>> map{{0, 0}};
+  const std::vector<std::size_t> givenBoundaries = TarnLocalizationText::graphemeBoundaries(given_);
+  std::size_t canonicalOffset = 0;
+  for (std::size_t i = 1; i < givenBoundaries.size(); ++i) {
+    const std::string part = TarnLocalizationText::canonical(
+        std::string_view(given_).substr(givenBoundaries[i - 1], givenBoundaries[i] - givenBoundaries[i - 1]));
+    if (text_.compare(canonicalOffset, part.size(), part) != 0) return *offsetMap_;  // no correspondence
+    canonicalOffset += part.size();
+    map.emplace_back(canonicalOffset, givenBoundaries[i]);
+  }
+  if (canonicalOffset == text_.size()) *offsetMap_ = std::move(map);
+  return *offsetMap_;
+}
+
+std::string_view CompiledTemplate::Subject::original(std::size_t begin, std::size_t end) const {
+  const std::string_view canonicalPart = std::string_view(text_).substr(begin, end - begin);
+  if (given_.empty()) return canonicalPart;
+  const auto& map = offsetMap();
+  auto counterpart = [&map](std::size_t offset) -> std::optional<std::size_t> {
+    const auto found = std::lower_bound(map.begin(), map.end(), std::pair<std::size_t, std::size_t>{offset, 0});
+    if (found == map.end() || found->first != offset) return std::nullopt;
+    return found->second;
+  };
+  const std::optional<std::size_t> from = counterpart(begin);
+  const std::optional<std::size_t> to = counterpart(end);
+  if (!from || !to || *from > *to) return canonicalPart;
+  return std::string_view(given_).substr(*from, *to - *from);
+}
 
 const std::vector<std::size_t>& CompiledTemplate::Subject::boundaries() const {
   if (!boundaries_) boundaries_ = TarnLocalizationText::graphemeBoundaries(text_);
@@ -87,11 +124,11 @@ std::optional<std::string> CompiledTemplate::apply(const Subject& subject) const
     }
     if (found == std::string_view::npos || found + middle.size() > regionEnd) return std::nullopt;
     if (found == cursor) return std::nullopt;
-    captures.push_back(view.substr(cursor, found - cursor));
+    captures.push_back(subject.original(cursor, found));
     cursor = found + middle.size();
   }
   if (cursor >= regionEnd) return std::nullopt;
-  captures.push_back(view.substr(cursor, regionEnd - cursor));
+  captures.push_back(subject.original(cursor, regionEnd));
   return substitute(captures);
 }
 

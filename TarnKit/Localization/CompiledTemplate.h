@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarn {
@@ -15,7 +16,8 @@ namespace tarn {
 class CompiledTemplate {
  public:
   // An English text prepared for matching against many templates: canonical form, with its cluster
-  // boundaries computed once, on first need.
+  // boundaries computed once, on first need. Matching works on the canonical form; what is put into a
+  // translation is cut from the text as given, so a user's decomposed file name stays decomposed.
   class Subject {
    public:
     explicit Subject(std::string_view text);
@@ -23,10 +25,20 @@ class CompiledTemplate {
     const std::vector<std::size_t>& boundaries() const;
     bool isBoundary(std::size_t offset) const;
     std::size_t graphemeCount() const { return boundaries().size() - 1; }
+    // The part of the given text that became text()[begin, end). Both offsets must be cluster
+    // boundaries of text(); where one has no counterpart in the given text (normalisation joined
+    // characters across it) the canonical part is returned.
+    std::string_view original(std::size_t begin, std::size_t end) const;
 
    private:
+    // Pairs of (offset in text(), offset in the given text) at each cluster boundary of the given
+    // text; empty when the two texts are the same or do not correspond cluster by cluster.
+    const std::vector<std::pair<std::size_t, std::size_t>>& offsetMap() const;
+
     std::string text_;
+    std::string given_;  // empty when the text was canonical already
     mutable std::optional<std::vector<std::size_t>> boundaries_;
+    mutable std::optional<std::vector<std::pair<std::size_t, std::size_t>>> offsetMap_;
   };
 
   // nullopt when the source has no {0} or its literals hold fewer than 2 characters in all.

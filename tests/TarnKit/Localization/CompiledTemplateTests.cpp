@@ -105,5 +105,30 @@ TEST(CompiledTemplateTests, CountsAndMatchesUserPerceivedCharacters) {
   EXPECT_EQ(middle->apply("xa👍🏽b👍cy"), "a👍🏽b|c");
 }
 
+TEST(CompiledTemplateTests, CapturesKeepTheSpellingOfTheGivenText) {
+  struct Row {
+    std::string_view source;
+    std::string_view target;
+    std::string_view english;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      // A decomposed file name stays decomposed.
+      {"Opened {0}.", "{0} geöffnet.", "Opened Cafe\u0301.txt.", "Cafe\u0301.txt geöffnet."},
+      // A decomposed literal matches a composed source and the captures around it keep their form.
+      {"Caf\u00e9 {0} and {1}", "{1} / {0}", "Cafe\u0301 e\u0301 and \u00e9", "\u00e9 / e\u0301"},
+      {"Moved {0} to {1}", "{0} -> {1}", "Moved A\u030a.mkv to /srv/\u212b", "A\u030a.mkv -> /srv/\u212b"},
+      // Marks in a non-canonical order keep their order.
+      {"Saved {0}", "Gespeichert: {0}", "Saved q\u0301\u0323.srt", "Gespeichert: q\u0301\u0323.srt"},
+      // Text that is canonical already is copied as it is.
+      {"Saved {0}", "Gespeichert: {0}", "Saved Caf\u00e9.srt", "Gespeichert: Caf\u00e9.srt"},
+  };
+  for (const Row& row : rows) {
+    auto compiled = CompiledTemplate::compile(row.source, row.target);
+    ASSERT_TRUE(compiled) << row.source;
+    EXPECT_EQ(compiled->apply(row.english), row.expected) << row.english;
+  }
+}
+
 }  // namespace
 }  // namespace tarn

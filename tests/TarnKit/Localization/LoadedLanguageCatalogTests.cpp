@@ -20,6 +20,13 @@ TEST(LoadedLanguageCatalogTests, LooksUpKeyThenEnglishThenTemplates) {
   EXPECT_EQ(catalog.lookup(std::nullopt, "Nothing"), std::nullopt);
 }
 
+TEST(LoadedLanguageCatalogTests, ATemplateKeepsADecomposedFileNameAsGiven) {
+  const LoadedLanguageCatalog catalog(TextMap{}, TextMap{{"Could not open {0}.", "{0} açılamadı."},
+                                                         {"{0} was saved", "{0} kaydedildi"}});
+  EXPECT_EQ(catalog.lookup(std::nullopt, "Could not open Cafe\u0301.txt."), "Cafe\u0301.txt açılamadı.");
+  EXPECT_EQ(catalog.lookup(std::nullopt, "Cafe\u0301.txt was saved"), "Cafe\u0301.txt kaydedildi");
+}
+
 TEST(LoadedLanguageCatalogTests, DropsEmptyTranslationsAndUnusableTemplates) {
   const LoadedLanguageCatalog catalog(TextMap{{"Open", ""}, {"Close", "Schließen"}},
                                       TextMap{{"Empty {0} target", ""},
