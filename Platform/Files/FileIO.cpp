@@ -220,6 +220,7 @@ FileStatus status(const std::string& path) {
   result.logicalSize = info.st_size;
   result.allocatedBlocks512 = info.st_blocks;
   result.modificationTime = static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+  result.modificationSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
   return result;
 }
 

@@ -30,6 +30,7 @@ struct FileStatus {
   int64_t logicalSize = 0;
   int64_t allocatedBlocks512 = 0;  // st_blocks
   double modificationTime = 0;     // seconds since 1970
+  int64_t modificationSeconds = 0;  // the whole seconds of the modification time (st_mtim.tv_sec), exact
   int errorNumber = 0;             // errno of a failed stat, 0 when the status was read
 };
 

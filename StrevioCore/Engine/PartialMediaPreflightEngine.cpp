@@ -336,8 +336,9 @@ PartialMediaPreflightReport inspectLocalFile(const platform::Url& url, bool hasF
   report.fileExists = true;
   report.logicalSizeBytes = logical;
   report.allocatedSizeBytes = allocated;
-  report.isRecentlyModified =
-      std::fabs(std::floor(status.modificationTime) - now.timeIntervalSince1970()) < kRecentModificationSeconds;
+  // The whole seconds from the status itself: a double of the full time rounds x.9999999 s up.
+  report.isRecentlyModified = std::fabs(static_cast<double>(status.modificationSeconds) - now.timeIntervalSince1970()) <
+                              kRecentModificationSeconds;
 
   if (logical >= kSparseMinimumSize && allocated >= 0 &&
       static_cast<double>(allocated) < kSparseAllocationRatio * static_cast<double>(logical)) {

@@ -1,8 +1,12 @@
 #include "StrevioCore/Models/MediaNoteExporter.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "Platform/Foundation/Date.h"
@@ -29,6 +33,41 @@ constexpr double kGapBeforeNextCue = 0.1;
 constexpr double kMediaEndMargin = 0.5;
 constexpr double kShortestCue = 0.25;
 constexpr double kStretchedCue = 0.5;
+
+// A piece of a clock text in the C locale's floating-point syntax: decimal (through NumberText) or
+// hexadecimal ("0x1E", "0x1.8p1"), each with an optional sign. Non-finite values are no number.
+std::optional<double> clockNumber(std::string_view piece) {
+  std::string_view body = piece;
+  bool negative = false;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (body.size() < 2 || body[0] != '0' || (body[1] != 'x' && body[1] != 'X')) {
+    return platform::NumberText::parseFiniteDouble(piece);
+  }
+  body.remove_prefix(2);
+  // from_chars takes a sign of its own, which the syntax has only in front of the prefix.
+  if (body.empty() || !(std::isxdigit(static_cast<unsigned char>(body.front())) || body.front() == '.')) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const char* end = body.data() + body.size();
+  const auto result = std::from_chars(body.data(), end, value, std::chars_format::hex);
+  if (result.ptr != end) return std::nullopt;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small rounds to zero, as strtod gives it; too large is no finite number.
+    const std::size_t exponent = body.find_first_of("pP");
+    if (exponent == std::string_view::npos || exponent + 1 >= body.size() || body[exponent + 1] != '-') {
+      return std::nullopt;
+    }
+    value = 0;
+  } else if (result.ec != std::errc()) {
+    return std::nullopt;
+  }
+  if (!std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
 
 // Whether a comes before b. With its tolerance this relation is not transitive (10.0, 10.0008 and 10.0016
 // can form a cycle), so it must never reach std::sort; the merge sort below is well defined for any relation.
@@ -140,7 +179,7 @@ std::optional<double> parseTimecode(std::string_view text) {
 
   std::vector<double> values;
   for (const std::string& piece : pieces) {
-    const std::optional<double> value = platform::NumberText::parseFiniteDouble(piece);
+    const std::optional<double> value = clockNumber(piece);
     if (!value || *value < 0) return std::nullopt;
     values.push_back(*value);
   }

@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Foundation/Date.h"
@@ -626,31 +630,98 @@ TEST_F(PreflightTest, RecentModificationIsReportedOnly) {
   const std::string path = write("clip.mp4", kSmallMP4);
   const double base = 1'700'000'000;
   struct Row {
-    double modified;
+    long nanoseconds;  // of the modification time, whose seconds are base
     double now;
     bool recent;
   };
   const Row rows[] = {
-      {base, base + 19, true},
-      {base, base - 19, true},
-      {base, base + 20, false},
-      {base, base - 20, false},
-      {base, base, true},
+      {0, base + 19, true},
+      {0, base - 19, true},
+      {0, base + 20, false},
+      {0, base - 20, false},
+      {0, base, true},
       // The fraction of a second is dropped from the modification time, not from now.
-      {base + 0.9, base + 20.5, false},
-      {base + 0.9, base - 19.5, true},
-      {base + 0.9, base - 20.5, false},
+      {900'000'000, base + 20.5, false},
+      {900'000'000, base - 19.5, true},
+      {900'000'000, base - 20.5, false},
+      // Even the last nanosecond of a second, which a double of the time would round up.
+      {999'999'999, base - 19.5, true},
+      {999'999'999, base + 19.5, true},
+      {999'999'999, base + 20.5, false},
   };
   for (const Row& row : rows) {
     struct timespec times[2];
     for (auto& t : times) {
-      t.tv_sec = static_cast<time_t>(row.modified);
-      t.tv_nsec = static_cast<long>((row.modified - static_cast<double>(t.tv_sec)) * 1e9);
+      t.tv_sec = static_cast<time_t>(base);
+      t.tv_nsec = row.nanoseconds;
     }
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     const auto report = Preflight::inspectLocalFile(Url::fileURL(path), true, platform::Date(row.now), kEnglish);
-    EXPECT_EQ(report.isRecentlyModified, row.recent) << fmt::format("{} vs {}", row.modified - base, row.now - base);
+    EXPECT_EQ(report.isRecentlyModified, row.recent) << fmt::format("{} ns vs {}", row.nanoseconds, row.now - base);
     EXPECT_EQ(report.recommendedPlan, PartialMediaPlaybackPlan::nativeDirect());
+  }
+}
+
+// What an MP4 file written front to back with its index at the end calls for, by what has arrived:
+// a cut box is a growing file (blocked while the index is missing, bridged once it has begun); whole
+// boxes play directly. Checks the plan's kind, the bridge's reason and the blocking diagnostic.
+void expectPlanForAppendedFile(const PartialMediaPreflightReport& report) {
+  ASSERT_TRUE(report.mp4Structure);
+  const MP4StructureProbe& structure = *report.mp4Structure;
+  const std::string context = report.recommendedPlan.toJson().dump() + " at " + std::to_string(report.logicalSizeBytes);
+  EXPECT_EQ(report.isLikelyIncompleteOrGrowing, structure.hasTruncatedTopLevelBox) << context;
+  if (!structure.hasTruncatedTopLevelBox) {
+    EXPECT_EQ(report.recommendedPlan, PartialMediaPlaybackPlan::nativeDirect()) << context;
+  } else if (!structure.hasMoov) {
+    ASSERT_EQ(report.recommendedPlan.kind(), Kind::blocked) << context;
+    EXPECT_EQ(report.recommendedPlan.diagnostic()->code, PartialMediaDiagnosticCode::moovAtomMissing) << context;
+  } else {
+    EXPECT_EQ(report.recommendedPlan,
+              PartialMediaPlaybackPlan::liveStreamBridge(PartialMediaBridgeReason::activelyGrowingFile))
+        << context;
+  }
+}
+
+// The offsets at which the top-level boxes of an MP4 file begin, and its length.
+std::vector<std::size_t> topLevelBoxOffsets(std::string_view bytes) {
+  std::vector<std::size_t> offsets;
+  std::size_t offset = 0;
+  while (offset + 8 <= bytes.size()) {
+    offsets.push_back(offset);
+    const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])); };
+    const uint32_t size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    if (size < 8) break;
+    offset += size;
+  }
+  offsets.push_back(bytes.size());
+  return offsets;
+}
+
+TEST_F(PreflightTest, EachStageOfAnAppendedFileGetsItsPlan) {
+  MEDIA_OR_SKIP(back, "endindex.mp4");
+  const std::string whole = test::readFileOrEmpty(back);
+  const std::vector<std::size_t> boxes = topLevelBoxOffsets(whole);
+  // ftyp, free, mdat, moov as ffmpeg writes them without +faststart.
+  ASSERT_GE(boxes.size(), 4u);
+  ASSERT_EQ(whole.compare(boxes[boxes.size() - 2] + 4, 4, "moov"), 0);
+  const std::size_t moov = boxes[boxes.size() - 2];
+  const std::size_t mdat = boxes[boxes.size() - 3];
+  struct Row {
+    std::size_t length;
+    Kind kind;
+  };
+  const Row rows[] = {
+      {mdat + 100, Kind::blocked},  // inside the media data: no index yet
+      {moov - 1, Kind::blocked},
+      {moov, Kind::nativeDirect},  // whole boxes only: nothing says that more will come
+      {moov + 16, Kind::liveStreamBridge},  // the index has begun
+      {whole.size() - 1, Kind::liveStreamBridge},
+      {whole.size(), Kind::nativeDirect},
+  };
+  for (const Row& row : rows) {
+    const auto report = inspect(write("download.mp4", std::string_view(whole).substr(0, row.length)), true);
+    EXPECT_EQ(report.recommendedPlan.kind(), row.kind) << row.length << " of " << whole.size();
+    expectPlanForAppendedFile(report);
   }
 }
 
@@ -676,12 +747,7 @@ TEST_F(PreflightTest, FileBeingAppendedTo) {
   });
   int inspections = 0;
   while (!done || inspections == 0) {
-    const auto report = inspect(path, true);
-    const auto kind = report.recommendedPlan.kind();
-    EXPECT_TRUE(kind == Kind::nativeDirect || kind == Kind::blocked || kind == Kind::liveStreamBridge);
-    if (const auto* d = report.recommendedPlan.diagnostic()) {
-      EXPECT_EQ(d->code, PartialMediaDiagnosticCode::moovAtomMissing) << d->technicalDetails;
-    }
+    expectPlanForAppendedFile(inspect(path, true));
     ++inspections;
   }
   writer.join();

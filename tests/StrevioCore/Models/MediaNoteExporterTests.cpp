@@ -158,6 +158,25 @@ TEST(MediaNoteExporterTimecode, Parse) {
       {"1:30s", std::nullopt},
       {"1e308:0:0", std::nullopt},
       {"1e3", 1000},
+      // Hexadecimal numbers are part of the C locale's number syntax.
+      {"0x10", 16},
+      {"1:0x1E", 90},
+      {"0x1e", 30},
+      {"0X1p4", 16},
+      {"0x1.8p1", 3},
+      {"0x.8", 0.5},
+      {"0:0x1,8", 1.5},
+      {"+0x1:0", 60},
+      {"0x1p-2000", 0},
+      {"0x1p2000", std::nullopt},
+      {"-0x1", std::nullopt},
+      {"0x", std::nullopt},
+      {"0x-1", std::nullopt},
+      {"0x+1", std::nullopt},
+      {"0xg", std::nullopt},
+      {"0x1q", std::nullopt},
+      {"0x.", std::nullopt},
+      {"0x1p", std::nullopt},
   };
   for (const auto& row : rows) EXPECT_EQ(MediaNoteExporter::parseTimecode(row.text), row.seconds) << row.text;
 }
