@@ -132,6 +132,8 @@ void preloadAndNotify(TarnLanguage language) {
 }  // namespace
 
 std::string_view TarnLanguage::rawValue() const { return infoOf(*this).code; }
+platform::Locale TarnLanguage::locale() const { return platform::Locale(rawValue()); }
+
 std::string_view TarnLanguage::englishName() const { return infoOf(*this).englishName; }
 std::string_view TarnLanguage::nativeName() const { return infoOf(*this).nativeName; }
 std::string_view TarnLanguage::shortCode() const { return infoOf(*this).shortCode; }

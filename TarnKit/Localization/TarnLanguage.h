@@ -14,6 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Text/Locale.h"
+
 namespace tarn {
 
 // Posted on platform::NotificationCenter::defaultCenter() with the new TarnLanguage as the object.
@@ -71,6 +73,11 @@ class TarnLanguage {
   constexpr Case value() const { return value_; }
   // The language code ("de", "pt-BR"); also the language's identity.
   std::string_view rawValue() const;
+  // The identity of the language in lists and pickers: its code. (Named so because the case of
+  // Indonesian already holds the name "id" in this scope.)
+  std::string_view identifier() const { return rawValue(); }
+  // The locale made from the code as its identifier ("pt-BR" gives language pt, region BR).
+  platform::Locale locale() const;
   std::string_view englishName() const;
   std::string_view nativeName() const;
   // The code in upper case; "PT", "PT-PT", "ZH" and "ZH-TW" for the regional languages.

@@ -64,6 +64,36 @@ TEST(TarnLanguageTests, TableValues) {
   EXPECT_EQ(rightToLeft, 3);
 }
 
+TEST(TarnLanguageTests, IdentityAndLocaleComeFromTheCode) {
+  struct Row {
+    TarnLanguage language;
+    std::string_view language_, script, region, name;
+  };
+  const std::vector<Row> rows = {
+      {TarnLanguage::de, "de", "", "", "de"},
+      {TarnLanguage::he, "he", "", "", "he"},
+      {TarnLanguage::id, "id", "", "", "id"},
+      {TarnLanguage::nb, "nb", "", "", "nb"},
+      {TarnLanguage::ptBR, "pt", "", "BR", "pt_BR"},
+      {TarnLanguage::ptPT, "pt", "", "PT", "pt_PT"},
+      {TarnLanguage::zhHans, "zh", "Hans", "", "zh_Hans"},
+      {TarnLanguage::zhHant, "zh", "Hant", "", "zh_Hant"},
+  };
+  for (const Row& row : rows) {
+    const platform::Locale locale = row.language.locale();
+    EXPECT_EQ(locale.languageCode(), row.language_) << row.language.rawValue();
+    EXPECT_EQ(locale.scriptCode(), row.script) << row.language.rawValue();
+    EXPECT_EQ(locale.regionCode(), row.region) << row.language.rawValue();
+    EXPECT_EQ(locale.name(), row.name) << row.language.rawValue();
+  }
+  for (TarnLanguage language : TarnLanguage::allCases()) {
+    EXPECT_EQ(language.identifier(), language.rawValue());
+    EXPECT_EQ(language.locale().identifier(), language.rawValue());
+    // Every code is a well-formed tag that reads back as itself.
+    EXPECT_EQ(language.locale().languageTag(), language.rawValue());
+  }
+}
+
 TEST(TarnLanguageTests, FallbackParents) {
   for (TarnLanguage language : TarnLanguage::allCases()) {
     if (language == TarnLanguage::ptPT) {
