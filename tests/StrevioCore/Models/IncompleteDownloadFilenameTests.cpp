@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,14 +21,27 @@ TEST(IncompleteDownloadFilename, WrapperExtensions) {
   EXPECT_FALSE(set.count("!qB"));
 }
 
-TEST(IncompleteDownloadFilename, SetIsBuiltOnceAcrossThreads) {
-  std::vector<const void*> seen(8);
+// Threads that start together all find the whole set and unwrap by it, whichever of them builds it.
+TEST(IncompleteDownloadFilename, EveryThreadSeesTheWholeSet) {
+  const std::set<std::string, std::less<>> expected = {"part", "!qb",        "!ut", "!bt", "crdownload",  "download",
+                                                       "incomplete", "partial", "bc!", "tmp", "downloading", "opdownload"};
+  constexpr std::size_t kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<std::set<std::string, std::less<>>> seen(kThreads);
+  std::vector<UnwrappedFilename> unwrapped(kThreads);
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    threads.emplace_back([&seen, i] { seen[i] = &IncompleteDownloadFilename::wrapperExtensions(); });
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      unwrapped[i] = IncompleteDownloadFilename::unwrap(platform::Url::fileURL("/d/Film.MKV.CrDownload"));
+      seen[i] = IncompleteDownloadFilename::wrapperExtensions();
+    });
   }
   for (auto& t : threads) t.join();
-  for (const void* p : seen) EXPECT_EQ(p, seen.front());
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(seen[i], expected) << "thread " << i;
+    EXPECT_EQ(unwrapped[i], (UnwrappedFilename{true, "crdownload", "mkv"})) << "thread " << i;
+  }
 }
 
 TEST(IncompleteDownloadFilename, Unwrap) {
