@@ -2,14 +2,11 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 
 namespace strevio {
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 std::optional<double> sanitizedPoint(std::optional<double> seconds) {
   if (!seconds) return std::nullopt;
@@ -53,7 +50,7 @@ ABLoopRange ABLoopRange::fromJson(const nlohmann::json& value, const std::string
 
 std::size_t std::hash<strevio::ABLoopRange>::operator()(const strevio::ABLoopRange& range) const noexcept {
   std::size_t seed = strevio::hashPoint(range.startSeconds);
-  strevio::combine(seed, strevio::hashPoint(range.endSeconds));
-  strevio::combine(seed, std::hash<bool>{}(range.isActive));
+  platform::hashCombine(seed, strevio::hashPoint(range.endSeconds));
+  platform::hashCombine(seed, std::hash<bool>{}(range.isActive));
   return seed;
 }

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 
 namespace strevio {
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 std::vector<double> sanitizedBands(std::vector<double> bands) {
   if (bands.size() > AudioEqualizerConfig::bandCount) bands.resize(AudioEqualizerConfig::bandCount);
@@ -117,13 +114,13 @@ AudioEqualizerConfig AudioEqualizerConfig::fromJson(const nlohmann::json& value,
 std::size_t std::hash<strevio::AudioEqualizerConfig>::operator()(
     const strevio::AudioEqualizerConfig& config) const noexcept {
   std::size_t seed = std::hash<bool>{}(config.isEnabled);
-  strevio::combine(seed, std::hash<double>{}(config.preampBoost));
-  strevio::combine(seed, config.bandsDB.size());
-  for (const double gain : config.bandsDB) strevio::combine(seed, std::hash<double>{}(gain));
-  strevio::combine(seed, std::hash<strevio::AudioEqualizerPreset>{}(config.preset));
-  strevio::combine(seed, std::hash<bool>{}(config.nightCompression));
-  strevio::combine(seed, std::hash<double>{}(config.audioDelayMs));
-  strevio::combine(seed, std::hash<double>{}(config.stereoBalance));
-  strevio::combine(seed, std::hash<bool>{}(config.monoDownmix));
+  platform::hashCombine(seed, std::hash<double>{}(config.preampBoost));
+  platform::hashCombine(seed, config.bandsDB.size());
+  for (const double gain : config.bandsDB) platform::hashCombine(seed, std::hash<double>{}(gain));
+  platform::hashCombine(seed, std::hash<strevio::AudioEqualizerPreset>{}(config.preset));
+  platform::hashCombine(seed, std::hash<bool>{}(config.nightCompression));
+  platform::hashCombine(seed, std::hash<double>{}(config.audioDelayMs));
+  platform::hashCombine(seed, std::hash<double>{}(config.stereoBalance));
+  platform::hashCombine(seed, std::hash<bool>{}(config.monoDownmix));
   return seed;
 }

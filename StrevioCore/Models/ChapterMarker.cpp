@@ -3,16 +3,13 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Text/TextScanning.h"
 #include "StrevioCore/Models/RecordCoding.h"
 
 namespace strevio {
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 double cleanedStart(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return 0;
@@ -56,8 +53,8 @@ ChapterMarker ChapterMarker::fromJson(const nlohmann::json& value, const std::st
 
 std::size_t std::hash<strevio::ChapterMarker>::operator()(const strevio::ChapterMarker& marker) const noexcept {
   std::size_t seed = std::hash<platform::Uuid>{}(marker.id());
-  strevio::combine(seed, std::hash<std::string>{}(marker.title));
-  strevio::combine(seed, std::hash<double>{}(marker.startTimeSeconds));
-  strevio::combine(seed, std::hash<std::optional<double>>{}(marker.endTimeSeconds));
+  platform::hashCombine(seed, std::hash<std::string>{}(marker.title));
+  platform::hashCombine(seed, std::hash<double>{}(marker.startTimeSeconds));
+  platform::hashCombine(seed, std::hash<std::optional<double>>{}(marker.endTimeSeconds));
   return seed;
 }

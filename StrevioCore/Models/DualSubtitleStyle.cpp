@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Text/UnicodeText.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 constexpr const char* kPrimaryFallback = "#FFFFFF";
 constexpr const char* kSecondaryFallback = "#FFD166";
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 double clampFontSize(double value) { return std::isfinite(value) ? std::clamp(value, 12.0, 48.0) : 12.0; }
 
@@ -82,9 +79,9 @@ DualSubtitleStyle DualSubtitleStyle::fromJson(const nlohmann::json& value, const
 
 std::size_t std::hash<strevio::DualSubtitleStyle>::operator()(const strevio::DualSubtitleStyle& style) const noexcept {
   std::size_t seed = std::hash<double>{}(style.fontSize);
-  strevio::combine(seed, std::hash<double>{}(style.glassBackdropOpacity));
-  strevio::combine(seed, std::hash<std::string>{}(style.primaryColorHex));
-  strevio::combine(seed, std::hash<std::string>{}(style.secondaryColorHex));
-  strevio::combine(seed, std::hash<double>{}(style.bottomPadding));
+  platform::hashCombine(seed, std::hash<double>{}(style.glassBackdropOpacity));
+  platform::hashCombine(seed, std::hash<std::string>{}(style.primaryColorHex));
+  platform::hashCombine(seed, std::hash<std::string>{}(style.secondaryColorHex));
+  platform::hashCombine(seed, std::hash<double>{}(style.bottomPadding));
   return seed;
 }

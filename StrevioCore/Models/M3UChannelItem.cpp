@@ -3,16 +3,13 @@
 #include <utility>
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Text/TextScanning.h"
 #include "StrevioCore/Models/RecordCoding.h"
 
 namespace strevio {
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 std::string trimmed(std::string text) {
   const std::string_view view = platform::TextScanning::trimWhitespaceAndNewlines(text);
@@ -86,10 +83,10 @@ M3UChannelItem M3UChannelItem::fromJson(const nlohmann::json& value, const std::
 
 std::size_t std::hash<strevio::M3UChannelItem>::operator()(const strevio::M3UChannelItem& channel) const noexcept {
   std::size_t seed = std::hash<platform::Uuid>{}(channel.id());
-  strevio::combine(seed, std::hash<std::string>{}(channel.title));
-  strevio::combine(seed, std::hash<std::string>{}(channel.url.absoluteString()));
-  strevio::combine(seed, std::hash<std::optional<std::string>>{}(channel.groupTitle));
-  strevio::combine(seed, channel.logoURL ? std::hash<std::string>{}(channel.logoURL->absoluteString()) : 0x51ed27);
-  strevio::combine(seed, std::hash<std::optional<double>>{}(channel.durationSeconds));
+  platform::hashCombine(seed, std::hash<std::string>{}(channel.title));
+  platform::hashCombine(seed, std::hash<std::string>{}(channel.url.absoluteString()));
+  platform::hashCombine(seed, std::hash<std::optional<std::string>>{}(channel.groupTitle));
+  platform::hashCombine(seed, channel.logoURL ? std::hash<std::string>{}(channel.logoURL->absoluteString()) : 0x51ed27);
+  platform::hashCombine(seed, std::hash<std::optional<double>>{}(channel.durationSeconds));
   return seed;
 }

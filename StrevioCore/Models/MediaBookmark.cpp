@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Models/RecordCoding.h"
@@ -10,10 +11,6 @@
 
 namespace strevio {
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 double cleanedTimestamp(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return 0;
@@ -58,8 +55,8 @@ MediaBookmark MediaBookmark::fromJson(const nlohmann::json& value, const std::st
 
 std::size_t std::hash<strevio::MediaBookmark>::operator()(const strevio::MediaBookmark& bookmark) const noexcept {
   std::size_t seed = std::hash<platform::Uuid>{}(bookmark.id());
-  strevio::combine(seed, std::hash<double>{}(bookmark.timestampSeconds));
-  strevio::combine(seed, std::hash<std::string>{}(bookmark.label));
-  strevio::combine(seed, std::hash<double>{}(bookmark.createdAt.timeIntervalSince1970()));
+  platform::hashCombine(seed, std::hash<double>{}(bookmark.timestampSeconds));
+  platform::hashCombine(seed, std::hash<std::string>{}(bookmark.label));
+  platform::hashCombine(seed, std::hash<double>{}(bookmark.createdAt.timeIntervalSince1970()));
   return seed;
 }

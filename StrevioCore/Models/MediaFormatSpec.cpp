@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Text/UnicodeText.h"
 
 namespace strevio {
@@ -15,8 +16,7 @@ std::string MediaFormatSpec::displayLabel() const { return "." + ext_; }
 
 std::size_t std::hash<strevio::MediaFormatSpec>::operator()(const strevio::MediaFormatSpec& spec) const noexcept {
   std::size_t seed = std::hash<std::string>{}(spec.ext());
-  auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
-  combine(std::hash<strevio::MediaFormatCategory>{}(spec.category()));
-  combine(std::hash<std::string>{}(spec.preferredUTI()));
+  platform::hashCombine(seed, std::hash<strevio::MediaFormatCategory>{}(spec.category()));
+  platform::hashCombine(seed, std::hash<std::string>{}(spec.preferredUTI()));
   return seed;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
@@ -11,10 +12,6 @@
 
 namespace strevio {
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 double cleanedSeconds(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return 0;
@@ -116,11 +113,11 @@ StrevioMediaItem StrevioMediaItem::fromJson(const nlohmann::json& value, const s
 
 std::size_t std::hash<strevio::StrevioMediaItem>::operator()(const strevio::StrevioMediaItem& item) const noexcept {
   std::size_t seed = std::hash<platform::Uuid>{}(item.id());
-  strevio::combine(seed, std::hash<std::string>{}(item.title));
-  strevio::combine(seed, std::hash<std::string>{}(item.url.absoluteString()));
-  strevio::combine(seed, std::hash<bool>{}(item.isRemoteStream));
-  strevio::combine(seed, std::hash<double>{}(item.durationSeconds));
-  strevio::combine(seed, std::hash<double>{}(item.lastPositionSeconds));
-  strevio::combine(seed, std::hash<double>{}(item.addedAt.timeIntervalSince1970()));
+  platform::hashCombine(seed, std::hash<std::string>{}(item.title));
+  platform::hashCombine(seed, std::hash<std::string>{}(item.url.absoluteString()));
+  platform::hashCombine(seed, std::hash<bool>{}(item.isRemoteStream));
+  platform::hashCombine(seed, std::hash<double>{}(item.durationSeconds));
+  platform::hashCombine(seed, std::hash<double>{}(item.lastPositionSeconds));
+  platform::hashCombine(seed, std::hash<double>{}(item.addedAt.timeIntervalSince1970()));
   return seed;
 }

@@ -1,13 +1,10 @@
 #include "StrevioCore/Models/VideoAdjustmentConfig.h"
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 
 namespace strevio {
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 constexpr double kBrightness = 0;
 constexpr double kContrast = 1;
@@ -65,9 +62,9 @@ VideoAdjustmentConfig VideoAdjustmentConfig::fromJson(const nlohmann::json& valu
 std::size_t std::hash<strevio::VideoAdjustmentConfig>::operator()(
     const strevio::VideoAdjustmentConfig& config) const noexcept {
   std::size_t seed = std::hash<double>{}(config.brightness);
-  strevio::combine(seed, std::hash<double>{}(config.contrast));
-  strevio::combine(seed, std::hash<double>{}(config.saturation));
-  strevio::combine(seed, std::hash<double>{}(config.gamma));
-  strevio::combine(seed, std::hash<double>{}(config.sharpness));
+  platform::hashCombine(seed, std::hash<double>{}(config.contrast));
+  platform::hashCombine(seed, std::hash<double>{}(config.saturation));
+  platform::hashCombine(seed, std::hash<double>{}(config.gamma));
+  platform::hashCombine(seed, std::hash<double>{}(config.sharpness));
   return seed;
 }

@@ -2,16 +2,10 @@
 
 #include <limits>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 
 namespace strevio {
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-}  // namespace
 
 VideoTransformConfig::VideoTransformConfig(int64_t rotationDegrees, bool flipHorizontal, bool flipVertical, double zoom,
                                            VideoAspectRatioPreset aspectPreset)
@@ -86,9 +80,9 @@ VideoTransformConfig VideoTransformConfig::fromJson(const nlohmann::json& value,
 std::size_t std::hash<strevio::VideoTransformConfig>::operator()(
     const strevio::VideoTransformConfig& config) const noexcept {
   std::size_t seed = std::hash<int64_t>{}(config.rotationDegrees);
-  strevio::combine(seed, std::hash<bool>{}(config.flipHorizontal));
-  strevio::combine(seed, std::hash<bool>{}(config.flipVertical));
-  strevio::combine(seed, std::hash<double>{}(config.zoom));
-  strevio::combine(seed, std::hash<strevio::VideoAspectRatioPreset>{}(config.aspectPreset));
+  platform::hashCombine(seed, std::hash<bool>{}(config.flipHorizontal));
+  platform::hashCombine(seed, std::hash<bool>{}(config.flipVertical));
+  platform::hashCombine(seed, std::hash<double>{}(config.zoom));
+  platform::hashCombine(seed, std::hash<strevio::VideoAspectRatioPreset>{}(config.aspectPreset));
   return seed;
 }

@@ -3,14 +3,9 @@
 #include <functional>
 #include <string_view>
 
+#include "Platform/Foundation/HashCombine.h"
+
 namespace tarn {
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-}  // namespace
 
 TarnLanguageSelection TarnLanguageSelection::current() {
   if (TarnLanguage::isFollowingSystem()) return system();
@@ -29,8 +24,8 @@ TarnLanguage TarnLanguageSelection::resolvedLanguage() const {
 
 std::size_t TarnLanguageSelection::hash() const {
   std::size_t seed = 0;
-  combine(seed, std::hash<int>()(kind_ == Kind::system ? 0 : 1));
-  if (kind_ == Kind::explicitLanguage) combine(seed, std::hash<std::string_view>()(language_.rawValue()));
+  platform::hashCombine(seed, std::hash<int>()(kind_ == Kind::system ? 0 : 1));
+  if (kind_ == Kind::explicitLanguage) platform::hashCombine(seed, std::hash<std::string_view>()(language_.rawValue()));
   return seed;
 }
 

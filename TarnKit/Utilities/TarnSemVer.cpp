@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Numbers/NumberText.h"
 #include "Platform/Text/UnicodeText.h"
@@ -105,7 +106,7 @@ TarnSemVer TarnSemVer::fromJson(const nlohmann::json& value) {
 std::size_t std::hash<tarn::TarnSemVer>::operator()(const tarn::TarnSemVer& version) const noexcept {
   std::size_t seed = 0;
   for (int64_t component : {version.major(), version.minor(), version.patch()}) {
-    seed ^= std::hash<int64_t>{}(component) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    platform::hashCombine(seed, std::hash<int64_t>{}(component));
   }
   return seed;
 }
