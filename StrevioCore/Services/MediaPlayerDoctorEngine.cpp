@@ -50,15 +50,11 @@ std::vector<std::string> helperToolDirectories() {
   return slot.directories ? *slot.directories : defaultHelperToolDirectories();
 }
 
-// A folder, or a file without an execute bit, is no tool.
-bool isExecutableFile(const std::string& path) {
-  return platform::FileIO::status(path).isRegularFile && ::access(path.c_str(), X_OK) == 0;
-}
-
 std::optional<std::string> findHelperTool(const std::vector<std::string>& directories, const std::string& name) {
   for (const auto& directory : directories) {
     std::string candidate = directory + "/" + name;
-    if (isExecutableFile(candidate)) return candidate;
+    // A folder, or a file without an execute bit, is no tool.
+    if (tarn::TarnBinaryLocator::isExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;
 }

@@ -23,13 +23,6 @@ FixedDirectoriesOverride& fixedDirectoriesOverride() {
   return *slot;
 }
 
-// access(X_OK) alone passes folders (and, for root, any file with one execute bit), so the kind of
-// file is checked first.
-bool isExecutableRegularFile(const std::string& path) {
-  if (!platform::FileIO::status(path).isRegularFile) return false;
-  return ::access(path.c_str(), X_OK) == 0;
-}
-
 std::string joined(std::string_view folder, std::string_view name) {
   return platform::FilePaths::appending(folder, name);
 }
@@ -74,6 +67,13 @@ std::vector<std::string> candidatePaths(std::string_view name, const platform::B
   return candidates;
 }
 
+// access(X_OK) alone passes folders (and, for root, any file with one execute bit), so the kind of
+// file is checked first.
+bool isExecutableFile(const std::string& path) {
+  if (!platform::FileIO::status(path).isRegularFile) return false;
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
 std::optional<platform::Url> locate(std::string_view name, const platform::Bundle& bundle,
                                     const std::vector<std::string>& extraSearchDirectories) {
   return locate(name, bundle, extraSearchDirectories, SearchEnvironment::current());
@@ -83,7 +83,7 @@ std::optional<platform::Url> locate(std::string_view name, const platform::Bundl
                                     const std::vector<std::string>& extraSearchDirectories,
                                     const SearchEnvironment& environment) {
   for (const std::string& candidate : candidatePaths(name, bundle, extraSearchDirectories, environment)) {
-    if (isExecutableRegularFile(candidate)) return platform::Url::fileURL(candidate);
+    if (isExecutableFile(candidate)) return platform::Url::fileURL(candidate);
   }
   return std::nullopt;
 }

@@ -34,6 +34,10 @@ std::vector<std::string> candidatePaths(std::string_view name, const platform::B
                                         const std::vector<std::string>& extraSearchDirectories,
                                         const SearchEnvironment& environment);
 
+// A regular file (symbolic links followed) that this process may execute. A folder never qualifies,
+// though access(X_OK) alone passes it.
+bool isExecutableFile(const std::string& path);
+
 // The first candidate that is a regular file (symbolic links followed) with execute permission; a
 // folder never qualifies.
 std::optional<platform::Url> locate(std::string_view name, const platform::Bundle& bundle,

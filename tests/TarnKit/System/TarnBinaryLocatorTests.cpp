@@ -116,6 +116,31 @@ TEST(TarnBinaryLocatorTests, TheFirstExecutableRegularFileWins) {
   EXPECT_EQ(locate(), std::nullopt);
 }
 
+TEST(TarnBinaryLocatorTests, AnExecutableFileIsARegularFileThatMayBeRun) {
+  TemporaryDirectory folder;
+  const std::string tool = folder.write("tool", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+  const std::string plain = folder.write("plain", "text");
+  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+  const std::string directory = folder.file("bin");
+  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(tool.c_str(), folder.file("link").c_str()), 0);
+  ASSERT_EQ(::symlink(folder.file("gone").c_str(), folder.file("dangling").c_str()), 0);
+  const struct {
+    std::string path;
+    bool expected;
+  } rows[] = {
+      {tool, true},
+      {folder.file("link"), true},
+      {plain, false},
+      {directory, false},  // folders have execute bits too
+      {folder.file("dangling"), false},
+      {folder.file("missing"), false},
+      {"", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(TarnBinaryLocator::isExecutableFile(row.path), row.expected) << row.path;
+}
+
 TEST(TarnBinaryLocatorTests, ASymbolicLinkToATool) {
   TemporaryDirectory folder;
   const std::string target = writeTool(folder, "real/tool");
