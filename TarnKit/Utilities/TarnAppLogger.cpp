@@ -86,8 +86,10 @@ std::optional<platform::Regex> compiled(std::string_view pattern, bool caseInsen
 }
 
 // The names whose assigned value is a secret. No word boundary in front, so that a name that merely
-// ends in one of them (accessToken, db_pass) is caught as well.
-constexpr std::string_view kSecretNames = "api[_-]?key|token|secret|password|passwd|passphrase|pwd|pass";
+// ends in one of them (accessToken, db_password) is caught as well; the short "pass" and "pwd" only
+// where no letter stands before them, so that prose such as "compass: north" keeps its words.
+constexpr std::string_view kSecretNames =
+    "api[_-]?key|token|secret|password|passwd|passphrase|(?<![A-Za-z])pwd|(?<![A-Za-z])pass";
 // A value in double quotes runs to its closing quote (backslash escapes included), one in single quotes
 // to its closing quote, both at most to the end of the line: blanks inside are part of the secret.
 constexpr std::string_view kDoubleQuotedRun = R"((?:[^"\\\r\n]|\\.)*)";

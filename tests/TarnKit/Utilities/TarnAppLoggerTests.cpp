@@ -274,6 +274,7 @@ TEST_F(TarnAppLoggerTests, RedactsCredentialsOfAddressesHeadersAndQuotedValues) 
       {"pwd: hunter2", "pwd: [REDACTED]"},
       {"pass=hunter2 user=ann", "pass=[REDACTED] user=ann"},
       {"db_pass='x'", "db_pass='[REDACTED]'"},
+      {"compass: north, bypass=on", "compass: north, bypass=on"},
       {"passphrase=open", "passphrase=[REDACTED]"},
       {"passes: 3", "passes: 3"},
       // Cookies: the whole value.
