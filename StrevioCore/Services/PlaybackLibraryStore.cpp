@@ -184,8 +184,8 @@ PlaybackLibraryStore::PlaybackLibraryStore(std::optional<platform::Url> baseDire
       libraryFileURL_(baseDirectory_.appendingPathComponent(kLibraryFileName)),
       maxRecentItems_(maxRecentItems < 2 ? 1 : maxRecentItems),
       clock_(clock),
-      state_(std::make_shared<State>(libraryFileURL_, baseDirectory_, clock)),
-      ioQueue_(ioQueueLabel) {
+      ioQueue_(ioQueueLabel),
+      state_(std::make_shared<State>(libraryFileURL_, baseDirectory_, clock)) {
   LoadedDocument loaded = loadDocument(state_->libraryPath);
   if (loaded.snapshot) state_->snapshot = std::move(*loaded.snapshot);
   state_->unreadableDocumentPending = loaded.unreadable;

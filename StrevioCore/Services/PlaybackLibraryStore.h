@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/DedicatedSerialQueue.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCore/Models/MediaBookmark.h"
@@ -54,8 +54,10 @@ class PlaybackLibraryStore {
   const platform::Url& libraryFileURL() const { return libraryFileURL_; }
   int64_t maxRecentItems() const { return maxRecentItems_; }
   // The serial queue "com.veyra.strevio.libraryStore.io" that runs every write of the document, one at a
-  // time, in submission order. Work given to it must not call the store's synchronous operations.
-  platform::SerialQueue& ioQueue() { return ioQueue_; }
+  // time, in submission order, on a thread of its own: synchronous operations called from worker-pool
+  // threads (any number of them) never wait for a pool thread. Work given to it must not call the
+  // store's synchronous operations.
+  platform::DedicatedSerialQueue& ioQueue() { return ioQueue_; }
 
   // A copy of the whole library.
   PlaybackLibrarySnapshot currentSnapshot() const;
@@ -134,8 +136,10 @@ class PlaybackLibraryStore {
   platform::Url libraryFileURL_;
   int64_t maxRecentItems_;
   platform::Clock& clock_;
+  // Declared before the state so that the state goes first: queued asynchronous jobs, which outlive the
+  // queue object, then find no store and write nothing.
+  platform::DedicatedSerialQueue ioQueue_;
   std::shared_ptr<State> state_;
-  platform::SerialQueue ioQueue_;
 };
 
 }  // namespace strevio

@@ -2,20 +2,27 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
 #include "tests/StrevioCore/Services/LibraryFixtures.h"
 #include "tests/StrevioCore/Services/LibraryStoreSupport.h"
@@ -176,16 +183,43 @@ TEST_F(PlaybackLibraryStoreTest, SynchronousChangeWinsOverAnOlderQueuedWrite) {
 
 TEST_F(PlaybackLibraryStoreTest, ReleasedStoreDropsQueuedWrites) {
   auto store = open();
-  auto strand = store->ioQueue().strand();
   auto gate = std::make_unique<QueueGate>(store->ioQueue());
   store->upsertNote(test::noteAt(1, 5, "queued"), fileURL("/media/a.mkv"));
+  // Work queued on the store's queue still runs after the store is gone; this marks the end of it.
+  std::promise<void> drained;
+  store->ioQueue().async([&] { drained.set_value(); });
   store.reset();
   gate.reset();
-  std::promise<void> drained;
-  asio::post(strand, [&] { drained.set_value(); });
-  drained.get_future().wait();
+  ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_FALSE(fs::exists(document));
   EXPECT_FALSE(fs::exists(base));
+}
+
+// Synchronous changes from more worker-pool threads than the pool has: each blocks its pool thread
+// until its write has run, which the store's queue must do without a pool thread of its own.
+TEST_F(PlaybackLibraryStoreTest, SynchronousCallsFromEveryPoolThreadAllReturn) {
+  auto store = open();
+  const int callers = 2 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency())) + 2;
+  std::mutex lock;
+  std::condition_variable finished;
+  int done = 0;
+  for (int i = 0; i < callers; ++i) {
+    asio::post(platform::WorkerPool::shared(), [&, i] {
+      store->setResumePosition(fileURL(fmt::format("/media/{}.mkv", i)), 10.0 + i);
+      std::lock_guard guard(lock);
+      ++done;
+      finished.notify_all();
+    });
+  }
+  std::unique_lock guard(lock);
+  if (!finished.wait_for(guard, std::chrono::seconds(60), [&] { return done == callers; })) {
+    // The pool threads stay blocked for good; ending here keeps the run from hanging at exit.
+    std::fprintf(stderr, "Deadlock: %d of %d synchronous library calls returned.\n", done, callers);
+    std::_Exit(1);
+  }
+  guard.unlock();
+  EXPECT_EQ(documentAt(document), store->currentSnapshot());
+  EXPECT_EQ(store->currentSnapshot().resumePositions.size(), static_cast<std::size_t>(callers));
 }
 
 TEST_F(PlaybackLibraryStoreTest, FailedWritesKeepTheChangeForTheNextWrite) {
