@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UTF8.h"
-#include "TarnKit/Localization/TarnLocalization.h"
 
 namespace strevio {
 namespace {
@@ -31,23 +31,47 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-std::string fileCause(int errorNumber) {
+// English and Turkish.
+using Pair = std::pair<std::string, std::string>;
+
+Pair fileCause(int errorNumber) {
   switch (errorNumber) {
     case EISDIR:
-      return tarn::tarnText("it is a folder", "bir klasör");
+      return {"it is a folder", "bir klasör"};
     case EINVAL:
       // FileIO refuses FIFOs, sockets and devices with EINVAL rather than wait on them.
-      return tarn::tarnText("it is not a regular file", "normal bir dosya değil");
+      return {"it is not a regular file", "normal bir dosya değil"};
     case ELOOP:
-      return tarn::tarnText("its symbolic links form a loop", "sembolik bağlantıları bir döngü oluşturuyor");
+      return {"its symbolic links form a loop", "sembolik bağlantıları bir döngü oluşturuyor"};
     case EACCES:
     case EPERM:
-      return tarn::tarnText("permission denied", "erişim izni yok");
+      return {"permission denied", "erişim izni yok"};
     default: {
       const std::string system = platform::FileIO::describeError(errorNumber);
-      return tarn::tarnText("it could not be read (" + system + ")", "okunamadı (" + system + ")");
+      return {"it could not be read (" + system + ")", "okunamadı (" + system + ")"};
     }
   }
+}
+
+Pair describe(const PlaybackLibraryStoreReadFailure& failure) {
+  using Kind = PlaybackLibraryStoreReadFailure::Kind;
+  switch (failure.kind) {
+    case Kind::fileUnreadable:
+      return fileCause(failure.errorNumber);
+    case Kind::empty:
+      return {"the file is empty", "dosya boş"};
+    case Kind::notUTF8:
+      return {"the file is not UTF-8 text", "dosya UTF-8 metni değil"};
+    case Kind::notJSON:
+      return {"the file is not valid JSON (it may be cut short)", "dosya geçerli JSON değil (yarıda kesilmiş olabilir)"};
+    case Kind::notAnObject:
+      return {"the JSON value is not an object", "JSON değeri bir nesne değil"};
+    case Kind::recordUnreadable: {
+      const std::string shown = printable(failure.detail);
+      return {"a record in it cannot be decoded (" + shown + ")", "içindeki bir kayıt çözülemiyor (" + shown + ")"};
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -70,26 +94,8 @@ std::string PlaybackLibraryStoreReadFailure::token() const {
   return "unknown";
 }
 
-std::string PlaybackLibraryStoreReadFailure::description() const {
-  switch (kind) {
-    case Kind::fileUnreadable:
-      return fileCause(errorNumber);
-    case Kind::empty:
-      return tarn::tarnText("the file is empty", "dosya boş");
-    case Kind::notUTF8:
-      return tarn::tarnText("the file is not UTF-8 text", "dosya UTF-8 metni değil");
-    case Kind::notJSON:
-      return tarn::tarnText("the file is not valid JSON (it may be cut short)",
-                            "dosya geçerli JSON değil (yarıda kesilmiş olabilir)");
-    case Kind::notAnObject:
-      return tarn::tarnText("the JSON value is not an object", "JSON değeri bir nesne değil");
-    case Kind::recordUnreadable: {
-      const std::string shown = printable(detail);
-      return tarn::tarnText("a record in it cannot be decoded (" + shown + ")",
-                            "içindeki bir kayıt çözülemiyor (" + shown + ")");
-    }
-  }
-  return {};
-}
+std::string PlaybackLibraryStoreReadFailure::englishDescription() const { return describe(*this).first; }
+
+std::string PlaybackLibraryStoreReadFailure::turkishDescription() const { return describe(*this).second; }
 
 }  // namespace strevio

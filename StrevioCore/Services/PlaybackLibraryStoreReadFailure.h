@@ -21,9 +21,11 @@ struct PlaybackLibraryStoreReadFailure {
 
   // A fixed token for machine-read details ("not-utf8").
   std::string token() const;
-  // The cause as a phrase in the interface language (through tarnText), for a sentence that has already
-  // named the file. Untrusted text from the document appears with control characters replaced.
-  std::string description() const;
+  // The cause as a phrase for a sentence that has already named the file, in English and in Turkish
+  // (callers build their sentences from both and resolve them with tarnText). Untrusted text from the
+  // document appears with control characters replaced.
+  std::string englishDescription() const;
+  std::string turkishDescription() const;
 
   friend bool operator==(const PlaybackLibraryStoreReadFailure&, const PlaybackLibraryStoreReadFailure&) = default;
 };

@@ -415,6 +415,50 @@ INSTANTIATE_TEST_SUITE_P(
                           "url": "file:///a", "isRemoteStream": false, "durationSeconds": 1,
                           "lastPositionSeconds": 0, "addedAt": "2024-05-01T12:00:00.5Z"}]})"));
 
+TEST_F(PlaybackLibraryStoreTest, TellsWhyItsDocumentCouldNotBeRead) {
+  using Kind = PlaybackLibraryStoreReadFailure::Kind;
+  const struct {
+    const char* content;
+    Kind kind;
+    const char* detail;
+  } rows[] = {
+      {" \n", Kind::empty, ""},
+      {"{\"a\": \"\xe9\"}", Kind::notUTF8, ""},
+      {"{\"playlist\": [", Kind::notJSON, ""},
+      {"{\"a\": 1e400}", Kind::notJSON, ""},
+      {"\"library\"", Kind::notAnObject, ""},
+      {R"({"playlist": 5})", Kind::recordUnreadable, "playlist: expected an array, found a number"},
+  };
+  for (const auto& row : rows) {
+    folder.write("Library/Strevio/library.json", row.content);
+    const auto failure = open()->documentReadFailure();
+    ASSERT_TRUE(failure) << row.content;
+    EXPECT_EQ(failure->kind, row.kind) << row.content;
+    EXPECT_EQ(failure->detail, row.detail) << row.content;
+  }
+  fs::remove(document);
+  fs::create_directory(document);
+  const auto folderFailure = open()->documentReadFailure();
+  ASSERT_TRUE(folderFailure);
+  EXPECT_EQ(folderFailure->kind, Kind::fileUnreadable);
+  EXPECT_EQ(folderFailure->errorNumber, EISDIR);
+  EXPECT_EQ(folderFailure->englishDescription(), "it is a folder");
+  EXPECT_EQ(folderFailure->turkishDescription(), "bir klasör");
+  fs::remove(document);
+  EXPECT_FALSE(open()->documentReadFailure()) << "no document is a new library";
+
+  // Once kept aside and replaced, the document reads again.
+  folder.write("Library/Strevio/library.json", "{broken");
+  auto store = open();
+  EXPECT_TRUE(store->documentReadFailure());
+  ::testing::internal::CaptureStderr();
+  store->saveSettings(StrevioSettings());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store->documentReadFailure());
+  store->reload();
+  EXPECT_FALSE(store->documentReadFailure());
+}
+
 TEST_F(PlaybackLibraryStoreTest, KeptNamesDoNotCollide) {
   folder.write("Library/Strevio/library.json", "broken");
   folder.write("Library/Strevio/library.json.unreadable-20240501T120000Z", "older");
