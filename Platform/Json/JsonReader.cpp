@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -11,34 +12,93 @@ namespace JsonReader {
 
 // Matches the writer's limit, so that every value read can be written back; deeper nesting is refused
 // before it is built, which keeps hostile input from exhausting the stack of code that walks the value.
-constexpr int maximumDepth = 512;
+constexpr std::size_t maximumDepth = 512;
+
+namespace {
+
+// Builds the value from the parser's events and refuses, as they arrive, nesting deeper than the limit
+// and numbers too large for a double (the parser gives them as infinities; they are no JSON values of
+// ours). Every event costs constant work, so reading stays linear in the length of the text; nlohmann's
+// filtering callback instead rescans the parent container at every closing bracket.
+class ValueBuilder {
+ public:
+  using json = nlohmann::json;
+
+  json& result() { return root_; }
+
+  bool null() { return place(nullptr); }
+  bool boolean(bool value) { return place(value); }
+  bool number_integer(json::number_integer_t value) { return place(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return place(value); }
+  bool number_float(json::number_float_t value, const json::string_t&) {
+    if (!std::isfinite(value)) return false;
+    return place(value);
+  }
+  bool string(json::string_t& value) { return place(std::move(value)); }
+  bool binary(json::binary_t& value) { return place(json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool key(json::string_t& name) {
+    // A repeated name keeps its last value, as nlohmann's own parser does.
+    member_ = &(*open_.back())[name];
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  template <typename Value>
+  json* put(Value&& value) {
+    if (open_.empty()) {
+      root_ = json(std::forward<Value>(value));
+      return &root_;
+    }
+    json& container = *open_.back();
+    if (container.is_array()) {
+      container.get_ref<json::array_t&>().emplace_back(std::forward<Value>(value));
+      return &container.get_ref<json::array_t&>().back();
+    }
+    *member_ = json(std::forward<Value>(value));
+    return member_;
+  }
+
+  template <typename Value>
+  bool place(Value&& value) {
+    put(std::forward<Value>(value));
+    return true;
+  }
+
+  bool open(json::value_t type) {
+    if (open_.size() >= maximumDepth) return false;
+    open_.push_back(put(type));
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json root_;
+  // The containers being filled, outermost first. Pointers stay valid: a container only grows while it
+  // is the innermost one, and every element pointed to lies in an outer container that is not growing.
+  std::vector<json*> open_;
+  json* member_ = nullptr;
+};
+
+}  // namespace
 
 std::optional<nlohmann::json> parse(std::string_view text) {
-  bool tooDeep = false;
-  bool nonFinite = false;
-  const nlohmann::json::parser_callback_t callback = [&](int depth, nlohmann::json::parse_event_t event,
-                                                         nlohmann::json& parsed) {
-    switch (event) {
-      case nlohmann::json::parse_event_t::object_start:
-      case nlohmann::json::parse_event_t::array_start:
-        if (depth >= maximumDepth) {
-          tooDeep = true;
-          return false;
-        }
-        return !tooDeep;
-      case nlohmann::json::parse_event_t::value:
-        // A number too large for a double comes out of the parser as an infinity; it is no JSON value of ours.
-        if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) nonFinite = true;
-        return true;
-      default:
-        return true;
-    }
-  };
   try {
-    nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false,
-                                                 /*ignore_comments=*/false);
-    if (value.is_discarded() || tooDeep || nonFinite) return std::nullopt;
-    return value;
+    ValueBuilder builder;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false)) {
+      return std::nullopt;
+    }
+    return std::move(builder.result());
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }

@@ -81,9 +81,12 @@ std::string StrevioMediaItem::inferTitle(const platform::Url& url) {
   return std::string(candidate);
 }
 
-std::string StrevioMediaItem::canonicalKey() const {
-  if (url.isFileURL()) return url.standardized().path();
-  return url.absoluteString();
+std::string StrevioMediaItem::canonicalKey(const platform::Url& url) {
+  if (!url.isFileURL()) return platform::UnicodeText::nfc(url.absoluteString());
+  const std::string path = url.standardized().path();
+  if (platform::TextScanning::isValidUTF8(path)) return platform::UnicodeText::nfc(path);
+  // Never U+FFFD in place of the bad bytes: that would make different files one medium.
+  return "file://" + platform::Url::percentEncode(path, platform::Url::kPathAllowedCharacters);
 }
 
 nlohmann::json StrevioMediaItem::toJson() const {

@@ -37,9 +37,13 @@ class StrevioMediaItem {
   // incomplete-download wrapper plus the extension beneath it), percent-decoded once and trimmed; else
   // the host; else the whole address.
   static std::string inferTitle(const platform::Url& url);
-  // What identifies the media itself: the standardized, decoded path of a file address; the absolute
-  // string of any other address, letter case included.
-  std::string canonicalKey() const;
+  // What identifies the media itself, the media key of the library: for a file address its standardized,
+  // percent-decoded path in composed form (NFC), so that canonically equivalent names are one key; for
+  // any other address its absolute string, letter case included. A decoded path that is no UTF-8 text
+  // (a Latin-1 name) keys as "file://" and the path percent-encoded, escapes in upper case: that text is
+  // always writable, differs for every such path and equals no decoded path (those begin with "/").
+  static std::string canonicalKey(const platform::Url& url);
+  std::string canonicalKey() const { return canonicalKey(url); }
 
   nlohmann::json toJson() const;
   // Strict: all seven keys required with the right types; values kept as stored (no trimming, clamping

@@ -19,6 +19,7 @@
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
 #include "StrevioCore/Engine/SubtitleParser.h"
 #include "StrevioCore/Engine/SubtitleToolsAndMediaProbeEngine.h"
+#include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/System/TarnBinaryLocator.h"
 
 namespace strevio::MediaPlayerDoctorEngine {
@@ -191,13 +192,30 @@ struct LibraryChecks {
 LibraryChecks runUntargetedChecks(const PlaybackLibraryStore& store) {
   const PlaybackLibrarySnapshot copy = store.currentSnapshot();
   LibraryChecks result;
-  result.checks.push_back(evaluateLibrary(copy, store.libraryFileURL()));
+  result.checks.push_back(evaluateLibrary(copy, store.libraryFileURL(), store.documentReadFailure()));
   result.checks.push_back(checkSubtitleAndM3UEngines());
   result.checks.push_back(checkOptionalMediaHelpers());
   result.playlistCount = static_cast<int64_t>(copy.playlist.size());
   result.recentCount = static_cast<int64_t>(copy.recentItems.size());
   result.tvChannelCount = static_cast<int64_t>(copy.tvChannels.size());
   return result;
+}
+
+// An unreadable document would show as an empty, healthy library; the user's data is in that file, so
+// say which file and why, and what the player will do with it.
+StrevioDoctorCheck unreadableLibraryCheck(const std::string& storePath,
+                                          const PlaybackLibraryStoreReadFailure& failure) {
+  std::string detail =
+      tarn::tarnText(fmt::format("The library document '{}' could not be read: {}.", storePath,
+                                 failure.englishDescription()),
+                     fmt::format("Kitaplık belgesi '{}' okunamadı: {}.", storePath, failure.turkishDescription()));
+  std::string remediation = tarn::tarnText(
+      "Strevio keeps this file aside as library.json.unreadable-<date and time> at its next save and starts a new "
+      "library; restore the document from a backup to keep its contents.",
+      "Strevio bir sonraki kayıtta bu dosyayı library.json.unreadable-<tarih ve saat> adıyla kenara ayırır ve yeni "
+      "bir kitaplık başlatır; içeriğini korumak için belgeyi bir yedekten geri yükleyin.");
+  return makeCheck(kLibraryID, kLibraryTitle, StrevioDoctorSeverity::warning, std::move(detail),
+                   std::move(remediation), fmt::format("store={} unreadable={}", storePath, failure.token()));
 }
 
 }  // namespace
@@ -210,7 +228,9 @@ void replaceHelperToolDirectories(std::optional<std::vector<std::string>> direct
   slot.directories = std::move(directories);
 }
 
-StrevioDoctorCheck evaluateLibrary(const PlaybackLibrarySnapshot& snapshot, const platform::Url& storeURL) {
+StrevioDoctorCheck evaluateLibrary(const PlaybackLibrarySnapshot& snapshot, const platform::Url& storeURL,
+                                   const std::optional<PlaybackLibraryStoreReadFailure>& readFailure) {
+  if (readFailure) return unreadableLibraryCheck(storeURL.path(), *readFailure);
   int64_t missing = 0;
   for (const auto& item : snapshot.playlist) {
     if (item.isRemoteStream) continue;

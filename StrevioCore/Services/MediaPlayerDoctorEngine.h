@@ -30,7 +30,10 @@ struct Summary {
 asio::awaitable<StrevioDoctorReport> run(const PlaybackLibraryStore& store, std::optional<platform::Url> targetFileURL);
 
 // Check "library-store": local playlist entries missing on disk (remote streams are never looked up).
-StrevioDoctorCheck evaluateLibrary(const PlaybackLibrarySnapshot& snapshot, const platform::Url& storeURL);
+// A document that is there but could not be read (readFailure) is a warning naming the file and the
+// cause, whatever the snapshot holds (the store then holds the default library).
+StrevioDoctorCheck evaluateLibrary(const PlaybackLibrarySnapshot& snapshot, const platform::Url& storeURL,
+                                   const std::optional<PlaybackLibraryStoreReadFailure>& readFailure = std::nullopt);
 // Check "subtitle-m3u-engines": a self-test of the SRT reader, retimer, SDH stripper, WebVTT writer and
 // M3U reader on built-in samples.
 StrevioDoctorCheck checkSubtitleAndM3UEngines();

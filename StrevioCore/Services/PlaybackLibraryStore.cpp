@@ -1,5 +1,6 @@
 #include "StrevioCore/Services/PlaybackLibraryStore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -15,7 +16,8 @@
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
-#include "Platform/Text/UnicodeText.h"
+#include "Platform/Json/JsonReader.h"
+#include "Platform/Text/TextScanning.h"
 #include "StrevioCore/Models/MediaNoteExporter.h"
 #include "StrevioCore/Models/TVChannelGuideHelper.h"
 
@@ -38,9 +40,13 @@ struct PlaybackLibraryStore::State {
   mutable std::mutex lock;
   PlaybackLibrarySnapshot snapshot;
   uint64_t persistGeneration = 0;
-  // The document on disk could not be read when last loaded: keep it aside before replacing it.
-  bool unreadableDocumentPending = false;
+  // Why the document on disk could not be read when last loaded; while set, it is kept aside before
+  // anything replaces it.
+  std::optional<PlaybackLibraryStoreReadFailure> unreadableDocument;
   bool setAsideFailureReported = false;
+
+  // Touched only by write jobs, which the queue runs one at a time.
+  bool lastWriteFailed = false;
 };
 
 namespace {
@@ -56,12 +62,23 @@ platform::Url defaultBaseDirectory() {
   return platform::Url::fileURL(platform::FilePaths::appending(veyra, "Strevio"), /*isDirectory=*/true);
 }
 
+using ReadFailure = PlaybackLibraryStoreReadFailure;
+
 struct LoadedDocument {
   std::optional<Snapshot> snapshot;
   // A file is there but could not be read or decoded.
-  bool unreadable = false;
+  std::optional<ReadFailure> failure;
 };
 
+LoadedDocument unreadable(ReadFailure::Kind kind, int errorNumber = 0, std::string detail = {}) {
+  return {std::nullopt, ReadFailure{kind, errorNumber, std::move(detail)}};
+}
+
+bool isBlank(std::string_view bytes) {
+  return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Decodes as PlaybackLibrarySnapshot::decodeDocument does, telling why the bytes are no document.
 LoadedDocument loadDocument(const std::string& path) {
   if (path.empty()) return {};
   std::string bytes;
@@ -69,14 +86,21 @@ LoadedDocument loadDocument(const std::string& path) {
     bytes = platform::FileIO::readFile(path);
   } catch (const platform::FileError& error) {
     // No document (or no folder) is a new library, not an unreadable one.
-    const bool absent = error.errorNumber() == ENOENT || error.errorNumber() == ENOTDIR;
-    return {std::nullopt, !absent};
+    if (error.errorNumber() == ENOENT || error.errorNumber() == ENOTDIR) return {};
+    return unreadable(ReadFailure::Kind::fileUnreadable, error.errorNumber());
   } catch (const std::exception&) {
-    return {std::nullopt, true};
+    return unreadable(ReadFailure::Kind::fileUnreadable, EIO);
   }
-  std::optional<Snapshot> snapshot = Snapshot::decodeDocument(bytes);
-  const bool unreadable = !snapshot;
-  return {std::move(snapshot), unreadable};
+  if (isBlank(bytes)) return unreadable(ReadFailure::Kind::empty);
+  if (!platform::TextScanning::isValidUTF8(bytes)) return unreadable(ReadFailure::Kind::notUTF8);
+  const std::optional<nlohmann::json> value = platform::JsonReader::parse(bytes);
+  if (!value) return unreadable(ReadFailure::Kind::notJSON);
+  if (!value->is_object()) return unreadable(ReadFailure::Kind::notAnObject);
+  try {
+    return {Snapshot::fromJson(*value), std::nullopt};
+  } catch (const std::exception& error) {
+    return unreadable(ReadFailure::Kind::recordUnreadable, 0, error.what());
+  }
 }
 
 // "20240501T120000Z": the time stamp of a kept document, without characters that trouble file names.
@@ -94,6 +118,16 @@ struct SetAside {
   std::string failure;
 };
 
+// The kept copy holds the user's library as the document does, so it is private too. A hard link shares
+// the document's mode, which an older version wrote readable by all: narrow it. Anything but a regular
+// file (a FIFO, a symbolic link) holds no library bytes and is left as it is.
+bool isPrivateOrNoFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  if ((info.st_mode & 0077) == 0) return true;
+  return ::chmod(path.c_str(), info.st_mode & 0700) == 0;
+}
+
 // Keeps the document under a new name beside it. A hard link keeps the old bytes in place until the new
 // document replaces them, so there is no moment without a document; where links are not possible the
 // bytes are copied.
@@ -101,14 +135,19 @@ SetAside keepDocumentAside(const std::string& path, platform::Date now) {
   const std::string base = path + ".unreadable-" + compactTimeStamp(now);
   for (int attempt = 1; attempt <= 100; ++attempt) {
     const std::string candidate = attempt == 1 ? base : fmt::format("{}-{}", base, attempt);
-    if (::link(path.c_str(), candidate.c_str()) == 0) return {SetAsideOutcome::kept, candidate, {}};
-    const int error = errno;
-    if (error == EEXIST) continue;
-    if (error == ENOENT) return {SetAsideOutcome::nothingThere, {}, {}};
-    if (platform::FileIO::exists(candidate)) continue;
+    if (::link(path.c_str(), candidate.c_str()) == 0) {
+      if (isPrivateOrNoFile(candidate)) return {SetAsideOutcome::kept, candidate, {}};
+      // Someone else's file that cannot be made private: copy it into a private file instead.
+      ::unlink(candidate.c_str());
+    } else {
+      const int error = errno;
+      if (error == EEXIST) continue;
+      if (error == ENOENT) return {SetAsideOutcome::nothingThere, {}, {}};
+      if (platform::FileIO::exists(candidate)) continue;
+    }
     try {
       const std::string bytes = platform::FileIO::readFile(path);
-      platform::FileIO::writeFileAtomically(candidate, bytes);
+      platform::FileIO::writePrivateFileAtomically(candidate, bytes);
       return {SetAsideOutcome::kept, candidate, {}};
     } catch (const std::exception& failure) {
       return {SetAsideOutcome::failed, {}, failure.what()};
@@ -128,7 +167,7 @@ bool isFinishedPosition(double seconds, double duration) {
          seconds >= PlaybackLibraryStore::finishedFraction * duration;
 }
 
-std::string itemKey(const StrevioMediaItem& item) { return platform::UnicodeText::nfc(item.canonicalKey()); }
+std::string itemKey(const StrevioMediaItem& item) { return item.canonicalKey(); }
 
 StrevioMediaItem* firstWithKey(std::vector<StrevioMediaItem>& items, const std::string& key) {
   for (StrevioMediaItem& item : items) {
@@ -184,11 +223,11 @@ PlaybackLibraryStore::PlaybackLibraryStore(std::optional<platform::Url> baseDire
       libraryFileURL_(baseDirectory_.appendingPathComponent(kLibraryFileName)),
       maxRecentItems_(maxRecentItems < 2 ? 1 : maxRecentItems),
       clock_(clock),
-      state_(std::make_shared<State>(libraryFileURL_, baseDirectory_, clock)),
-      ioQueue_(ioQueueLabel) {
+      ioQueue_(ioQueueLabel),
+      state_(std::make_shared<State>(libraryFileURL_, baseDirectory_, clock)) {
   LoadedDocument loaded = loadDocument(state_->libraryPath);
   if (loaded.snapshot) state_->snapshot = std::move(*loaded.snapshot);
-  state_->unreadableDocumentPending = loaded.unreadable;
+  state_->unreadableDocument = std::move(loaded.failure);
 }
 
 // Queued asynchronous jobs hold the state only weakly: once it is gone they write nothing.
@@ -209,32 +248,51 @@ void PlaybackLibraryStore::reload() {
   LoadedDocument loaded = loadDocument(state_->libraryPath);
   if (loaded.snapshot) {
     state_->snapshot = std::move(*loaded.snapshot);
-    state_->unreadableDocumentPending = false;
-  } else if (loaded.unreadable) {
+    state_->unreadableDocument.reset();
+  } else if (loaded.failure) {
     // The library in memory stays, and would replace the unreadable document at the next write.
-    state_->unreadableDocumentPending = true;
+    state_->unreadableDocument = std::move(loaded.failure);
   }
+}
+
+std::optional<PlaybackLibraryStoreReadFailure> PlaybackLibraryStore::documentReadFailure() const {
+  std::lock_guard guard(state_->lock);
+  return state_->unreadableDocument;
 }
 
 std::string PlaybackLibraryStore::mediaKey(const platform::Url& url) {
-  return platform::UnicodeText::nfc(url.isFileURL() ? url.standardized().path() : url.absoluteString());
+  return StrevioMediaItem::canonicalKey(url);
 }
 
-bool PlaybackLibraryStore::writeSnapshot(const PlaybackLibrarySnapshot& snapshot, const platform::Url& to,
+namespace {
+
+// The document holds history, notes and stream addresses with their credentials: it is written 0600,
+// and the folders the store creates (its own and any missing parent) 0700. Folders that are already
+// there keep their mode. Gives the cause of a failure, nothing on success; never throws.
+std::optional<std::string> writeDocument(const PlaybackLibrarySnapshot& snapshot, const platform::Url& to,
                                          const platform::Url& baseDirectory) {
   const std::string folder = filePath(baseDirectory);
   const std::string document = filePath(to);
-  if (folder.empty() || document.empty()) return false;
+  if (folder.empty() || document.empty()) return std::string("the library location is not a file URL");
   try {
-    platform::FileIO::createDirectories(folder);
+    platform::FileIO::createDirectories(folder, 0700);
     const std::string bytes = snapshot.encodeDocument();
-    platform::FileIO::writeFileAtomically(document, bytes);
-    return true;
-  } catch (const std::exception&) {
+    platform::FileIO::writePrivateFileAtomically(document, bytes);
+    return std::nullopt;
+  } catch (const std::exception& failure) {
     // The document keeps its previous content and the library in memory keeps the change; the next
     // write that runs carries it.
-    return false;
+    return std::string(failure.what());
+  } catch (...) {
+    return std::string("unknown error");
   }
+}
+
+}  // namespace
+
+bool PlaybackLibraryStore::writeSnapshot(const PlaybackLibrarySnapshot& snapshot, const platform::Url& to,
+                                         const platform::Url& baseDirectory) {
+  return !writeDocument(snapshot, to, baseDirectory).has_value();
 }
 
 void PlaybackLibraryStore::runWriteJob(State& state, const PlaybackLibrarySnapshot& snapshot, uint64_t generation) {
@@ -242,7 +300,7 @@ void PlaybackLibraryStore::runWriteJob(State& state, const PlaybackLibrarySnapsh
   {
     std::lock_guard guard(state.lock);
     if (state.persistGeneration != generation) return;
-    keepUnreadable = state.unreadableDocumentPending;
+    keepUnreadable = state.unreadableDocument.has_value();
   }
   if (keepUnreadable) {
     const SetAside setAside = keepDocumentAside(state.libraryPath, state.clock.now());
@@ -257,7 +315,7 @@ void PlaybackLibraryStore::runWriteJob(State& state, const PlaybackLibrarySnapsh
       }
       return;
     }
-    state.unreadableDocumentPending = false;
+    state.unreadableDocument.reset();
     if (setAside.outcome == SetAsideOutcome::kept) {
       report(
           fmt::format("Warning: the library document '{}' could not be read; it was kept as '{}' and a new "
@@ -265,7 +323,15 @@ void PlaybackLibraryStore::runWriteJob(State& state, const PlaybackLibrarySnapsh
                       state.libraryPath, setAside.keptPath));
     }
   }
-  writeSnapshot(snapshot, state.libraryFileURL, state.baseDirectory);
+  const std::optional<std::string> failure = writeDocument(snapshot, state.libraryFileURL, state.baseDirectory);
+  // Said once for a run of failed writes (each job would fail the same way), and again only after a
+  // write has succeeded in between.
+  if (failure && !state.lastWriteFailed) {
+    report(fmt::format("Warning: the library could not be saved to '{}': {}. Changes are kept in memory and "
+                       "saved by the next write that succeeds.",
+                       state.libraryPath, *failure));
+  }
+  state.lastWriteFailed = failure.has_value();
 }
 
 void PlaybackLibraryStore::persistSync(PlaybackLibrarySnapshot snapshot, uint64_t generation) {

@@ -7,7 +7,8 @@
 //
 // A document that exists but cannot be read leaves the store on the default library; before the first
 // write would replace it, the unreadable file is kept beside it as "library.json.unreadable-<UTC time>"
-// (said once on standard error), so the user's data is never overwritten unseen.
+// (said once on standard error), so the user's data is never overwritten unseen. The document and that
+// copy are private files (0600), in folders the store creates 0700.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/DedicatedSerialQueue.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCore/Models/MediaBookmark.h"
@@ -24,6 +25,7 @@
 #include "StrevioCore/Models/StrevioSettings.h"
 #include "StrevioCore/Models/TVChannel.h"
 #include "StrevioCore/Services/PlaybackLibrarySnapshot.h"
+#include "StrevioCore/Services/PlaybackLibraryStoreReadFailure.h"
 
 namespace strevio {
 
@@ -54,8 +56,10 @@ class PlaybackLibraryStore {
   const platform::Url& libraryFileURL() const { return libraryFileURL_; }
   int64_t maxRecentItems() const { return maxRecentItems_; }
   // The serial queue "com.veyra.strevio.libraryStore.io" that runs every write of the document, one at a
-  // time, in submission order. Work given to it must not call the store's synchronous operations.
-  platform::SerialQueue& ioQueue() { return ioQueue_; }
+  // time, in submission order, on a thread of its own: synchronous operations called from worker-pool
+  // threads (any number of them) never wait for a pool thread. Work given to it must not call the
+  // store's synchronous operations.
+  platform::DedicatedSerialQueue& ioQueue() { return ioQueue_; }
 
   // A copy of the whole library.
   PlaybackLibrarySnapshot currentSnapshot() const;
@@ -63,6 +67,9 @@ class PlaybackLibraryStore {
   void flushPendingWrites();
   // Flushes, then reads the document again; keeps the library in memory when it cannot be read.
   void reload();
+  // Why the document that is there could not be read at the last load or reload; nothing when it was
+  // read, when there was none, or once it has been kept aside and replaced.
+  std::optional<PlaybackLibraryStoreReadFailure> documentReadFailure() const;
 
   // --- Reads.
   std::vector<StrevioMediaItem> playlist() const;
@@ -74,7 +81,8 @@ class PlaybackLibraryStore {
   std::vector<MediaNote> notes(const platform::Url& mediaURL) const;
 
   // --- Changes. Synchronous ones return after their write has run (or was overtaken by a newer one);
-  // asynchronous ones return at once. None throws or reports a failed write.
+  // asynchronous ones return at once. None throws; a failed write is said on standard error, once for a
+  // run of failures, with its cause.
 
   // An entry with the same media key takes the item's title (and its duration when above 0) in place;
   // otherwise the item is appended.
@@ -110,13 +118,14 @@ class PlaybackLibraryStore {
   void saveTerminationState(const StrevioSettings& settings, const std::optional<platform::Url>& resumeURL,
                             double resumeSeconds, double duration);
 
-  // The media key of a URL: the standardized, decoded path of a file URL, else the absolute string; in
-  // composed form (NFC), so that keys equal under canonical equivalence are one key.
+  // The media key of a URL, StrevioMediaItem::canonicalKey: the standardized, decoded path of a file URL
+  // (percent-encoded behind "file://" when it is no UTF-8 text), else the absolute string; in composed
+  // form (NFC), so that keys equal under canonical equivalence are one key.
   static std::string mediaKey(const platform::Url& url);
 
-  // Creates the folder, encodes the snapshot and replaces the document atomically (temporary file,
-  // flushed to disk, renamed). False when any step failed, which leaves the document as it was.
-  // Never throws.
+  // Creates the folder (0700, with any missing parents), encodes the snapshot and replaces the document
+  // atomically with a private file (0600; temporary file, flushed to disk, renamed). False when any step
+  // failed, which leaves the document as it was. Never throws.
   static bool writeSnapshot(const PlaybackLibrarySnapshot& snapshot, const platform::Url& to,
                             const platform::Url& baseDirectory);
 
@@ -134,8 +143,10 @@ class PlaybackLibraryStore {
   platform::Url libraryFileURL_;
   int64_t maxRecentItems_;
   platform::Clock& clock_;
+  // Declared before the state so that the state goes first: queued asynchronous jobs, which outlive the
+  // queue object, then find no store and write nothing.
+  platform::DedicatedSerialQueue ioQueue_;
   std::shared_ptr<State> state_;
-  platform::SerialQueue ioQueue_;
 };
 
 }  // namespace strevio

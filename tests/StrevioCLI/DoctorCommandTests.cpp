@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -308,6 +309,79 @@ TEST(DoctorCommand, MissingLocalPlaylistItemIsAWarningThatExitsZero) {
   const auto payload = DoctorPayload::fromJson(*platform::JsonReader::parse(json.out));
   EXPECT_TRUE(payload.ok);
   EXPECT_EQ(payload.checks[0].technicalDetails, "store=" + library + " missing=1");
+}
+
+// Every form of a library document that is there but cannot be read: a warning that names the file and
+// the cause, never a healthy empty library; and the doctor still leaves the file as it found it.
+TEST(DoctorCommand, UnreadableLibraryIsAWarningNamingTheFileAndTheCause) {
+  struct Form {
+    std::string name;
+    std::function<void(const std::string& path)> make;
+    std::string cause;
+    std::string token;
+  };
+  const auto bytes = [](std::string content) {
+    return [content](const std::string& path) { platform::FileIO::writeFileAtomically(path, content); };
+  };
+  const std::vector<Form> forms = {
+      {"truncated", bytes(R"({"playlist": [{"id": "AB000000-0000-0000-0000-000000000001", "title": "Cut)"),
+       "the file is not valid JSON (it may be cut short)", "not-json"},
+      {"not UTF-8", bytes("{\"playlist\": [], \"note\": \"caf\xe9\"}"), "the file is not UTF-8 text", "not-utf8"},
+      {"empty", bytes(""), "the file is empty", "empty"},
+      {"not an object", bytes("[1, 2]"), "the JSON value is not an object", "not-an-object"},
+      {"record", bytes(R"({"playlist": [], "notesByMedia": {"\u001b]0;x\u0007": 1}})"),
+       "a record in it cannot be decoded (notesByMedia.\xEF\xBF\xBD]0;x\xEF\xBF\xBD: expected an array)",
+       "record-unreadable"},
+      {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "it is a folder",
+       "file-unreadable"},
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "it is not a regular file", "file-unreadable"},
+      {"symbolic-link loop", [](const std::string& path) { std::filesystem::create_symlink("library.json", path); },
+       "its symbolic links form a loop", "file-unreadable"},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    TemporaryDirectory root;
+    const std::string folder = root.file("data/Veyra/Strevio");
+    std::filesystem::create_directories(folder);
+    const std::string library = folder + "/library.json";
+    form.make(library);
+    std::error_code ignored;
+    const auto before = std::filesystem::symlink_status(library, ignored).type();
+    test::RunOptions options;
+    options.environment["XDG_DATA_HOME"] = root.file("data");
+    options.environment["LANGUAGE"] = "en";
+
+    const ProcessOutput result = runStrevio({"doctor"}, options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, heading("WARNING", 90, 2, 1, 0) + "  [WARNING] Playback Library & Playlist: The library "
+                              "document '" + library + "' could not be read: " + form.cause +
+                              ".\n         Fix: Strevio keeps this file aside as library.json.unreadable-<date and "
+                              "time> at its next save and starts a new library; restore the document from a "
+                              "backup to keep its contents.\n" +
+                              kEnginesLine + helpersLine());
+
+    const ProcessOutput json = runStrevio({"doctor", "--json"}, options);
+    const auto value = platform::JsonReader::parse(json.out);
+    ASSERT_TRUE(value) << json.out;
+    const auto payload = DoctorPayload::fromJson(*value);
+    EXPECT_EQ(rawValue(payload.overallStatus), "warning");
+    EXPECT_EQ(payload.healthScore, 90);
+    EXPECT_EQ(payload.playlistCount, 0);
+    ASSERT_EQ(payload.checks.size(), 3u);
+    EXPECT_EQ(payload.checks[0].technicalDetails, "store=" + library + " unreadable=" + form.token);
+
+    options.environment["LANGUAGE"] = "tr";
+    const ProcessOutput turkish = runStrevio({"doctor"}, options);
+    EXPECT_NE(turkish.out.find("Kitapl\u0131k belgesi '" + library + "' okunamad\u0131: "), std::string::npos)
+        << turkish.out;
+    EXPECT_NE(turkish.out.find("library.json.unreadable-<tarih ve saat>"), std::string::npos) << turkish.out;
+
+    // Only read: nothing kept aside, nothing replaced.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::filesystem::symlink_status(library, ignored).type(), before);
+  }
 }
 
 TEST(DoctorPayload, JsonRoundTripLeavesAbsentOptionalsOut) {

@@ -1,5 +1,7 @@
 #include "Platform/Json/JsonReader.h"
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,45 @@ TEST(JsonReaderTests, ParseAcceptsExactlyOneValue) {
   }
   EXPECT_FALSE(parse(nested(513)).has_value());
   EXPECT_FALSE(parse("{\"a\":" + nested(512) + "}").has_value());
+}
+
+TEST(JsonReaderTests, LimitsHoldAnywhereInTheValue) {
+  // The depth counts open containers, not earlier siblings: many values at the limit read.
+  EXPECT_TRUE(parse("[" + nested(511) + "," + nested(511) + "," + nested(511) + "]").has_value());
+  EXPECT_FALSE(parse("[" + nested(511) + "," + nested(512) + "]").has_value());
+  EXPECT_FALSE(parse("[1, 2, {\"a\": [3, 1e400]}, 4]").has_value());
+  EXPECT_FALSE(parse("{\"a\": -1e999, \"b\": 1}").has_value());
+
+  const auto value = parse(R"({"a": 1, "b": [true, null, "x", {"c": -2, "d": 18446744073709551615}], "a": 2.5})");
+  ASSERT_TRUE(value);
+  // A repeated name keeps its last value.
+  EXPECT_EQ(*value, json::parse(R"({"a": 2.5, "b": [true, null, "x", {"c": -2, "d": 18446744073709551615}]})"));
+  EXPECT_TRUE((*value)["b"][3]["c"].is_number_integer());
+  EXPECT_TRUE((*value)["b"][3]["d"].is_number_unsigned());
+}
+
+// Reading must stay linear in the length of an array: ten times the elements may take about ten times
+// as long, never a hundred. The shortest of a few runs at each size keeps other load out of the figure.
+TEST(JsonReaderTests, ReadingScalesLinearlyWithArrayLength) {
+  const auto emptyObjects = [](std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "{}" : ",{}";
+    return text + "]";
+  };
+  const auto shortestRead = [](const std::string& text, std::size_t expectedSize) {
+    auto shortest = std::chrono::steady_clock::duration::max();
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const auto value = parse(text);
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      EXPECT_TRUE(value && value->is_array() && value->size() == expectedSize);
+      shortest = std::min(shortest, elapsed);
+    }
+    return std::chrono::duration<double>(shortest).count();
+  };
+  const double small = shortestRead(emptyObjects(20000), 20000);
+  const double large = shortestRead(emptyObjects(200000), 200000);
+  EXPECT_LT(large, 30 * std::max(small, 1e-4)) << "20,000 objects: " << small << " s, 200,000: " << large << " s";
 }
 
 TEST(JsonReaderTests, ObjectReaderNeedsAnObject) {

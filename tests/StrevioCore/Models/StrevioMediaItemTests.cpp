@@ -113,6 +113,31 @@ TEST(StrevioMediaItem, CanonicalKey) {
   EXPECT_EQ(a.canonicalKey(), b.canonicalKey());
 }
 
+// One rule for every key: decoded and composed when the path is UTF-8 text; otherwise percent-encoded
+// behind "file://", the same for every spelling of the same bytes and different for different bytes.
+TEST(StrevioMediaItem, CanonicalKeyOfEveryPath) {
+  const struct {
+    const char* url;
+    const char* key;
+  } rows[] = {
+      {"file:///media/caf%E9.mkv", "file:///media/caf%E9.mkv"},
+      {"file:///media/caf%e9.mkv", "file:///media/caf%E9.mkv"},
+      {"file:///media/old/../caf%E9.mkv", "file:///media/caf%E9.mkv"},
+      {"file:///media/caf%E8.mkv", "file:///media/caf%E8.mkv"},
+      {"file:///media/%E9t%E9%20%C3%A9.mkv", "file:///media/%E9t%E9%20%C3%A9.mkv"},
+      // A name that really holds "%E9" is UTF-8 text: it keeps its decoded form, which differs from the above.
+      {"file:///media/caf%25E9.mkv", "/media/caf%E9.mkv"},
+      {"file:///media/Cafe%CC%81.mkv", "/media/Caf\u00e9.mkv"},
+      {"file:///media/Caf%C3%A9.mkv", "/media/Caf\u00e9.mkv"},
+      {"https://example.com/caf%E9.m3u8", "https://example.com/caf%E9.m3u8"},
+  };
+  for (const auto& row : rows) {
+    const platform::Url address = url(row.url);
+    EXPECT_EQ(StrevioMediaItem::canonicalKey(address), row.key) << row.url;
+    EXPECT_EQ(item("x", address).canonicalKey(), row.key) << row.url;
+  }
+}
+
 TEST(StrevioMediaItem, JsonRoundTripWritesAllSevenKeys) {
   const StrevioMediaItem original =
       item("Talk", platform::Url::fileURL("/Movies/Talk one.mkv"), std::nullopt, 90.5, 12);

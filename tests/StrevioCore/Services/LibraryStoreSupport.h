@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/DedicatedSerialQueue.h"
 #include "Platform/Files/FileIO.h"
 #include "StrevioCore/Services/PlaybackLibrarySnapshot.h"
 
@@ -19,7 +19,7 @@ inline std::optional<PlaybackLibrarySnapshot> documentAt(const std::string& path
 // Holds the queue until released (or destroyed), so that the test decides when queued writes run.
 class QueueGate {
  public:
-  explicit QueueGate(platform::SerialQueue& queue) {
+  explicit QueueGate(platform::DedicatedSerialQueue& queue) {
     std::shared_future<void> opened = release_.get_future().share();
     queue.async([opened] { opened.wait(); });
   }

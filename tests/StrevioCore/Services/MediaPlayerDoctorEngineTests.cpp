@@ -115,6 +115,21 @@ TEST(MediaPlayerDoctorEngine, EmptyLibraryPassesWithZeroCounts) {
                                        std::nullopt, "store=/data/Veyra/Strevio/library.json"}));
 }
 
+TEST(MediaPlayerDoctorEngine, UnreadableLibraryIsAWarningWhateverTheSnapshotHolds) {
+  const auto storeURL = platform::Url::fileURL("/data/Veyra/Strevio/library.json");
+  const PlaybackLibraryStoreReadFailure failure{PlaybackLibraryStoreReadFailure::Kind::notUTF8, 0, ""};
+  const auto check = Doctor::evaluateLibrary(PlaybackLibrarySnapshot(), storeURL, failure);
+  EXPECT_EQ(check.id, "library-store");
+  EXPECT_EQ(check.status, StrevioDoctorSeverity::warning);
+  EXPECT_EQ(check.detail,
+            "The library document '/data/Veyra/Strevio/library.json' could not be read: the file is not UTF-8 text.");
+  ASSERT_TRUE(check.remediation);
+  EXPECT_NE(check.remediation->find("library.json.unreadable-"), std::string::npos);
+  EXPECT_EQ(check.technicalDetails, "store=/data/Veyra/Strevio/library.json unreadable=not-utf8");
+  EXPECT_EQ(Doctor::evaluateLibrary(PlaybackLibrarySnapshot(), storeURL, std::nullopt).status,
+            StrevioDoctorSeverity::pass);
+}
+
 TEST(MediaPlayerDoctorEngine, LibraryCountsEveryListWhenNothingIsMissing) {
   TemporaryDirectory folder;
   const std::string present = folder.write("movie.mp4", "x");

@@ -88,8 +88,14 @@ TEST(PlaybackLibraryMediaKey, Rule) {
       {"file:///media/./a%20b.mkv", "/media/a b.mkv"},
       {"file:///media/cafe%CC%81.mkv", "/media/caf\u00e9.mkv"},
       {"https://Example.com/a/../b.m3u8", "https://Example.com/a/../b.m3u8"},
+      {"file:///media/x/../caf%e9.mkv", "file:///media/caf%E9.mkv"},
   };
-  for (const auto& row : rows) EXPECT_EQ(PlaybackLibraryStore::mediaKey(*platform::Url::parse(row.url)), row.key);
+  for (const auto& row : rows) {
+    const platform::Url url = *platform::Url::parse(row.url);
+    EXPECT_EQ(PlaybackLibraryStore::mediaKey(url), row.key) << row.url;
+    // The store and the item share the rule.
+    EXPECT_EQ(mediaItem(1, url).canonicalKey(), row.key) << row.url;
+  }
 }
 
 // --- Playlist.

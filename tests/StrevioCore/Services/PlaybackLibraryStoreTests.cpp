@@ -1,21 +1,29 @@
 #include "StrevioCore/Services/PlaybackLibraryStore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
 #include "tests/StrevioCore/Services/LibraryFixtures.h"
 #include "tests/StrevioCore/Services/LibraryStoreSupport.h"
@@ -176,16 +184,43 @@ TEST_F(PlaybackLibraryStoreTest, SynchronousChangeWinsOverAnOlderQueuedWrite) {
 
 TEST_F(PlaybackLibraryStoreTest, ReleasedStoreDropsQueuedWrites) {
   auto store = open();
-  auto strand = store->ioQueue().strand();
   auto gate = std::make_unique<QueueGate>(store->ioQueue());
   store->upsertNote(test::noteAt(1, 5, "queued"), fileURL("/media/a.mkv"));
+  // Work queued on the store's queue still runs after the store is gone; this marks the end of it.
+  std::promise<void> drained;
+  store->ioQueue().async([&] { drained.set_value(); });
   store.reset();
   gate.reset();
-  std::promise<void> drained;
-  asio::post(strand, [&] { drained.set_value(); });
-  drained.get_future().wait();
+  ASSERT_EQ(drained.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_FALSE(fs::exists(document));
   EXPECT_FALSE(fs::exists(base));
+}
+
+// Synchronous changes from more worker-pool threads than the pool has: each blocks its pool thread
+// until its write has run, which the store's queue must do without a pool thread of its own.
+TEST_F(PlaybackLibraryStoreTest, SynchronousCallsFromEveryPoolThreadAllReturn) {
+  auto store = open();
+  const int callers = 2 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency())) + 2;
+  std::mutex lock;
+  std::condition_variable finished;
+  int done = 0;
+  for (int i = 0; i < callers; ++i) {
+    asio::post(platform::WorkerPool::shared(), [&, i] {
+      store->setResumePosition(fileURL(fmt::format("/media/{}.mkv", i)), 10.0 + i);
+      std::lock_guard guard(lock);
+      ++done;
+      finished.notify_all();
+    });
+  }
+  std::unique_lock guard(lock);
+  if (!finished.wait_for(guard, std::chrono::seconds(60), [&] { return done == callers; })) {
+    // The pool threads stay blocked for good; ending here keeps the run from hanging at exit.
+    std::fprintf(stderr, "Deadlock: %d of %d synchronous library calls returned.\n", done, callers);
+    std::_Exit(1);
+  }
+  guard.unlock();
+  EXPECT_EQ(documentAt(document), store->currentSnapshot());
+  EXPECT_EQ(store->currentSnapshot().resumePositions.size(), static_cast<std::size_t>(callers));
 }
 
 TEST_F(PlaybackLibraryStoreTest, FailedWritesKeepTheChangeForTheNextWrite) {
@@ -234,6 +269,118 @@ TEST_F(PlaybackLibraryStoreTest, ReadOnlyFolder) {
   EXPECT_EQ(documentAt(document)->playlist.size(), 2u);
 }
 
+// A Latin-1 file name (no UTF-8 text) keys the library without stopping its writes.
+TEST_F(PlaybackLibraryStoreTest, LibraryRoundTripWithALatin1Key) {
+  const platform::Url latin1 = *platform::Url::parse("file:///media/caf%E9.mkv");
+  const platform::Url sameFile = *platform::Url::parse("file:///media/old/../caf%e9.mkv");
+  const platform::Url otherLatin1 = *platform::Url::parse("file:///media/caf%E8.mkv");
+  ::testing::internal::CaptureStderr();
+  {
+    auto store = open();
+    store->addToPlaylist(test::mediaItem(1, latin1, "Caf"));
+    store->recordRecent(test::mediaItem(2, latin1, "Caf"));
+    store->setResumePosition(latin1, 42.5);
+    store->setResumePosition(otherLatin1, 7);
+    store->addBookmark(test::bookmarkAt(3, 12), latin1);
+    store->upsertNote(test::noteAt(4, 20, "note"), sameFile);
+    // Writes after the Latin-1 key still reach the document.
+    StrevioSettings settings;
+    settings.volume = 0.3;
+    store->saveSettings(settings);
+    store->flushPendingWrites();
+    EXPECT_EQ(documentAt(document), store->currentSnapshot());
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  auto reopened = open();
+  const PlaybackLibrarySnapshot library = reopened->currentSnapshot();
+  EXPECT_EQ(library.settings.volume, 0.3);
+  EXPECT_EQ(reopened->resumePosition(sameFile), 42.5);
+  EXPECT_EQ(reopened->resumePosition(otherLatin1), 7);
+  EXPECT_EQ(library.resumePositions.size(), 2u);
+  ASSERT_EQ(reopened->bookmarks(sameFile).size(), 1u);
+  ASSERT_EQ(reopened->notes(latin1).size(), 1u);
+  EXPECT_EQ(reopened->notes(latin1)[0].text, "note");
+  ASSERT_EQ(library.playlist.size(), 1u);
+  EXPECT_EQ(library.playlist[0].url, latin1);
+  EXPECT_EQ(library.playlist[0].lastPositionSeconds, 42.5);
+  EXPECT_EQ(library.recentItems[0].lastPositionSeconds, 42.5);
+}
+
+// The document and the folders the store creates are private; a folder that was there keeps its mode.
+TEST_F(PlaybackLibraryStoreTest, DocumentAndItsFoldersArePrivate) {
+  const auto mode = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  const std::string data = home.root().path() + "/data";
+  fs::create_directories(data);
+  ::chmod(data.c_str(), 0755);
+  PlaybackLibraryStore standard(std::nullopt, 30);
+  standard.saveSettings(StrevioSettings());
+  const std::string strevio = data + "/Veyra/Strevio";
+  EXPECT_EQ(mode(strevio + "/library.json"), 0600u);
+  EXPECT_EQ(mode(strevio), 0700u);
+  EXPECT_EQ(mode(data + "/Veyra"), 0700u);
+  EXPECT_EQ(mode(data), 0755u);
+
+  // A document an earlier version left readable by all becomes private at the next write.
+  ::chmod((strevio + "/library.json").c_str(), 0644);
+  standard.saveSettings(StrevioSettings());
+  EXPECT_EQ(mode(strevio + "/library.json"), 0600u);
+}
+
+TEST_F(PlaybackLibraryStoreTest, KeptUnreadableDocumentIsPrivate) {
+  folder.write("Library/Strevio/library.json", "{\"playlist\": [");
+  ::chmod(document.c_str(), 0644);
+  auto store = open();
+  ::testing::internal::CaptureStderr();
+  store->saveSettings(StrevioSettings());
+  ::testing::internal::GetCapturedStderr();
+  const std::string kept = base + "/library.json.unreadable-20240501T120000Z";
+  struct stat info {};
+  ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(platform::FileIO::readFile(kept), "{\"playlist\": [");
+  ASSERT_EQ(::stat(document.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Each failed write is said on standard error with its cause, once for a run of failures.
+TEST_F(PlaybackLibraryStoreTest, FailedWritesAreSaidOncePerRun) {
+  folder.write("Library/Strevio", "not a folder");
+  auto store = open();
+  ::testing::internal::CaptureStderr();
+  store->addToPlaylist(test::mediaItem(1, fileURL("/media/a.mkv"), "A"));
+  store->recordRecent(test::mediaItem(2, fileURL("/media/b.mkv"), "B"));
+  store->saveSettingsAsync([] {
+    StrevioSettings settings;
+    settings.volume = 0.4;
+    return settings;
+  }());
+  store->flushPendingWrites();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "Warning: the library could not be saved to '" + document +
+                "': The folder 'Strevio' couldn't be created: File exists. Changes are kept in memory and saved by "
+                "the next write that succeeds.\n");
+
+  fs::remove(base);
+  ::testing::internal::CaptureStderr();
+  store->saveSettings(StrevioSettings());
+  StrevioMediaItem broken = test::mediaItem(3, fileURL("/media/c.mkv"), "C");
+  broken.durationSeconds = std::numeric_limits<double>::infinity();
+  store->addToPlaylist(broken);
+  store->recordRecent(broken);
+  // The first write succeeded, so the next failure (a number the document cannot hold) is said again.
+  const std::string again = ::testing::internal::GetCapturedStderr();
+  const std::string opening = "Warning: the library could not be saved to '" + document + "': ";
+  EXPECT_EQ(again.rfind(opening, 0), 0u) << again;
+  EXPECT_EQ(again.find(opening, 1), std::string::npos) << again;
+  EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 1) << again;
+}
+
 // --- Unreadable documents are kept aside before the first write.
 
 class UnreadableDocumentTest : public PlaybackLibraryStoreTest, public ::testing::WithParamInterface<const char*> {};
@@ -267,6 +414,50 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"recentItems": [{"id": "AB000000-0000-0000-0000-000000000001", "title": "t",
                           "url": "file:///a", "isRemoteStream": false, "durationSeconds": 1,
                           "lastPositionSeconds": 0, "addedAt": "2024-05-01T12:00:00.5Z"}]})"));
+
+TEST_F(PlaybackLibraryStoreTest, TellsWhyItsDocumentCouldNotBeRead) {
+  using Kind = PlaybackLibraryStoreReadFailure::Kind;
+  const struct {
+    const char* content;
+    Kind kind;
+    const char* detail;
+  } rows[] = {
+      {" \n", Kind::empty, ""},
+      {"{\"a\": \"\xe9\"}", Kind::notUTF8, ""},
+      {"{\"playlist\": [", Kind::notJSON, ""},
+      {"{\"a\": 1e400}", Kind::notJSON, ""},
+      {"\"library\"", Kind::notAnObject, ""},
+      {R"({"playlist": 5})", Kind::recordUnreadable, "playlist: expected an array, found a number"},
+  };
+  for (const auto& row : rows) {
+    folder.write("Library/Strevio/library.json", row.content);
+    const auto failure = open()->documentReadFailure();
+    ASSERT_TRUE(failure) << row.content;
+    EXPECT_EQ(failure->kind, row.kind) << row.content;
+    EXPECT_EQ(failure->detail, row.detail) << row.content;
+  }
+  fs::remove(document);
+  fs::create_directory(document);
+  const auto folderFailure = open()->documentReadFailure();
+  ASSERT_TRUE(folderFailure);
+  EXPECT_EQ(folderFailure->kind, Kind::fileUnreadable);
+  EXPECT_EQ(folderFailure->errorNumber, EISDIR);
+  EXPECT_EQ(folderFailure->englishDescription(), "it is a folder");
+  EXPECT_EQ(folderFailure->turkishDescription(), "bir klasör");
+  fs::remove(document);
+  EXPECT_FALSE(open()->documentReadFailure()) << "no document is a new library";
+
+  // Once kept aside and replaced, the document reads again.
+  folder.write("Library/Strevio/library.json", "{broken");
+  auto store = open();
+  EXPECT_TRUE(store->documentReadFailure());
+  ::testing::internal::CaptureStderr();
+  store->saveSettings(StrevioSettings());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store->documentReadFailure());
+  store->reload();
+  EXPECT_FALSE(store->documentReadFailure());
+}
 
 TEST_F(PlaybackLibraryStoreTest, KeptNamesDoNotCollide) {
   folder.write("Library/Strevio/library.json", "broken");
