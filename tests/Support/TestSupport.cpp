@@ -189,6 +189,8 @@ ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOpt
 
 std::string strevioBinary() { return STREVIO_BINARY; }
 std::string sourceDirectory() { return STREVIO_SOURCE_DIR; }
+std::string buildDirectory() { return STREVIO_BUILD_DIR; }
+std::string cmakeCommand() { return STREVIO_CMAKE_COMMAND; }
 
 std::string readFileOrEmpty(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

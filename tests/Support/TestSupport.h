@@ -59,6 +59,9 @@ ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOpt
 
 std::string strevioBinary();
 std::string sourceDirectory();
+std::string buildDirectory();
+// The cmake that configured the build folder.
+std::string cmakeCommand();
 std::string readFileOrEmpty(const std::string& path);
 // True when the program is on PATH (for tests that need ffmpeg).
 bool haveProgram(const std::string& name);
