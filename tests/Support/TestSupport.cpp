@@ -249,16 +249,24 @@ UnprivilegedRun rerunCurrentTestUnprivileged() {
   const passwd* nobody = ::getpwnam("nobody");
   if (!nobody) return {Outcome::skipped, "runs as root, and there is no user nobody to run it as"};
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (error) return {Outcome::skipped, "runs as root, and the test binary cannot be found to run it as nobody"};
-  if (auto closed = closedFolderOnTheWayTo(self)) {
-    return {Outcome::skipped, "runs as root, and nobody cannot reach the test binary through " + *closed};
-  }
 
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
   TemporaryDirectory root;
   const std::map<std::string, std::string> home = homeEnvironment(root.path());
+  if (closedFolderOnTheWayTo(self)) {
+    // A checkout in a private folder (mktemp -d makes 0700 folders): nobody runs a copy of the binary
+    // from the folder it is given.
+    const fs::path copy = fs::path(root.path()) / "bin" / self.filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(self, copy, error);
+    if (error || closedFolderOnTheWayTo(root.path())) {
+      return {Outcome::skipped, "runs as root, and nobody can reach neither the test binary nor a copy of it"};
+    }
+    self = copy;
+  }
   for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
     if (::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
       return {Outcome::skipped, "runs as root, and cannot hand a temporary folder to nobody"};
