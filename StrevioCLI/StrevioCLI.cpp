@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "Platform/Bundle/Bundle.h"
 #include "Platform/Bundle/PropertyList.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonWriter.h"
@@ -205,6 +206,11 @@ std::pair<std::string, std::string> resolvedAppVersion(const std::string& progra
   std::string infoPath = platform::FilePaths::appending(contents, "Info.plist");
 
   auto plist = platform::PropertyList::readFile(infoPath);
+  // An installed tool, <prefix>/bin/strevio, keeps it in <prefix>/share/strevio.
+  if (!plist) {
+    plist = platform::PropertyList::readFile(
+        platform::FilePaths::appending(platform::Bundle::installedResourcesPath(path), "Info.plist"));
+  }
   const platform::PlistDictionary* info = plist ? plist->get<platform::PlistDictionary>() : nullptr;
   if (!info) return {kFallbackVersion, kFallbackBuild};
   auto shortVersion = info->find("CFBundleShortVersionString");

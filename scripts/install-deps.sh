@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libfmt-dev libicu-dev libplist-dev liburiparser-dev libasio-dev libssl-dev
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
-  hyperfine mediainfo strace time ccache
+  hyperfine mediainfo strace time ccache man-db
 )
 
 missing=()

@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and runs the tests, then the same under
 # AddressSanitizer + UBSan, then each fuzz target for a few seconds (FUZZ_SECONDS, default 10).
+# Each configuration keeps its own build folder (build-tests, build-asan, build-fuzz; the README's
+# first command uses build/), so no run rebuilds another's work and a second run rebuilds only
+# what changed. JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 ./scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-10}
 export STREVIO_TEST_TMP=${STREVIO_TEST_TMP:-/tmp}
 summary=()
+
+# The three configurations and the README's Release build together need a few GB of compiler cache;
+# ccache's default of 5 GB would evict one configuration's objects while building the next.
+if command -v ccache >/dev/null && [ -z "${CCACHE_MAXSIZE:-}" ]; then
+  cache_gb=$(ccache -k max_size 2>/dev/null | sed -n 's/^\([0-9.]*\)G$/\1/p')
+  if [ -z "$cache_gb" ] || awk -v size="$cache_gb" 'BEGIN { exit !(size < 10) }'; then
+    export CCACHE_MAXSIZE=10G
+  fi
+fi
 
 run_ctest() {  # build-dir label
   local log
@@ -21,15 +33,34 @@ run_ctest() {  # build-dir label
   set -e
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1 || true)
+  local skipped
+  skipped=$(grep -c '(Skipped)' "$log" || true)
   rm -f "$log"
-  summary+=("$2: ${line:-no result}")
+  summary+=("$2: ${line:-no result}; ${skipped} skipped")
+  # A skipped test says why; show it, since ctest prints no output for it.
+  if [ "$skipped" -gt 0 ] && [ -f "$1/Testing/Temporary/LastTest.log" ]; then
+    echo "Reasons given by the skipped tests:"
+    grep -A1 -E ': Skipped$' "$1/Testing/Temporary/LastTest.log" | grep -v -E ': Skipped$|^--$' | sort | uniq -c || true
+  fi
   return "$rc"
 }
 
+# Test names stay short enough to read in a list (a parameter value must not become the name).
+check_test_names() {
+  local longest
+  longest=$(ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | awk '{ print length($0) }' | sort -n | tail -n1)
+  if [ "${longest:-0}" -gt 160 ]; then
+    echo "A ctest name is ${longest} characters long:"
+    ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | awk 'length($0) > 160' | cut -c1-200
+    return 1
+  fi
+}
+
 echo "== build (RelWithDebInfo)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-run_ctest build "tests"
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-tests -j"$jobs"
+check_test_names build-tests
+run_ctest build-tests "tests"
 
 echo "== build (AddressSanitizer + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTREVIO_SANITIZE=ON >/dev/null
@@ -41,6 +72,11 @@ echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREVIO_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 fuzzers=$(sed -n 's/^strevio_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' fuzz/CMakeLists.txt)
+# The readers of whole text documents take inputs up to 1 MB from the first run on, so that work that
+# grows faster than the input (a quadratic scan) shows up as a time-out.
+text_readers=" JsonReaderFuzzer TextDecodingFuzzer SrtReaderFuzzer WebVttReaderFuzzer AssReaderFuzzer
+  M3UPlaylistParserFuzzer ChapterParserFuzzer LanguagePackFuzzer LibraryDocumentFuzzer MediaNotesImporterFuzzer
+  SettingsDecoderFuzzer TarnReleaseLogReaderFuzzer TarnLogReaderFuzzer "
 fuzz_passed=0
 fuzz_failed=0
 for name in $fuzzers; do
@@ -49,8 +85,10 @@ for name in $fuzzers; do
   for seed in "fuzz/corpus/$name" "fuzz/regressions/$name"; do
     if [ -d "$seed" ]; then cp -r "$seed/." "$work/corpus/" 2>/dev/null || true; fi
   done
+  size_options=()
+  if [[ "$text_readers" == *" $name"[[:space:]]* ]]; then size_options=(-max_len=1048576 -len_control=0); fi
   if "$root/build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 -timeout=20 \
-       -artifact_prefix="$root/build-fuzz/artifacts/$name-" "$work/corpus" >"$work/log" 2>&1; then
+       "${size_options[@]}" -artifact_prefix="$root/build-fuzz/artifacts/$name-" "$work/corpus" >"$work/log" 2>&1; then
     fuzz_passed=$((fuzz_passed + 1))
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "$work/log" | tail -n1))"
   else

@@ -21,6 +21,16 @@ bool isRegularFile(const fs::path& path) {
   return fs::is_regular_file(path, error);
 }
 
+bool isDirectory(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// <prefix>/share/<name> for <prefix>/bin/<name>.
+fs::path installedFolder(const fs::path& executable) {
+  return executable.parent_path().parent_path() / "share" / executable.filename();
+}
+
 // A resource name is one file name: nothing that climbs out of the resources folder.
 bool isPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -38,6 +48,10 @@ const Bundle& Bundle::main() {
   return bundle;
 }
 
+std::string Bundle::installedResourcesPath(const std::string& executablePath) {
+  return installedFolder(resolvedPath(executablePath)).string();
+}
+
 Bundle Bundle::forExecutable(const std::string& executablePath) {
   Bundle bundle;
   if (executablePath.empty()) return bundle;
@@ -51,6 +65,12 @@ Bundle Bundle::forExecutable(const std::string& executablePath) {
     bundle.resourcesPath_ = (contents / "Resources").string();
     // An unreadable or damaged Info.plist leaves the dictionary empty; the layout is still a bundle.
     if (std::optional<PlistValue> info = PropertyList::readFile(infoPlist.string())) {
+      if (const PlistDictionary* dictionary = info->get<PlistDictionary>()) bundle.info_ = *dictionary;
+    }
+  } else if (const fs::path installed = installedFolder(executable); isDirectory(installed)) {
+    bundle.bundlePath_ = installed.string();
+    bundle.resourcesPath_ = installed.string();
+    if (std::optional<PlistValue> info = PropertyList::readFile((installed / "Info.plist").string())) {
       if (const PlistDictionary* dictionary = info->get<PlistDictionary>()) bundle.info_ = *dictionary;
     }
   } else {

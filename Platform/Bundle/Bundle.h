@@ -2,8 +2,9 @@
 // The application bundle around the running executable. The main bundle is found from
 // /proc/self/exe (symbolic links resolved): when the parent of the executable's folder holds
 // Info.plist (the Contents/MacOS/<exe> layout) that parent is the contents folder and its Resources/
-// is the resources folder; otherwise the executable's folder is the bundle, with no Info.plist and no
-// resources.
+// is the resources folder. Otherwise, for an installed <prefix>/bin/<exe> whose <prefix>/share/<exe>/
+// folder exists, that folder is the bundle and its resources folder, and holds Info.plist. Otherwise
+// the executable's folder is the bundle, with no Info.plist and no resources.
 #include <optional>
 #include <string>
 
@@ -16,9 +17,13 @@ class Bundle {
   static const Bundle& main();
   // The bundle of an executable path (made absolute, symbolic links resolved), by the rule above.
   static Bundle forExecutable(const std::string& executablePath);
+  // <prefix>/share/<exe> for <prefix>/bin/<exe> (made absolute, symbolic links resolved), whether or
+  // not it exists: where an installation keeps Info.plist and the resources.
+  static std::string installedResourcesPath(const std::string& executablePath);
 
   const std::string& executablePath() const { return executablePath_; }
-  // The .app folder for the bundle layout, else the executable's folder.
+  // The .app folder for the bundle layout, <prefix>/share/<exe> for an installation, else the
+  // executable's folder.
   const std::string& bundlePath() const { return bundlePath_; }
   const std::optional<std::string>& resourcesPath() const { return resourcesPath_; }
   const PlistDictionary& infoDictionary() const { return info_; }

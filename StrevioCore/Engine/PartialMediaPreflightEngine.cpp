@@ -283,7 +283,8 @@ PartialMediaPlaybackPlan planForRemoteStream(const platform::Url& url, bool hasF
     return PartialMediaPlaybackPlan::nativeDirect();
   }
   if (hasFFmpeg) return PartialMediaPlaybackPlan::liveStreamBridge(PartialMediaBridgeReason::nonNativeRemoteStream);
-  const std::string label = extension.empty() ? std::string("STREAM") : "." + uppercased(extension);
+  // Appended, not `"." + ...`: g++ 12 warns falsely (-Wrestrict) on that form once inlined.
+  const std::string label = extension.empty() ? std::string("STREAM") : std::string(".").append(uppercased(extension));
   return PartialMediaPlaybackPlan::blocked(ffmpegRequiredDiagnostic(label, url.absoluteString(), language));
 }
 

@@ -214,7 +214,8 @@ std::string exportMarkdown(const std::vector<MediaNote>& notes, const std::strin
 
   const auto prefix = [&](MediaNoteTag tag) -> std::string {
     if (tag == MediaNoteTag::general) return "";
-    return "[" + tagLabel(tag) + "] ";
+    // Appended, not `"[" + ...`: g++ 12 warns falsely (-Wrestrict) on that form once inlined.
+    return std::string("[").append(tagLabel(tag)).append("] ");
   };
   const auto body = [](const std::string& text) {
     return replacingLineFeeds(trimmingWhitespaceAndNewlines(text), "\n  ");

@@ -215,7 +215,8 @@ bool isYouTubeURL(const platform::Url& url) {
   if (!host) return false;
   const std::string lower = lowercased(*host);
   if (lower == kShortLinkHost || lower == kMainDomain) return true;
-  const std::string dottedDomain = "." + std::string(kMainDomain);
+  // Appended, not `"." + ...`: g++ 12 warns falsely (-Wrestrict) on that form once inlined.
+  const std::string dottedDomain = std::string(".").append(kMainDomain);
   return lower.size() > dottedDomain.size() && lower.ends_with(dottedDomain);
 }
 

@@ -11,7 +11,8 @@ std::vector<std::string> TarnKitResources::candidateFolders(const platform::Bund
   // The kit is linked into the executable, so the bundle holding its code is the main bundle itself
   // and its resources folder is already the first candidate.
   if (const auto& resources = mainBundle.resourcesPath()) folders.push_back(*resources);
-  folders.push_back(mainBundle.bundlePath());
+  // An installed tool's bundle folder is its resources folder (<prefix>/share/<name>): listed once.
+  if (folders.empty() || folders.front() != mainBundle.bundlePath()) folders.push_back(mainBundle.bundlePath());
   return folders;
 }
 

@@ -20,7 +20,8 @@ class TarnKitResources {
   static const std::optional<TarnKitResources>& module();
 
   // The folders searched, in order: the main bundle's resources folder (which is also that of the
-  // bundle holding the kit's code), then the main bundle's own folder (a command-line tool's folder).
+  // bundle holding the kit's code), then the main bundle's own folder (a command-line tool's folder)
+  // when it is another folder. An installed tool has one: <prefix>/share/<name>.
   static std::vector<std::string> candidateFolders(const platform::Bundle& mainBundle);
   // The first candidate folder that holds the resource bundle.
   static std::optional<TarnKitResources> locate(const platform::Bundle& mainBundle);

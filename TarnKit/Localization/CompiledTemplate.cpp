@@ -8,7 +8,13 @@
 namespace tarn {
 namespace {
 
-std::string placeholder(std::size_t number) { return "{" + std::to_string(number) + "}"; }
+// Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on `"literal" + std::string&&` once inlined.
+std::string placeholder(std::size_t number) {
+  std::string marker = "{";
+  marker += std::to_string(number);
+  marker += '}';
+  return marker;
+}
 
 std::size_t graphemeLength(std::string_view text) { return TarnLocalizationText::graphemeBoundaries(text).size() - 1; }
 

@@ -1,8 +1,11 @@
 #include "tests/Support/TestSupport.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +189,8 @@ ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOpt
 
 std::string strevioBinary() { return STREVIO_BINARY; }
 std::string sourceDirectory() { return STREVIO_SOURCE_DIR; }
+std::string buildDirectory() { return STREVIO_BUILD_DIR; }
+std::string cmakeCommand() { return STREVIO_CMAKE_COMMAND; }
 
 std::string readFileOrEmpty(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -203,6 +208,91 @@ bool haveProgram(const std::string& name) {
     if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
   }
   return false;
+}
+
+namespace {
+
+std::optional<std::string> programOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  }
+  return std::nullopt;
+}
+
+// The first folder on the way to `path` that others cannot pass through, if any: the unprivileged
+// child could not start the test binary from there.
+std::optional<std::string> closedFolderOnTheWayTo(const fs::path& path) {
+  for (fs::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH)) return folder.string();
+    if (folder == folder.root_path()) break;
+  }
+  return std::nullopt;
+}
+
+constexpr const char* kChildMarker = "STREVIO_TEST_UNPRIVILEGED_CHILD";
+
+}  // namespace
+
+UnprivilegedRun rerunCurrentTestUnprivileged() {
+  using Outcome = UnprivilegedRun::Outcome;
+  if (::geteuid() != 0) return {};
+  if (std::getenv(kChildMarker)) {
+    ADD_FAILURE() << "the child meant to run as an unprivileged user still runs as root";
+    return {Outcome::ranInChild, {}};
+  }
+  const std::optional<std::string> setpriv = programOnPath("setpriv");
+  if (!setpriv) return {Outcome::skipped, "runs as root, and setpriv (util-linux) is missing to run it as nobody"};
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) return {Outcome::skipped, "runs as root, and there is no user nobody to run it as"};
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return {Outcome::skipped, "runs as root, and the test binary cannot be found to run it as nobody"};
+
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+  TemporaryDirectory root;
+  const std::map<std::string, std::string> home = homeEnvironment(root.path());
+  if (closedFolderOnTheWayTo(self)) {
+    // A checkout in a private folder (mktemp -d makes 0700 folders): nobody runs a copy of the binary
+    // from the folder it is given.
+    const fs::path copy = fs::path(root.path()) / "bin" / self.filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(self, copy, error);
+    if (error || closedFolderOnTheWayTo(root.path())) {
+      return {Outcome::skipped, "runs as root, and nobody can reach neither the test binary nor a copy of it"};
+    }
+    self = copy;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+    if (::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+      return {Outcome::skipped, "runs as root, and cannot hand a temporary folder to nobody"};
+    }
+  }
+  if (::chown(root.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+    return {Outcome::skipped, "runs as root, and cannot hand a temporary folder to nobody"};
+  }
+
+  RunOptions options;
+  options.environment = home;
+  options.environment["STREVIO_TEST_TMP"] = root.file("tmp");
+  options.environment[kChildMarker] = "1";
+  options.workingDirectory = root.path();
+  const ProcessOutput child = runProgram(
+      *setpriv, {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+                 "--clear-groups", "--", self.string(), "--gtest_filter=" + filter, "--gtest_color=no"},
+      options);
+  const std::string log = child.out + child.err;
+  if (child.exitCode == 0 && log.find("[  SKIPPED ] 1 test") != std::string::npos) {
+    return {Outcome::skipped, "as nobody: " + log};
+  }
+  if (child.exitCode != 0 || log.find("[  PASSED  ] 1 test") == std::string::npos) {
+    ADD_FAILURE() << "as nobody (exit code " << child.exitCode << "):\n" << log;
+  }
+  return {Outcome::ranInChild, {}};
 }
 
 }  // namespace strevio::test

@@ -59,8 +59,35 @@ ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOpt
 
 std::string strevioBinary();
 std::string sourceDirectory();
+std::string buildDirectory();
+// The cmake that configured the build folder.
+std::string cmakeCommand();
 std::string readFileOrEmpty(const std::string& path);
 // True when the program is on PATH (for tests that need ffmpeg).
 bool haveProgram(const std::string& name);
 
+// Tests of permission errors need a user whom permissions bind; root is not one. Under root the
+// current test runs again in a child process of this test binary as the user "nobody" (through
+// setpriv), with HOME, the XDG folders, TMPDIR and the tests' temporary folder inside a folder that
+// user owns; the child's result becomes this test's result.
+struct UnprivilegedRun {
+  enum class Outcome {
+    runHere,  // not root: the caller runs the test body itself
+    ranInChild,  // the child ran the test; a failure is already recorded
+    skipped,  // no way to run as another user here, or the child skipped; `reason` says why
+  };
+  Outcome outcome = Outcome::runHere;
+  std::string reason;
+};
+UnprivilegedRun rerunCurrentTestUnprivileged();
+
 }  // namespace strevio::test
+
+// The first statement of a test that needs an unprivileged user (see rerunCurrentTestUnprivileged).
+#define STREVIO_RUN_AS_UNPRIVILEGED_USER()                                                         \
+  do {                                                                                             \
+    const ::strevio::test::UnprivilegedRun strevioRun = ::strevio::test::rerunCurrentTestUnprivileged(); \
+    if (strevioRun.outcome == ::strevio::test::UnprivilegedRun::Outcome::skipped)                  \
+      GTEST_SKIP() << strevioRun.reason;                                                           \
+    if (strevioRun.outcome == ::strevio::test::UnprivilegedRun::Outcome::ranInChild) return;       \
+  } while (false)

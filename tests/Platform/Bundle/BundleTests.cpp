@@ -96,6 +96,42 @@ TEST_F(BundleTests, OutsideABundleThereIsNoInfoAndNoResources) {
   EXPECT_EQ(bundle.pathForResource("strevio", ""), std::nullopt);
 }
 
+TEST_F(BundleTests, FindsTheInstalledLayoutFromTheExecutable) {
+  // <prefix>/bin/strevio with <prefix>/share/strevio/{Info.plist, Localizations/de.json}, reached
+  // through a symbolic link as from a folder on PATH.
+  const std::string tool = directory_.write("prefix/bin/strevio", "#!/bin/sh\n");
+  directory_.write("prefix/share/strevio/Info.plist", kInfoPlist);
+  directory_.write("prefix/share/strevio/Localizations/de.json", "{}");
+  const std::string link = directory_.file("strevio-on-path");
+  fs::create_symlink(tool, link);
+  const std::string share = resolved(directory_.file("prefix/share/strevio"));
+  for (const std::string& path : {tool, link}) {
+    SCOPED_TRACE(path);
+    Bundle bundle = Bundle::forExecutable(path);
+    EXPECT_EQ(bundle.executablePath(), resolved(tool));
+    EXPECT_EQ(bundle.bundlePath(), share);
+    EXPECT_EQ(bundle.resourcesPath(), share);
+    EXPECT_EQ(bundle.bundleIdentifier(), "org.veyra.strevio");
+    EXPECT_EQ(bundle.stringValue("CFBundleShortVersionString"), "1.2.0");
+    EXPECT_EQ(bundle.pathForResource("Localizations", ""), share + "/Localizations");
+    EXPECT_EQ(Bundle::installedResourcesPath(path), share);
+  }
+}
+
+TEST_F(BundleTests, TheInstalledLayoutIsNamedAfterTheExecutable) {
+  // Another program's folder is not this one's, and an Info.plist beside the executable's folder
+  // still marks the application-bundle layout first.
+  const std::string other = directory_.write("prefix/bin/other", "");
+  directory_.write("prefix/share/strevio/Info.plist", kInfoPlist);
+  Bundle bundle = Bundle::forExecutable(other);
+  EXPECT_EQ(bundle.bundlePath(), resolved(directory_.file("prefix/bin")));
+  EXPECT_EQ(bundle.resourcesPath(), std::nullopt);
+
+  const std::string tool = makeBundle();
+  directory_.write("Strevio.app/Contents/share/strevio/Info.plist", "<plist><dict/></plist>");
+  EXPECT_EQ(Bundle::forExecutable(tool).bundlePath(), resolved(directory_.file("Strevio.app")));
+}
+
 TEST_F(BundleTests, TheLayoutNeedsAnInfoPlistFile) {
   // The folders alone, or a folder named Info.plist, do not make a bundle.
   for (bool infoIsFolder : {false, true}) {

@@ -138,7 +138,8 @@ TEST(UserDefaultsTests, ConcurrentWritersKeepEachOthersKeys) {
       // Separate stores stand for separate processes: only the file lock orders them.
       auto defaults = UserDefaults::forDomain("busy");
       for (int k = 0; k < keysPerWriter; ++k) {
-        defaults->set("w" + std::to_string(w) + "k" + std::to_string(k), PlistValue(int64_t{k}));
+        defaults->set(std::string("w").append(std::to_string(w)).append("k").append(std::to_string(k)),
+                      PlistValue(int64_t{k}));
       }
     });
   }

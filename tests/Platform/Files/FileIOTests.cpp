@@ -112,7 +112,7 @@ TEST(FileIOTest, FailedWriteKeepsTheOldContentsAndLeavesNoTemporary) {
 }
 
 TEST(FileIOTest, FailedWriteInReadOnlyFolderKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  STREVIO_RUN_AS_UNPRIVILEGED_USER();  // root writes into read-only folders
   TemporaryDirectory dir;
   const std::string folder = dir.file("ro");
   createDirectories(folder);

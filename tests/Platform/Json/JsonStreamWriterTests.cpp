@@ -24,7 +24,7 @@ TEST(JsonStreamWriter, StringsMatchTheWriter) {
   for (const auto& text : texts) {
     std::string out = "x";
     JsonStreamWriter::appendString(out, text);
-    EXPECT_EQ(out, "x" + JsonWriter::write(nlohmann::json(text))) << text;
+    EXPECT_EQ(out, std::string("x").append(JsonWriter::write(nlohmann::json(text)))) << text;
   }
 }
 

@@ -32,7 +32,7 @@ TEST(PartialMediaPlaybackPlan, CasesAndPayloads) {
   EXPECT_EQ(direct, Plan::nativeDirect());
   EXPECT_NE(bridge, Plan::liveStreamBridge(PartialMediaBridgeReason::activelyGrowingFile));
   PartialMediaDiagnostic other = kDiagnostic;
-  other.title = "U";
+  other.title = std::string("U");  // not `= "U"`, which g++ 12 warns falsely on (-Wrestrict)
   EXPECT_NE(blocked, Plan::blocked(other));
   EXPECT_NE(direct, bridge);
 }

@@ -14,7 +14,7 @@ TEST(MediaNoteTag, CasesInOrder) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(cases[i].rawValue(), expected[i]);
     EXPECT_EQ(cases[i].id(), expected[i]);
-    EXPECT_EQ(cases[i].toJson(), expected[i]);
+    EXPECT_EQ(cases[i].toJson(), nlohmann::json(expected[i]));
     EXPECT_EQ(MediaNoteTag::fromJson(cases[i].toJson()), cases[i]);
   }
 }

@@ -145,7 +145,7 @@ TEST(TVChannelGuideHelper, Renumbered) {
   const platform::Uuid id;
   std::vector<TVChannel> channels;
   for (int64_t number : {5, 2, 9}) {
-    channels.emplace_back(id, number, "n" + std::to_string(number), "q", std::nullopt, std::nullopt,
+    channels.emplace_back(id, number, std::string("n").append(std::to_string(number)), "q", std::nullopt, std::nullopt,
                           std::vector<TVVideoItem>{}, 0, std::nullopt, 0, std::vector<std::string>{});
   }
   const std::vector<TVChannel> numbered = guide::renumbered(channels);

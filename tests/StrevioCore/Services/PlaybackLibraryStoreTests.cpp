@@ -257,7 +257,7 @@ TEST_F(PlaybackLibraryStoreTest, WriteThatCannotBeEncodedLeavesTheOldDocument) {
 }
 
 TEST_F(PlaybackLibraryStoreTest, ReadOnlyFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the regular-file case covers it";
+  STREVIO_RUN_AS_UNPRIVILEGED_USER();  // root writes into read-only folders
   auto store = open();
   store->addToPlaylist(test::mediaItem(1, fileURL("/media/a.mkv"), "A"));
   const std::string before = platform::FileIO::readFile(document);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,17 @@ TEST(TarnKitResourcesTests, ResourcesFolderComesBeforeTheBundleFolder) {
   found = TarnKitResources::locate(app);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->path(), folder.file("Demo.app/Contents/Resources/TarnKit_TarnKit.bundle"));
+}
+
+TEST(TarnKitResourcesTests, InstalledToolFindsTheBundleInItsShareFolder) {
+  TemporaryDirectory folder;
+  folder.write("prefix/share/strevio/TarnKit_TarnKit.bundle/models.json", "{}");
+  const platform::Bundle tool = platform::Bundle::forExecutable(folder.write("prefix/bin/strevio", ""));
+  EXPECT_EQ(TarnKitResources::candidateFolders(tool), std::vector<std::string>{folder.file("prefix/share/strevio")});
+  const auto found = TarnKitResources::locate(tool);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->pathForResource("models", "json"),
+            folder.file("prefix/share/strevio/TarnKit_TarnKit.bundle/models.json"));
 }
 
 TEST(TarnKitResourcesTests, MissingBundleIsReportedAsNotFound) {

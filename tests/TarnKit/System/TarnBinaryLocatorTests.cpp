@@ -159,7 +159,7 @@ TEST(TarnBinaryLocatorTests, TheProcessPathIsReadAtEachCall) {
   const std::string tool = writeTool(folder, "onpath/strevio-test-only-tool");
   const platform::Bundle plain = platform::Bundle::forExecutable(folder.write("bin/demo", ""));
   {
-    const ScopedPath path(":" + folder.file("onpath") + ":");
+    const ScopedPath path(std::string(":").append(folder.file("onpath")).append(":"));
     EXPECT_EQ(locatedPath(TarnBinaryLocator::locate("strevio-test-only-tool", plain, {})), tool);
   }
   const ScopedPath path(std::nullopt);
