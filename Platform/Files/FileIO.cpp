@@ -146,7 +146,8 @@ std::string temporaryIn(const std::string& folder) {
 bool isOwnTemporaryName(std::string_view name) {
   const std::size_t tail = 1 + kTemporaryHexDigits + kTemporarySuffix.size();
   if (name.size() < tail + 1 || !name.ends_with(kTemporarySuffix)) return false;
-  const std::string_view hex = name.substr(name.size() - kTemporarySuffix.size() - kTemporaryHexDigits, kTemporaryHexDigits);
+  const std::string_view hex =
+      name.substr(name.size() - kTemporarySuffix.size() - kTemporaryHexDigits, kTemporaryHexDigits);
   for (char c : hex) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
