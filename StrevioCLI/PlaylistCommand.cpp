@@ -58,7 +58,11 @@ void printText(const std::string& summary, const std::vector<M3UChannelItem>& ch
   for (std::size_t i = 0; i < shown; ++i) {
     const M3UChannelItem& channel = channels[i];
     out += "  ";
-    if (channel.groupTitle) out += "[" + forTerminal(*channel.groupTitle) + "] ";
+    if (channel.groupTitle) {
+      out += '[';
+      out += forTerminal(*channel.groupTitle);
+      out += "] ";
+    }
     out += forTerminal(channel.title);
     out += " \u2014 ";
     out += forTerminal(channel.url.absoluteString());
