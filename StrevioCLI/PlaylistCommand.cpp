@@ -98,9 +98,9 @@ void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
   payload.channels.reserve(channels.size());
   for (auto& channel : channels) {
     std::optional<std::string> group;
-    if (channel.groupTitle) group = forJson(*channel.groupTitle);
+    if (channel.groupTitle) group = forJson(std::move(*channel.groupTitle));
     payload.channels.push_back(
-        ChannelRow{forJson(channel.title), forJson(channel.url.absoluteString()), std::move(group)});
+        ChannelRow{forJson(std::move(channel.title)), forJson(channel.url.absoluteString()), std::move(group)});
   }
   payload.summary = forJson(summary);
   try {

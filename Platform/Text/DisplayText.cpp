@@ -1,5 +1,8 @@
 #include "Platform/Text/DisplayText.h"
 
+#include <utility>
+
+#include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UTF8.h"
 
 namespace platform::DisplayText {
@@ -12,6 +15,7 @@ bool isControl(char32_t c) { return (c < 0x20 && c != U'\t') || (c >= 0x7F && c 
 }  // namespace
 
 std::string forJson(std::string_view bytes) {
+  if (TextScanning::isValidUTF8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
@@ -24,6 +28,11 @@ std::string forJson(std::string_view bytes) {
     at += step.length;
   }
   return out;
+}
+
+std::string forJson(std::string&& bytes) {
+  if (TextScanning::isValidUTF8(bytes)) return std::move(bytes);
+  return forJson(std::string_view(bytes));
 }
 
 std::string forTerminal(std::string_view bytes) {

@@ -10,6 +10,8 @@ namespace platform::DisplayText {
 // Valid UTF-8 as it is; every ill-formed sequence becomes U+FFFD. JSON text must be UTF-8, and a name
 // that is not (a Latin-1 name from an old disk) still shows, only with its bad bytes replaced.
 std::string forJson(std::string_view bytes);
+// The same, keeping the text's own buffer when it is valid already (the common case).
+std::string forJson(std::string&& bytes);
 
 // C0 controls except tab, DEL and C1 controls become U+FFFD. Bytes that are not UTF-8 are kept as they
 // are (a Latin-1 terminal shows a Latin-1 name rightly), except 0x80-0x9F, which such a terminal takes

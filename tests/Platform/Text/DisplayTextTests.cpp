@@ -25,7 +25,10 @@ TEST(DisplayText, ForJsonReplacesOnlyIllFormedSequences) {
       {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},           // a surrogate
       {std::string("a\0b\x1B", 4), std::string("a\0b\x1B", 4)},  // JSON escapes controls itself
   };
-  for (const Case& c : cases) EXPECT_EQ(forJson(c.input), c.expected) << c.input;
+  for (const Case& c : cases) {
+    EXPECT_EQ(forJson(c.input), c.expected) << c.input;
+    EXPECT_EQ(forJson(std::string(c.input)), c.expected) << c.input;
+  }
 }
 
 TEST(DisplayText, ForTerminalReplacesEveryControlButTab) {
