@@ -1,11 +1,9 @@
 #include "StrevioCLI/DoctorCommand.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
-#include "Platform/Text/TextDecoding.h"
-#include "Platform/Text/UnicodeText.h"
+#include "Platform/Text/DisplayText.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCLI/DoctorPayload.h"
 #include "StrevioCLI/StrevioCLI.h"
@@ -32,19 +30,21 @@ std::string statusWord(StrevioDoctorSeverity severity) {
 
 // JSON text must be UTF-8; a file name that is not (a Latin-1 name from an old disk) is shown with
 // U+FFFD in place of its bad bytes rather than losing the whole report.
-std::string asJsonText(const std::string& bytes) {
-  return platform::UnicodeText::isValidUTF8(bytes) ? bytes : platform::TextDecoding::decodeLossyUTF8(bytes);
-}
+std::string asJsonText(const std::string& bytes) { return platform::DisplayText::forJson(bytes); }
 
 std::optional<std::string> asJsonText(const std::optional<std::string>& bytes) {
   if (!bytes) return std::nullopt;
   return asJsonText(*bytes);
 }
 
+// Details name files and folders; a line break in a name must not start a line of its own.
+std::string shown(const std::string& text) { return platform::DisplayText::forTerminal(text); }
+
 DoctorPayload jsonSafePayload(const StrevioDoctorReport& report) {
   DoctorPayload payload = DoctorPayload::fromReport(report);
   payload.summary = asJsonText(payload.summary);
   for (auto& check : payload.checks) {
+    check.title = asJsonText(check.title);
     check.detail = asJsonText(check.detail);
     check.remediation = asJsonText(check.remediation);
     check.technicalDetails = asJsonText(check.technicalDetails);
@@ -57,10 +57,10 @@ DoctorPayload jsonSafePayload(const StrevioDoctorReport& report) {
 std::string doctorText(const StrevioDoctorReport& report) {
   std::string text =
       "Strevio Doctor: " + statusWord(report.overallStatus) + " (" + std::to_string(report.healthScore) + "/100)\n";
-  text += "  " + report.summary + "\n";
+  text += "  " + shown(report.summary) + "\n";
   for (const auto& check : report.checks) {
-    text += "  [" + statusWord(check.status) + "] " + check.title + ": " + check.detail + "\n";
-    if (check.remediation) text += "         Fix: " + *check.remediation + "\n";
+    text += "  [" + statusWord(check.status) + "] " + shown(check.title) + ": " + shown(check.detail) + "\n";
+    if (check.remediation) text += "         Fix: " + shown(*check.remediation) + "\n";
   }
   return text;
 }
@@ -77,14 +77,10 @@ asio::awaitable<void> runDoctor(const std::vector<std::string>& rest, bool jsonM
   if (jsonMode) {
     printJSON(jsonSafePayload(report).toJson());
   } else {
-    const std::string text = doctorText(report);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    writeOut(stdout, doctorText(report));
   }
-  if (report.overallStatus == StrevioDoctorSeverity::fail) {
-    std::fflush(nullptr);
-    // Ends at once, as the failing commands do: no queued work or static destructor runs afterwards.
-    std::_Exit(1);
-  }
+  // Ends at once, as the failing commands do: no queued work or static destructor runs afterwards.
+  if (report.overallStatus == StrevioDoctorSeverity::fail) exitProcess(1);
 }
 
 }  // namespace strevio::StrevioCLI

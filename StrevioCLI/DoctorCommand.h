@@ -13,7 +13,8 @@ namespace strevio::StrevioCLI {
 // when the overall status is fail, else returns.
 asio::awaitable<void> runDoctor(const std::vector<std::string>& rest, bool jsonMode);
 
-// The text-mode report, each line ending in a line break.
+// The text-mode report, each line ending in a line break. Terminal controls (line breaks included) of
+// the summary and the checks show as U+FFFD, so a file name cannot add a line of its own.
 std::string doctorText(const StrevioDoctorReport& report);
 
 }  // namespace strevio::StrevioCLI

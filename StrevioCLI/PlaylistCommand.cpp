@@ -8,6 +8,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonWriter.h"
+#include "Platform/Text/DisplayText.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Url/Url.h"
@@ -48,19 +49,26 @@ std::vector<M3UChannelItem> filteredByGroup(std::vector<M3UChannelItem> channels
   return kept;
 }
 
+// Lists come from strangers: a title or group could otherwise clear the screen, set the window title
+// or write the clipboard.
 void printText(const std::string& summary, const std::vector<M3UChannelItem>& channels) {
-  std::string out = summary + "\n";
+  using platform::DisplayText::forTerminal;
+  std::string out = forTerminal(summary) + "\n";
   const std::size_t shown = std::min(channels.size(), kTextModeChannelLimit);
   for (std::size_t i = 0; i < shown; ++i) {
     const M3UChannelItem& channel = channels[i];
     out += "  ";
-    if (channel.groupTitle) out += "[" + *channel.groupTitle + "] ";
-    out += channel.title;
+    if (channel.groupTitle) {
+      out += '[';
+      out += forTerminal(*channel.groupTitle);
+      out += "] ";
+    }
+    out += forTerminal(channel.title);
     out += " \u2014 ";
-    out += channel.url.absoluteString();
+    out += forTerminal(channel.url.absoluteString());
     out += '\n';
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  writeOut(stdout, out);
 }
 
 }  // namespace
@@ -82,22 +90,27 @@ void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
     printText(summary, channels);
     return;
   }
+  // The playlist's own text is UTF-8 (checked above), but the file name in the summary and the
+  // locations made from the playlist's path need not be.
+  using platform::DisplayText::forJson;
   PlaylistPayload payload;
   payload.count = static_cast<int64_t>(channels.size());
   payload.channels.reserve(channels.size());
   for (auto& channel : channels) {
+    std::optional<std::string> group;
+    if (channel.groupTitle) group = forJson(std::move(*channel.groupTitle));
     payload.channels.push_back(
-        ChannelRow{std::move(channel.title), channel.url.absoluteString(), std::move(channel.groupTitle)});
+        ChannelRow{forJson(std::move(channel.title)), forJson(channel.url.absoluteString()), std::move(group)});
   }
-  payload.summary = summary;
+  payload.summary = forJson(summary);
   try {
-    payload.writeJsonText([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+    payload.writeJsonText([](std::string_view piece) { writeOut(stdout, piece); });
   } catch (const platform::JsonEncodingError&) {
     // Nothing is written yet; the shared routine reports the failure the way every command does.
     printJSON(payload.toJson());
     return;
   }
-  std::fputc('\n', stdout);
+  writeOut(stdout, "\n");
 }
 
 }  // namespace strevio::StrevioCLI

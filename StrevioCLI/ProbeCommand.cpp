@@ -7,8 +7,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Numbers/NumberText.h"
-#include "Platform/Text/TextDecoding.h"
-#include "Platform/Text/UnicodeText.h"
+#include "Platform/Text/DisplayText.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCLI/ProbePayload.h"
 #include "StrevioCLI/StrevioCLI.h"
@@ -25,8 +24,11 @@ std::string probeSummary(const MediaFileProbeReport& report) {
 }
 
 std::string probeText(const MediaFileProbeReport& report) {
-  std::string text = probeSummary(report) + "\n";
-  if (report.videoCodecFourCC) text += "  Codec: " + *report.videoCodecFourCC + "\n";
+  // The file name and the code come from outside: no terminal control of theirs reaches the terminal.
+  std::string text = platform::DisplayText::forTerminal(probeSummary(report)) + "\n";
+  if (report.videoCodecFourCC) {
+    text += "  Codec: " + platform::DisplayText::fourCharacterCode(*report.videoCodecFourCC) + "\n";
+  }
   if (report.nominalFrameRate) {
     text += "  FPS:   " + platform::NumberText::doubleWithFraction(*report.nominalFrameRate) + "\n";
   }
@@ -35,16 +37,6 @@ std::string probeText(const MediaFileProbeReport& report) {
   }
   return text;
 }
-
-namespace {
-
-// JSON text must be UTF-8; a file name that is not (a Latin-1 name from an old disk) is shown with
-// U+FFFD in place of its bad bytes rather than failing a probe that worked.
-std::string asJsonText(const std::string& bytes) {
-  return platform::UnicodeText::isValidUTF8(bytes) ? bytes : platform::TextDecoding::decodeLossyUTF8(bytes);
-}
-
-}  // namespace
 
 asio::awaitable<void> runProbe(const std::vector<std::string>& rest, bool jsonMode) {
   auto positionals = collectPositionals(rest, {});
@@ -63,13 +55,16 @@ asio::awaitable<void> runProbe(const std::vector<std::string>& rest, bool jsonMo
   if (jsonMode) {
     ProbePayload payload;
     payload.report = *report;
-    payload.report.path = asJsonText(report->path);
-    payload.report.fileName = asJsonText(report->fileName);
-    payload.summary = asJsonText(probeSummary(*report));
+    // A file name that is not UTF-8 shows with U+FFFD rather than failing a probe that worked.
+    payload.report.path = platform::DisplayText::forJson(report->path);
+    payload.report.fileName = platform::DisplayText::forJson(report->fileName);
+    if (payload.report.videoCodecFourCC) {
+      payload.report.videoCodecFourCC = platform::DisplayText::forJson(*payload.report.videoCodecFourCC);
+    }
+    payload.summary = platform::DisplayText::forJson(probeSummary(*report));
     printJSON(payload.toJson());
   } else {
-    std::string text = probeText(*report);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    writeOut(stdout, probeText(*report));
   }
 }
 

@@ -16,7 +16,7 @@ asio::awaitable<void> runProbe(const std::vector<std::string>& rest, bool jsonMo
 // "movie.mkv: 3840×2160 HDR · 7265.2s · video=1, audio=2, sub=4"
 std::string probeSummary(const MediaFileProbeReport& report);
 // The summary and, for the values present, the codec, frame-rate and bit-rate lines, each ending in a
-// line break.
+// line break. Terminal controls of the file name show as U+FFFD, the codec as printable ASCII.
 std::string probeText(const MediaFileProbeReport& report);
 
 }  // namespace strevio::StrevioCLI

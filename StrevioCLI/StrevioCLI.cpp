@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Bundle/PropertyList.h"
+#include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Numbers/NumberText.h"
-#include "Platform/Text/TextDecoding.h"
+#include "Platform/Text/DisplayText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCLI/DoctorCommand.h"
 #include "StrevioCLI/ErrorPayload.h"
@@ -39,18 +42,17 @@ namespace {
 constexpr const char* kFallbackVersion = "1.2.0";
 constexpr const char* kFallbackBuild = "120";
 
-void writeOut(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+// errno of the first failed write or flush of standard output or standard error; 0 while none failed.
+std::atomic<int> firstOutputError{0};
+
+void noteOutputError(int errorNumber) {
+  int none = 0;
+  // A stream can fail without errno (an earlier failure left its error flag set): still a failure.
+  firstOutputError.compare_exchange_strong(none, errorNumber != 0 ? errorNumber : EIO);
 }
 
 void printUsage() {
   writeOut(stdout, usageText);
-}
-
-[[noreturn]] void exitProcess(int32_t code) {
-  std::fflush(nullptr);
-  // Ends at once, like a command that fails: no queued work or static destructor runs after the error.
-  std::_Exit(code);
 }
 
 void runVersion(const Invocation& invocation, bool jsonMode) {
@@ -63,7 +65,7 @@ void runVersion(const Invocation& invocation, bool jsonMode) {
     payload.summary = line;
     printJSON(payload.toJson());
   } else {
-    writeOut(stdout, line + "\n");
+    writeOut(stdout, platform::DisplayText::forTerminal(line) + "\n");
   }
 }
 
@@ -163,7 +165,7 @@ std::optional<double> numberValue(std::string_view word) {
   return platform::NumberText::parseFiniteDouble(word);
 }
 
-void printJSON(const nlohmann::json& payload) {
+std::string jsonLine(const nlohmann::json& payload) {
   std::string line;
   try {
     line = platform::JsonWriter::write(payload, platform::JsonStyle::compact);
@@ -171,14 +173,42 @@ void printJSON(const nlohmann::json& payload) {
     // Printing nothing and exiting 0 would report a failure as success.
     emitError("Could not encode the result as JSON.", true, 1);
   }
-  writeOut(stdout, line + "\n");
+  line += '\n';
+  return line;
+}
+
+void printJSON(const nlohmann::json& payload) { writeOut(stdout, jsonLine(payload)); }
+
+void writeOut(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) noteOutputError(errno);
+}
+
+int32_t finishOutput(int32_t exitCode) {
+  for (std::FILE* stream : {stdout, stderr}) {
+    errno = 0;
+    if (std::fflush(stream) != 0) noteOutputError(errno);
+    if (std::ferror(stream)) noteOutputError(0);
+  }
+  const int error = firstOutputError.load();
+  if (error == 0) return exitCode;
+  const std::string message = "Error: Could not write the result: " + platform::FileIO::describeError(error) + "\n";
+  // Standard error may be the stream that failed; there is nowhere else to tell.
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
+  return exitCode == 0 ? 1 : exitCode;
+}
+
+void exitProcess(int32_t code) {
+  // Ends at once, like a command that fails: no queued work or static destructor runs after the error.
+  std::_Exit(finishOutput(code));
 }
 
 void emitError(const std::string& message, bool jsonMode, int32_t exitCode) {
   if (jsonMode) {
     // JSON text must be UTF-8; a message naming a file whose name is not gets U+FFFD in its place.
-    std::string text = platform::UnicodeText::isValidUTF8(message) ? message
-                                                                   : platform::TextDecoding::decodeLossyUTF8(message);
+    std::string text = platform::DisplayText::forJson(message);
     ErrorPayload payload{false, text, text};
     std::string line;
     try {
@@ -188,7 +218,7 @@ void emitError(const std::string& message, bool jsonMode, int32_t exitCode) {
     }
     writeOut(stdout, line + "\n");
   } else {
-    writeOut(stderr, "Error: " + message + "\n");
+    writeOut(stderr, "Error: " + platform::DisplayText::forTerminal(message) + "\n");
   }
   exitProcess(exitCode);
 }

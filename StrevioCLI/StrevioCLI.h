@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <cstdio>
+
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
@@ -29,10 +31,24 @@ std::optional<std::string> optionValue(std::string_view name, const std::vector<
 // A number option's word: the whole word must be a finite number in the C locale.
 std::optional<double> numberValue(std::string_view word);
 
-// Writes the payload as one compact JSON line on standard output. A payload that cannot be encoded is
+// The payload as one compact JSON line, line break included. A payload that cannot be encoded is
 // reported through emitError ("Could not encode the result as JSON.", exit code 1).
+std::string jsonLine(const nlohmann::json& payload);
+// Writes jsonLine(payload) on standard output.
 void printJSON(const nlohmann::json& payload);
+// Text mode shows the message on standard error, its terminal controls replaced (see
+// platform::DisplayText::forTerminal); JSON mode writes an error object on standard output.
 [[noreturn]] void emitError(const std::string& message, bool jsonMode, int32_t exitCode);
+
+// Every command writes through this, so that a failed write is noticed: the first failure's cause is
+// kept for finishOutput.
+void writeOut(std::FILE* stream, std::string_view text);
+// Flushes standard output and standard error. When a write or flush of either failed, tells standard
+// error ("Error: Could not write the result: No space left on device") and returns 1 in place of a
+// success; a failing exit code is kept. Returns exitCode otherwise.
+int32_t finishOutput(int32_t exitCode);
+// Ends the process at once with finishOutput(code): no queued work or static destructor runs after.
+[[noreturn]] void exitProcess(int32_t code);
 
 // (version, build) from the Info.plist of the bundle around the program.
 std::pair<std::string, std::string> resolvedAppVersion(const std::string& programPath);

@@ -12,6 +12,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/DisplayText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCLI/RetimePayload.h"
@@ -29,9 +30,9 @@ const char* const retimeUsage =
 
 namespace {
 
+// The summaries name files: no terminal control in a name reaches the terminal.
 void printLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  StrevioCLI::writeOut(stdout, platform::DisplayText::forTerminal(line) + "\n");
 }
 
 SubtitleTrack readTrackOrExit(const std::string& path, bool jsonMode) {
@@ -64,15 +65,17 @@ void runSubtitleInfo(const std::vector<std::string>& rest, bool jsonMode) {
     printLine(summary);
     return;
   }
+  // A file name that is not UTF-8 shows with U+FFFD; the language code is read from the name.
+  using platform::DisplayText::forJson;
   SubtitleInfoPayload payload;
-  payload.path = path;
+  payload.path = forJson(path);
   payload.format = std::string(track.format.rawValue());
-  payload.languageCode = track.languageCode;
+  payload.languageCode = forJson(track.languageCode);
   payload.cueCount = static_cast<int64_t>(track.cues.size());
   payload.durationSpanSeconds = std::round(span * 1000) / 1000;
   // Near the top of the double range the scaling overflows; the unrounded span is still exact enough.
   if (!std::isfinite(payload.durationSpanSeconds)) payload.durationSpanSeconds = span;
-  payload.summary = summary;
+  payload.summary = forJson(summary);
   StrevioCLI::printJSON(payload.toJson());
 }
 
@@ -104,6 +107,14 @@ void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
     formatWord = platform::UnicodeText::lowercased(platform::FilePaths::extension(outputPath)) == "vtt" ? "vtt" : "srt";
   }
 
+  // Writing over the input would destroy it: the result is often smaller (a file the readers find no
+  // cue in comes out empty) and an ASS file would lose its styling.
+  if (platform::FileIO::isSameFile(inputPath, outputPath)) {
+    StrevioCLI::emitError("The output '" + platform::FilePaths::lastComponent(outputPath) +
+                              "' is the input file; choose another --out path.",
+                          jsonMode, 1);
+  }
+
   SubtitleTrack track = readTrackOrExit(inputPath, jsonMode);
   std::vector<SubtitleCue> cues =
       SubtitleToolsAndMediaProbeEngine::retime(std::move(track.cues), offset, sourceFPS, targetFPS);
@@ -112,31 +123,38 @@ void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
   const std::string text =
       *formatWord == "vtt" ? SubtitleToolsAndMediaProbeEngine::exportWebVTT(cues) : SubtitleParser::exportSRT(cues);
 
-  try {
-    platform::FileIO::createDirectories(platform::FilePaths::deletingLastComponent(outputPath));
-    platform::FileIO::writeFileAtomically(outputPath, text);
-  } catch (const std::exception& error) {
-    StrevioCLI::emitError(error.what(), jsonMode, 1);
-  }
-
   const std::string summary =
       "Wrote " + std::to_string(cues.size()) + " cue(s) (" + platform::UnicodeText::uppercased(*formatWord) +
       ", offset=" + platform::NumberText::doubleWithFraction(offset) + "s, stripSDH=" + (stripSDH ? "true" : "false") +
       ") -> " + platform::FilePaths::lastComponent(outputPath);
-  if (!jsonMode) {
-    printLine(summary);
-    return;
+  // The result is made ready before the file is written: once the output is in place, nothing may
+  // report the command as failed.
+  std::string result;
+  if (jsonMode) {
+    using platform::DisplayText::forJson;
+    RetimePayload payload;
+    payload.inputPath = forJson(inputPath);
+    payload.outputPath = forJson(outputPath);
+    payload.format = forJson(*formatWord);
+    payload.inputCueCount = static_cast<int64_t>(inputCueCount);
+    payload.outputCueCount = static_cast<int64_t>(cues.size());
+    payload.offsetSeconds = offset;
+    payload.stripSDH = stripSDH;
+    payload.summary = forJson(summary);
+    result = StrevioCLI::jsonLine(payload.toJson());
+  } else {
+    result = platform::DisplayText::forTerminal(summary) + "\n";
   }
-  RetimePayload payload;
-  payload.inputPath = inputPath;
-  payload.outputPath = outputPath;
-  payload.format = *formatWord;
-  payload.inputCueCount = static_cast<int64_t>(inputCueCount);
-  payload.outputCueCount = static_cast<int64_t>(cues.size());
-  payload.offsetSeconds = offset;
-  payload.stripSDH = stripSDH;
-  payload.summary = summary;
-  StrevioCLI::printJSON(payload.toJson());
+
+  std::vector<std::string> createdFolders;
+  try {
+    createdFolders = platform::FileIO::createDirectories(platform::FilePaths::deletingLastComponent(outputPath));
+    platform::FileIO::writeFileAtomically(outputPath, text);
+  } catch (const std::exception& error) {
+    platform::FileIO::removeCreatedDirectories(createdFolders);
+    StrevioCLI::emitError(error.what(), jsonMode, 1);
+  }
+  StrevioCLI::writeOut(stdout, result);
 }
 
 }  // namespace strevio::SubtitleCommands

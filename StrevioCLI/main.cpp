@@ -10,6 +10,5 @@ int main(int argc, char** argv) {
   if (argc > 0 && argv[0]) invocation.programPath = argv[0];
   for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
   platform::MainQueue::runUntilComplete(strevio::StrevioCLI::main(std::move(invocation)));
-  std::fflush(nullptr);
-  return 0;
+  return strevio::StrevioCLI::finishOutput(0);
 }

@@ -1,5 +1,6 @@
 #include "Platform/Files/FileIO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -31,10 +32,10 @@ FileError readError(const std::string& path, int errorNumber, bool notRegularFil
                    path, errorNumber);
 }
 
-FileError writeError(const std::string& path, int errorNumber) {
-  return FileError(
-      fmt::format("The file '{}' couldn't be written: {}", FilePaths::lastComponent(path), describeError(errorNumber)),
-      path, errorNumber);
+FileError writeError(const std::string& path, int errorNumber, bool notRegularFile = false) {
+  return FileError(fmt::format("The file '{}' couldn't be written: {}", FilePaths::lastComponent(path),
+                               causeText(errorNumber, notRegularFile)),
+                   path, errorNumber);
 }
 
 FileError folderError(const std::string& path, int errorNumber) {
@@ -124,14 +125,121 @@ std::string parentFolder(const std::string& path) {
   return parent.empty() ? std::string(".") : parent;
 }
 
-std::string temporarySibling(const std::string& path) {
+constexpr std::string_view kTemporaryPrefix = ".strevio-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryHexDigits = 16;
+// A writer holds its temporary for milliseconds; one this old was left by a process that died.
+constexpr time_t kStaleTemporaryAge = 60 * 60;
+constexpr int kMaximumSymlinkHops = 40;
+
+// Short and fixed, so that an output name of up to 255 bytes can still have a temporary beside it.
+std::string temporaryIn(const std::string& folder) {
   uint64_t random = 0;
   if (getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
     random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::time(nullptr));
   }
-  std::string folder = FilePaths::deletingLastComponent(path);
-  std::string name = fmt::format(".{}.{:016x}.tmp", FilePaths::lastComponent(path), random);
+  std::string name = fmt::format("{}{:016x}{}", kTemporaryPrefix, random, kTemporarySuffix);
   return folder.empty() ? name : FilePaths::appending(folder, name);
+}
+
+// ".strevio-<16 hex>.tmp", or the older ".<name>.<16 hex>.tmp".
+bool isOwnTemporaryName(std::string_view name) {
+  const std::size_t tail = 1 + kTemporaryHexDigits + kTemporarySuffix.size();
+  if (name.size() < tail + 1 || !name.ends_with(kTemporarySuffix)) return false;
+  const std::string_view hex =
+      name.substr(name.size() - kTemporarySuffix.size() - kTemporaryHexDigits, kTemporaryHexDigits);
+  for (char c : hex) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  const std::string_view prefix = name.substr(0, name.size() - kTemporarySuffix.size() - kTemporaryHexDigits);
+  if (prefix == kTemporaryPrefix) return true;
+  return prefix.size() >= 3 && prefix.front() == '.' && prefix.back() == '.';
+}
+
+void removeStaleTemporaries(const std::string& folder) {
+  DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (directory == nullptr) return;
+  const int folderFd = ::dirfd(directory);
+  const time_t now = ::time(nullptr);
+  const uid_t self = ::geteuid();
+  while (const dirent* entry = ::readdir(directory)) {
+    if (!isOwnTemporaryName(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != self) continue;
+    if (now - info.st_mtim.tv_sec <= kStaleTemporaryAge) continue;
+    ::unlinkat(folderFd, entry->d_name, 0);
+  }
+  ::closedir(directory);
+}
+
+// The path with symbolic links in its last component followed to the file they name, which need not
+// exist yet. Only the last component matters: the rename happens in the folder that holds the target.
+std::string followingFinalSymlinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaximumSymlinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0) throw writeError(path, errno);
+    if (static_cast<std::size_t>(length) >= target.size()) {
+      // The link changed size between the two calls; read it again.
+      continue;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    if (target.empty()) throw writeError(path, ENOENT);
+    if (target.front() != '/') target = FilePaths::appending(parentFolder(current), target);
+    current = std::move(target);
+  }
+  throw writeError(path, ELOOP);
+}
+
+void writeAtomically(const std::string& path, std::string_view data, mode_t mode, bool keepExistingMode) {
+  if (path.empty()) throw writeError(path, ENOENT);
+  const std::string target = followingFinalSymlinks(path);
+  struct stat existing {};
+  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) throw writeError(path, EISDIR);
+  // Renaming over a device, FIFO or socket would put a regular file in its place.
+  if (exists && !S_ISREG(existing.st_mode)) throw writeError(path, kNotRegularFile, true);
+  const bool keepMode = exists && keepExistingMode;
+  const mode_t creationMode = keepMode ? (existing.st_mode & 0777) : mode;
+
+  const std::string folder = FilePaths::deletingLastComponent(target);
+  removeStaleTemporaries(folder);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = temporaryIn(folder);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, creationMode);
+    if (fd < 0 && errno != EEXIST) throw writeError(path, errno);
+  }
+  if (fd < 0) throw writeError(path, EEXIST);
+  FileDescriptor file(fd);
+  auto fail = [&](int errorNumber) {
+    if (file.get() >= 0) file.close();
+    ::unlink(temporary.c_str());
+    return writeError(path, errorNumber);
+  };
+  if (keepMode) {
+    // Root replacing another user's file hands it back to that user; anyone else cannot, and need not.
+    if (::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != 0)) {
+      (void)::fchown(file.get(), existing.st_uid, existing.st_gid);
+    }
+    // The umask applied at creation; the old file's bits are what the user chose.
+    if (::fchmod(file.get(), existing.st_mode & 0777) != 0) throw fail(errno);
+  }
+  if (int error = writeAll(file.get(), data)) throw fail(error);
+  if (::fsync(file.get()) != 0) throw fail(errno);
+  if (int error = file.close()) throw fail(error);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) throw fail(errno);
+  // Make the rename itself durable; the data is already safe, so a failure here changes nothing.
+  int folderFd = ::open(parentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
 }
 
 }  // namespace
@@ -153,58 +261,45 @@ std::string readRange(const std::string& path, int64_t offset, std::size_t maxBy
 }
 
 void writeFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
-  if (path.empty()) throw writeError(path, ENOENT);
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = temporarySibling(path);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0 && errno != EEXIST) throw writeError(path, errno);
-  }
-  if (fd < 0) throw writeError(path, EEXIST);
-  FileDescriptor file(fd);
-  auto fail = [&](int errorNumber) {
-    if (file.get() >= 0) file.close();
-    ::unlink(temporary.c_str());
-    return writeError(path, errorNumber);
-  };
-  if (int error = writeAll(file.get(), data)) throw fail(error);
-  if (::fsync(file.get()) != 0) throw fail(errno);
-  if (int error = file.close()) throw fail(error);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) throw fail(errno);
-  // Make the rename itself durable; the data is already safe, so a failure here changes nothing.
-  int folder = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  writeAtomically(path, data, mode, true);
 }
 
-void createDirectories(const std::string& path, mode_t mode) {
+void removeCreatedDirectories(const std::vector<std::string>& created) {
+  for (auto folder = created.rbegin(); folder != created.rend(); ++folder) ::rmdir(folder->c_str());
+}
+
+std::vector<std::string> createDirectories(const std::string& path, mode_t mode) {
   if (path.empty()) throw folderError(path, ENOENT);
+  std::vector<std::string> created;
   std::size_t position = 0;
   while (position != std::string::npos) {
     position = path.find('/', position + 1);
     std::string prefix = path.substr(0, position);
     if (prefix.empty() || prefix.back() == '/') continue;
-    if (::mkdir(prefix.c_str(), mode) == 0) continue;
+    if (::mkdir(prefix.c_str(), mode) == 0) {
+      created.push_back(std::move(prefix));
+      continue;
+    }
     int error = errno;
     if (error == EEXIST) {
       struct stat info {};
       if (::stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+      removeCreatedDirectories(created);
       throw folderError(path, position == std::string::npos ? EEXIST : ENOTDIR);
     }
     // A folder that exists but may not be written (EACCES on an existing one) is fine to pass through.
     struct stat info {};
     if (::stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    removeCreatedDirectories(created);
     throw folderError(path, error);
   }
+  return created;
 }
 
 void writePrivateFileAtomically(const std::string& path, std::string_view data) {
   std::string folder = FilePaths::deletingLastComponent(path);
   if (!folder.empty() && !isDirectory(folder)) createDirectories(folder, 0700);
-  writeFileAtomically(path, data, 0600);
+  writeAtomically(path, data, 0600, false);
 }
 
 FileStatus status(const std::string& path) {
@@ -221,6 +316,8 @@ FileStatus status(const std::string& path) {
   result.allocatedBlocks512 = info.st_blocks;
   result.modificationTime = static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
   result.modificationSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  result.device = static_cast<uint64_t>(info.st_dev);
+  result.inode = static_cast<uint64_t>(info.st_ino);
   return result;
 }
 
@@ -229,6 +326,12 @@ bool exists(const std::string& path) { return status(path).exists; }
 bool isDirectory(const std::string& path) { return status(path).isDirectory; }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool isSameFile(const std::string& first, const std::string& second) {
+  const FileStatus a = status(first);
+  const FileStatus b = status(second);
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
 
 std::string describeError(int errorNumber) {
   char buffer[256];

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +32,8 @@ struct FileStatus {
   int64_t allocatedBlocks512 = 0;  // st_blocks
   double modificationTime = 0;     // seconds since 1970
   int64_t modificationSeconds = 0;  // the whole seconds of the modification time (st_mtim.tv_sec), exact
+  uint64_t device = 0;             // st_dev and st_ino: together they name the file, whatever the path
+  uint64_t inode = 0;
   int errorNumber = 0;             // errno of a failed stat, 0 when the status was read
 };
 
@@ -43,20 +46,33 @@ std::string readFile(const std::string& path);
 std::string readRange(const std::string& path, int64_t offset, std::size_t maxBytes);
 
 // Writes to a temporary file in the same folder, fsyncs it, then renames it over the path, so readers
-// see the old file or the new one, never a part. Mode is applied at creation. Throws FileError
-// ("couldn't be written").
+// see the old file or the new one, never a part. Throws FileError ("couldn't be written").
+// - A symbolic link at the path is followed: the file it names is replaced and the link stays.
+// - An existing output that is not a regular file (a folder: "Is a directory"; a device, FIFO or
+//   socket: "Not a regular file") is refused and left untouched.
+// - A new file gets the mode (less the umask); an existing one keeps its permission bits and, for
+//   root, its owner.
+// - Temporaries are named ".strevio-<16 hex>.tmp". Before writing, leftovers of this naming (and of the
+//   older ".<name>.<16 hex>.tmp") in the folder that are the caller's own regular files and were last
+//   changed over an hour ago are removed: a kill mid-write leaves one, a live writer holds its file
+//   for milliseconds.
 void writeFileAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
 
-// mkdir -p; each created folder gets the mode. Throws FileError ("couldn't be created").
-void createDirectories(const std::string& path, mode_t mode = 0755);
+// mkdir -p; each created folder gets the mode. Returns the folders it created, outermost first.
+// Throws FileError ("couldn't be created"), after removing the folders it had created.
+std::vector<std::string> createDirectories(const std::string& path, mode_t mode = 0755);
+// Removes the (empty) folders that createDirectories reported, innermost first; never throws.
+void removeCreatedDirectories(const std::vector<std::string>& created);
 // A private file: 0600 inside a 0700 folder, both created with those modes (an existing folder is
-// left as it is; the file is never readable by others at any moment).
+// left as it is; the file is never readable by others at any moment). An existing file becomes 0600.
 void writePrivateFileAtomically(const std::string& path, std::string_view data);
 
 FileStatus status(const std::string& path);  // follows symbolic links; never throws
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool removeFile(const std::string& path);  // false when it did not exist or could not be removed
+// True when both paths exist and name one file (through hard or symbolic links too).
+bool isSameFile(const std::string& first, const std::string& second);
 
 // The message for an errno, as used in the errors above ("No such file or directory").
 std::string describeError(int errorNumber);

@@ -399,5 +399,27 @@ TEST(DoctorPayload, JsonRoundTripLeavesAbsentOptionalsOut) {
   EXPECT_THROW(DoctorPayload::fromJson(broken), platform::JsonDecodingError);
 }
 
+TEST(DoctorCommand, ALineBreakInAFileNameCannotForgeALine) {
+  DoctorHome home;
+  const std::string forged = "  [PASS] Target Media / Subtitle File: Subtitle 'fine.srt' valid (9 cues, SRT).";
+  const std::string missing = home.root().file("gone\n" + forged + "\x1B[2K.mkv");
+  const ProcessOutput text = home.run({"doctor", missing});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.out.find("\n" + forged), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  [FAIL] Target Media / Subtitle File: Target file not found: " +
+                          home.root().file("gone\uFFFD" + forged + "\uFFFD[2K.mkv") + "\n"),
+            std::string::npos)
+      << text.out;
+
+  // JSON keeps the name whole; its line break is escaped.
+  const ProcessOutput json = home.run({"doctor", missing, "--json"});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.out.find('\n'), json.out.size() - 1);
+  const auto payload = DoctorPayload::fromJson(platform::JsonReader::parse(json.out).value_or(nlohmann::json()));
+  ASSERT_FALSE(payload.checks.empty());
+  EXPECT_EQ(payload.checks.back().detail, "Target file not found: " + missing);
+}
+
 }  // namespace
 }  // namespace strevio

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Text/DisplayText.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCLI/ChannelRow.h"
 #include "StrevioCLI/PlaylistPayload.h"
@@ -221,6 +222,74 @@ TEST(PlaylistCommand, PlsFilesAndMessyLists) {
   ASSERT_EQ(payload.count, 2);
   EXPECT_EQ(payload.channels[0], (ChannelRow{"example.com", "http://example.com/%FF.ts", "A/B"}));
   EXPECT_EQ(payload.channels[1], (ChannelRow{"My Channel", "http://example.com/My%20Channel.ts", std::nullopt}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists come from strangers; their names and titles reach the terminal only as text.
+
+// True when the text holds a C0 control other than tab and the line break ending each line, DEL, or a C1
+// control (as UTF-8 or as a raw byte).
+bool holdsTerminalControls(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+TEST(PlaylistCommand, TextModeShowsNoTerminalControlsOfTitlesAndGroups) {
+  TemporaryDirectory folder;
+  const std::string path = folder.write(
+      "hostile.m3u",
+      "#EXTM3U\n"
+      "#EXTINF:-1 group-title=\"\x1B]0;title\x07News\",\x1B[2J\x1B[HCleared\n"
+      "http://example.com/one.m3u8\n"
+      "#EXTINF:-1 group-title=\"Clip\",\x1B]52;c;ZWNobyBvd25lZA==\x1B\\Board\n"
+      "http://example.com/two.m3u8\n"
+      "#EXTINF:-1,C1 \xC2\x9B" "31mred\xC2\x9D" "0;x\xC2\x9C and\ttab\n"
+      "http://example.com/three.m3u8\n");
+  const ProcessOutput text = runStrevio({"m3u-list", path});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_FALSE(holdsTerminalControls(text.out)) << text.out;
+  const std::string fffd = "\uFFFD";
+  EXPECT_EQ(text.out,
+            "Parsed 3 IPTV/M3U channel(s) from hostile.m3u.\n"
+            "  [" + fffd + "]0;title" + fffd + "News] " + fffd + "[2J" + fffd + "[HCleared \u2014 "
+            "http://example.com/one.m3u8\n"
+            "  [Clip] " + fffd + "]52;c;ZWNobyBvd25lZA==" + fffd + "\\Board \u2014 http://example.com/two.m3u8\n"
+            "  C1 " + fffd + "31mred" + fffd + "0;x" + fffd + " and\ttab \u2014 http://example.com/three.m3u8\n");
+
+  // JSON mode keeps the titles as they are, escaped.
+  const ProcessOutput json = runStrevio({"m3u-list", path, "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out.find('\x1B'), std::string::npos);
+  const PlaylistPayload payload = payloadOf(json);
+  ASSERT_EQ(payload.channels.size(), 3u);
+  EXPECT_EQ(payload.channels[0].title, "\x1B[2J\x1B[HCleared");
+  EXPECT_EQ(payload.channels[0].group, "\x1B]0;title\x07News");
+}
+
+TEST(PlaylistCommand, JsonModeTakesAFileNameThatIsNotUTF8) {
+  TemporaryDirectory folder;
+  const std::string path = folder.write("cha\xEEnes/t\xE9l\xE9.m3u",
+                                        "#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nlocal.ts\n"
+                                        "#EXTINF:-1,Two\nhttp://example.com/two.m3u8\n");
+  const ProcessOutput json = runStrevio({"m3u-list", path, "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.out << json.err;
+  const PlaylistPayload payload = payloadOf(json);
+  EXPECT_EQ(payload.count, 2);
+  EXPECT_EQ(payload.summary, "Parsed 2 IPTV/M3U channel(s) from t\uFFFDl\uFFFD.m3u.");
+  ASSERT_EQ(payload.channels.size(), 2u);
+  EXPECT_EQ(payload.channels[0].url, platform::DisplayText::forJson(fileURL(folder.file("cha\xEEnes/local.ts"))));
+  EXPECT_EQ(payload.channels[1].url, "http://example.com/two.m3u8");
+
+  const ProcessOutput text = runStrevio({"m3u-list", path});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_TRUE(text.out.starts_with("Parsed 2 IPTV/M3U channel(s) from t\xE9l\xE9.m3u.\n")) << text.out;
 }
 
 }  // namespace

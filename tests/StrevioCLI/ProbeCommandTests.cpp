@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -281,6 +283,64 @@ TEST(ProbeCommand, FormatsTheSummaryFromTheReport) {
   EXPECT_EQ(StrevioCLI::probeText(report),
             "movie.mkv: audio-only" + kDot + "0.0s" + kDot +
                 "video=1, audio=2, sub=4\n  Codec: \n  FPS:   23.976\n  Rate:  812.0 kbps\n");
+}
+
+// A copy of the sample whose video sample entry carries the code instead of "avc1".
+std::string withFourCC(const std::string& sample, const std::string& path, const std::string& code) {
+  std::string bytes = test::readFileOrEmpty(sample);
+  const std::size_t stsd = bytes.find("stsd");
+  const std::size_t entry = stsd == std::string::npos ? stsd : bytes.find("avc1", stsd);
+  if (entry == std::string::npos) return "";
+  bytes.replace(entry, 4, code);
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return "";
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  return path;
+}
+
+TEST(ProbeCommand, TextModeShowsNoTerminalControlsOfANameOrACode) {
+  STREVIO_SAMPLE_OR_SKIP(sample, SampleMedia::videoOnlyMP4);
+  TemporaryDirectory folder;
+  const std::string path =
+      withFourCC(sample, folder.file("\x1B]0;owned\x07\x1B[2J\nclip.mp4"), std::string("\x1B[2J", 4));
+  ASSERT_FALSE(path.empty());
+  const ProcessOutput text = runStrevio({"probe", path});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find('\x07'), std::string::npos) << text.out;
+  EXPECT_TRUE(text.out.starts_with("\uFFFD]0;owned\uFFFD\uFFFD[2J\uFFFDclip.mp4: 320" + kTimes + "240")) << text.out;
+  EXPECT_NE(text.out.find("\n  Codec: \uFFFD[2J\n"), std::string::npos) << text.out;
+  // Four lines, each a line of the report.
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 4) << text.out;
+
+  // JSON mode gives the code as read, escaped.
+  const ProcessOutput json = runStrevio({"probe", path, "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out.find('\x1B'), std::string::npos);
+  const auto payload = ProbePayload::fromJson(platform::JsonReader::parse(json.out).value_or(nlohmann::json()));
+  EXPECT_EQ(payload.report.videoCodecFourCC, "\x1B[2J");
+  EXPECT_EQ(payload.report.fileName, "\x1B]0;owned\x07\x1B[2J\nclip.mp4");
+}
+
+TEST(ProbeCommand, TextModeCodesShowPrintableAsciiOnly) {
+  MediaFileProbeReport report;
+  report.fileName = "a.mp4";
+  struct Case {
+    std::string code;
+    std::string shown;
+  };
+  const Case cases[] = {{"hvc1", "hvc1"},
+                        {"a\tb", "a\uFFFDb"},
+                        {std::string("\0\x1B\x7F"
+                                     "c",
+                                     4),
+                         "\uFFFD\uFFFD\uFFFDc"}};
+  for (const Case& c : cases) {
+    report.videoCodecFourCC = c.code;
+    const std::string text = StrevioCLI::probeText(report);
+    EXPECT_NE(text.find("\n  Codec: " + c.shown + "\n"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "StrevioCLI/ErrorPayload.h"
 #include "StrevioCLI/VersionPayload.h"
+#include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
 
 namespace strevio {
@@ -218,6 +219,79 @@ TEST(StrevioCLIEndToEnd, SlashesAreEscapedInJsonErrors) {
   EXPECT_EQ(json.out,
             "{\"error\":\"Unknown command 'a\\/b\\/c'. Run `strevio --help`.\",\"ok\":false,"
             "\"summary\":\"Unknown command 'a\\/b\\/c'. Run `strevio --help`.\"}\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A result that does not reach its destination is a failure.
+
+// Runs strevio with standard output (or standard error) sent to /dev/full, which takes no byte.
+strevio::test::ProcessOutput runIntoFullDevice(const std::vector<std::string>& arguments, int stream = 1) {
+  std::vector<std::string> words = {"-c", "exec \"$0\" \"$@\" " + std::to_string(stream) + ">/dev/full",
+                                    strevio::test::strevioBinary()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return strevio::test::runProgram("/bin/sh", words);
+}
+
+const std::string kWriteFailure = "Error: Could not write the result: No space left on device\n";
+
+TEST(StrevioCLIEndToEnd, AFailedWriteOfTheResultFailsEveryCommandInBothModes) {
+  strevio::test::ScopedHome home;
+  TemporaryDirectory dir;
+  const std::string subtitle = dir.write("talk.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+  const std::string playlist =
+      dir.write("list.m3u", "#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://a.example/1.ts\n");
+  // Far more than one stdio buffer: the failure comes in the middle of the output, not at the end.
+  std::string big = "#EXTM3U\n";
+  for (int i = 0; i < 5000; ++i) {
+    big += "#EXTINF:-1 group-title=\"G\",Channel " + std::to_string(i) + "\nhttp://a.example/" + std::to_string(i) +
+           ".ts\n";
+  }
+  const std::string bigPlaylist = dir.write("big.m3u", big);
+
+  std::vector<std::vector<std::string>> commands = {
+      {},
+      {"help"},
+      {"--version"},
+      {"sub-info", subtitle},
+      {"sub-retime", subtitle, "--out", dir.file("out.srt")},
+      {"m3u-list", playlist},
+      {"m3u-list", bigPlaylist},
+      {"doctor"},
+  };
+  if (const auto media = strevio::test::sampleMedia(strevio::test::SampleMedia::videoOnlyMP4)) {
+    commands.push_back({"probe", *media});
+  } else {
+    ADD_FAILURE() << "no sample media for probe: ffmpeg is needed";
+  }
+  for (const auto& command : commands) {
+    for (bool json : {false, true}) {
+      // A lone "--json" is a command word of its own.
+      if (json && command.empty()) continue;
+      std::vector<std::string> arguments = command;
+      if (json) arguments.push_back("--json");
+      const std::string name = testing::PrintToString(arguments);
+      // Without the full device each succeeds.
+      ASSERT_EQ(strevio::test::runProgram(strevio::test::strevioBinary(), arguments).exitCode, 0) << name;
+      const auto result = runIntoFullDevice(arguments);
+      EXPECT_EQ(result.exitCode, 1) << name;
+      EXPECT_EQ(result.err, kWriteFailure) << name;
+    }
+  }
+}
+
+TEST(StrevioCLIEndToEnd, AFailedWriteOfAnErrorKeepsItsExitCode) {
+  TemporaryDirectory dir;
+  // The error goes to standard error in text mode and to standard output in JSON mode.
+  const auto text = runIntoFullDevice({"sub-info", dir.file("gone.srt")}, 2);
+  EXPECT_EQ(text.exitCode, 1);
+  const auto json = runIntoFullDevice({"sub-info", dir.file("gone.srt"), "--json"});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.err, kWriteFailure);
+  const auto usage = runIntoFullDevice({"probe", "--json"});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_EQ(usage.err, kWriteFailure);
+  const auto unknown = runIntoFullDevice({"frob"}, 2);
+  EXPECT_EQ(unknown.exitCode, 2);
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Platform/Files/FileIO.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCLI/RetimePayload.h"
@@ -475,6 +480,190 @@ TEST(SubtitlePayloads, RoundTripAndStrictDecoding) {
   nlohmann::json wrongType = info.toJson();
   wrongType["cueCount"] = "3";
   EXPECT_THROW(SubtitleInfoPayload::fromJson(wrongType), platform::JsonDecodingError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the output path names: the input itself, a link, a FIFO, a private file, leftovers.
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SubtitleCommandsRetime, RefusesAnOutputThatIsItsInput) {
+  TemporaryDirectory dir;
+  const std::string input = dir.write("talk.srt", kTalk);
+  ASSERT_EQ(::link(input.c_str(), dir.file("hard.srt").c_str()), 0);
+  std::filesystem::create_symlink("talk.srt", dir.file("soft.srt"));
+  const std::vector<std::string> before = namesIn(dir.path());
+  struct Row {
+    std::string input;
+    std::string output;
+    std::string outputName;
+  };
+  const Row rows[] = {
+      {input, input, "talk.srt"},
+      {input, dir.file("sub/../talk.srt"), "talk.srt"},  // the same path spelled otherwise
+      {input, dir.file("hard.srt"), "hard.srt"},
+      {input, dir.file("soft.srt"), "soft.srt"},
+      {dir.file("soft.srt"), input, "talk.srt"},
+  };
+  for (const Row& row : rows) {
+    const std::string message = "The output '" + row.outputName + "' is the input file; choose another --out path.";
+    const auto text = runStrevio({"sub-retime", row.input, "--out", row.output, "--offset", "5"});
+    EXPECT_EQ(text.exitCode, 1) << row.output;
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(text.err, "Error: " + message + "\n");
+    const auto json = runStrevio({"sub-convert", row.input, "-o", row.output, "--json"});
+    EXPECT_EQ(json.exitCode, 1) << row.output;
+    EXPECT_EQ(json.out, "{\"error\":\"" + message + "\",\"ok\":false,\"summary\":\"" + message + "\"}\n");
+    EXPECT_EQ(readFileOrEmpty(input), kTalk);
+    EXPECT_EQ(namesIn(dir.path()), before);
+  }
+  // A file that yields no cues is refused just the same rather than emptied.
+  const std::string video = dir.write("movie.srt", std::string("\x00\x00\x00\x18" "ftypmp42", 12));
+  const auto noCues = runStrevio({"sub-retime", video, "--out", video});
+  EXPECT_EQ(noCues.exitCode, 1);
+  EXPECT_EQ(readFileOrEmpty(video).size(), 12u);
+}
+
+TEST(SubtitleCommandsRetime, OutputThroughALinkOntoAFifoAndOverAPrivateFile) {
+  TemporaryDirectory dir;
+  const std::string input = dir.write("talk.srt", kTalk);
+  const std::string expected = "1\n00:00:11,000 --> 00:00:13,000\n[MUSIC PLAYING]\n\n";
+
+  // A symbolic link: the file it names gets the result and the link stays.
+  const std::string real = dir.write("shared/real.srt", "old\n");
+  std::filesystem::create_symlink("shared/real.srt", dir.file("link.srt"));
+  const auto linked = runStrevio({"sub-retime", input, "--out", dir.file("link.srt"), "--offset", "1"});
+  EXPECT_EQ(linked.exitCode, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.srt")));
+  EXPECT_TRUE(readFileOrEmpty(real).starts_with(expected)) << readFileOrEmpty(real);
+  EXPECT_EQ(namesIn(dir.file("shared")), std::vector<std::string>{"real.srt"});
+
+  // A FIFO is refused at once (no reader is waited for) and stays a FIFO.
+  const std::string fifo = dir.file("pipe.srt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (bool json : {false, true}) {
+    std::vector<std::string> arguments = {"sub-retime", input, "--out", fifo};
+    if (json) arguments.push_back("--json");
+    const auto refused = runStrevio(arguments);
+    EXPECT_EQ(refused.exitCode, 1);
+    const std::string message = "The file 'pipe.srt' couldn't be written: Not a regular file";
+    if (json) {
+      EXPECT_EQ(refused.out, "{\"error\":\"" + message + "\",\"ok\":false,\"summary\":\"" + message + "\"}\n");
+    } else {
+      EXPECT_EQ(refused.err, "Error: " + message + "\n");
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
+
+  // A private file stays private.
+  const std::string secret = dir.write("private.srt", "old\n");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  const auto kept = runStrevio({"sub-retime", input, "--out", secret, "--offset", "1"});
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_TRUE(readFileOrEmpty(secret).starts_with(expected));
+  struct stat info {};
+  ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST(SubtitleCommandsRetime, RemovesTemporariesLeftByAKillAndKeepsFreshOnes) {
+  TemporaryDirectory dir;
+  const std::string input = dir.write("talk.srt", kTalk);
+  const std::string old = dir.write("out/.talk-synced.srt.00112233445566ff.tmp", "partial");
+  const std::string oldNew = dir.write("out/.strevio-00112233445566ff.tmp", "partial");
+  const std::string fresh = dir.write("out/.strevio-ffeeddccbbaa9988.tmp", "another writer's");
+  const timeval then{::time(nullptr) - 2 * 60 * 60, 0};
+  const timeval times[2] = {then, then};
+  ASSERT_EQ(::utimes(old.c_str(), times), 0);
+  ASSERT_EQ(::utimes(oldNew.c_str(), times), 0);
+  const auto result = runStrevio({"sub-retime", input, "--out", dir.file("out/talk-synced.srt")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(namesIn(dir.file("out")), (std::vector<std::string>{".strevio-ffeeddccbbaa9988.tmp", "talk-synced.srt"}));
+}
+
+TEST(SubtitleCommandsRetime, WritesAnOutputNameOf255Bytes) {
+  TemporaryDirectory dir;
+  const std::string input = dir.write("talk.srt", kTalk);
+  const std::string name = std::string(251, 'x') + ".srt";
+  const auto result = runStrevio({"sub-retime", input, "--out", dir.file(name)});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Wrote 3 cue(s) (SRT, offset=0.0s, stripSDH=false) -> " + name + "\n");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"talk.srt", name}));
+}
+
+TEST(SubtitleCommandsRetime, AFailedWriteRemovesTheFoldersItCreated) {
+  TemporaryDirectory dir;
+  const std::string input = dir.write("talk.srt", kTalk);
+  // The folders can be made; the name in them is longer than any file system allows.
+  const std::string output = dir.file("new/deeper/" + std::string(300, 'n') + ".srt");
+  for (bool json : {false, true}) {
+    std::vector<std::string> arguments = {"sub-retime", input, "--out", output};
+    if (json) arguments.push_back("--json");
+    const auto result = runStrevio(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE((json ? result.out : result.err).find("File name too long"), std::string::npos) << result.out
+                                                                                                 << result.err;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"talk.srt"});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names that are not UTF-8, and names carrying terminal controls.
+
+TEST(SubtitleCommandsEndToEnd, JsonModeTakesNamesThatAreNotUTF8) {
+  TemporaryDirectory dir;
+  const std::string input = dir.write("caf\xE9.fr.srt", kTalk);
+  const std::string output = dir.file("d\xE9j\xE0/caf\xE9-synced.srt");
+
+  const auto info = runStrevio({"sub-info", input, "--json"});
+  ASSERT_EQ(info.exitCode, 0) << info.out << info.err;
+  const auto infoPayload = SubtitleInfoPayload::fromJson(parseJsonLine(info));
+  EXPECT_EQ(infoPayload.path, dir.file("caf\uFFFD.fr.srt"));
+  EXPECT_EQ(infoPayload.cueCount, 3);
+  EXPECT_TRUE(infoPayload.summary.starts_with("caf\uFFFD.fr.srt: 3 cue(s)")) << infoPayload.summary;
+
+  const auto retime = runStrevio({"sub-retime", input, "--out", output, "--json"});
+  ASSERT_EQ(retime.exitCode, 0) << retime.out << retime.err;
+  const auto retimePayload = RetimePayload::fromJson(parseJsonLine(retime));
+  EXPECT_EQ(retimePayload.inputPath, dir.file("caf\uFFFD.fr.srt"));
+  EXPECT_EQ(retimePayload.outputPath, dir.file("d\uFFFDj\uFFFD/caf\uFFFD-synced.srt"));
+  EXPECT_EQ(retimePayload.summary, "Wrote 3 cue(s) (SRT, offset=0.0s, stripSDH=false) -> caf\uFFFD-synced.srt");
+  EXPECT_EQ(retime.err, "");
+  EXPECT_FALSE(readFileOrEmpty(output).empty());
+
+  // Text mode shows the name as it is.
+  EXPECT_TRUE(runStrevio({"sub-info", input}).out.starts_with("caf\xE9.fr.srt: 3 cue(s)"));
+}
+
+TEST(SubtitleCommandsEndToEnd, TextModeShowsNoTerminalControlsOfAFileName) {
+  TemporaryDirectory dir;
+  const std::string name = "a\x1B]0;pwned\x07\x1B[2J\nWrote 0 cue(s).srt";
+  const std::string input = dir.write(name, kTalk);
+  const std::string shownName = "a\uFFFD]0;pwned\uFFFD\uFFFD[2J\uFFFDWrote 0 cue(s).srt";
+  const auto info = runStrevio({"sub-info", input});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_EQ(info.out, shownName + ": 3 cue(s) [SRT, lang=und, span=31.0s]\n");
+
+  const std::string output = dir.file("\x1B[31mred\x9B.srt");
+  const auto retime = runStrevio({"sub-retime", input, "--out", output});
+  EXPECT_EQ(retime.exitCode, 0) << retime.err;
+  EXPECT_EQ(retime.out, "Wrote 3 cue(s) (SRT, offset=0.0s, stripSDH=false) -> \uFFFD[31mred\uFFFD.srt\n");
+
+  // Errors name files too.
+  const auto missing = runStrevio({"sub-info", dir.file("gone\x1B[H.srt")});
+  EXPECT_EQ(missing.err, "Error: The file 'gone\uFFFD[H.srt' couldn't be read: No such file or directory\n");
+
+  // JSON mode escapes the controls and keeps them.
+  const auto json = runStrevio({"sub-info", input, "--json"});
+  EXPECT_EQ(SubtitleInfoPayload::fromJson(parseJsonLine(json)).path, input);
+  EXPECT_EQ(json.out.find('\x1B'), std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -91,10 +96,162 @@ TEST(FileIOTest, WritesAtomicallyWithTheMode) {
   writeFileAtomically(path, "first", 0640);
   EXPECT_EQ(readFile(path), "first");
   EXPECT_EQ(modeOf(path) & ~0640, 0u);
+  // The mode is for a new file; a file that exists keeps the bits its owner chose.
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   writeFileAtomically(path, "second", 0600);
   EXPECT_EQ(readFile(path), "second");
-  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(modeOf(path), 0640u);
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.srt"});
+}
+
+TEST(FileIOTest, AnExistingFileKeepsItsModeWhateverTheUmask) {
+  TemporaryDirectory dir;
+  for (mode_t mode : {mode_t{0600}, mode_t{0666}, mode_t{0604}, mode_t{0400}}) {
+    const std::string path = dir.write("out.srt", "old");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    writeFileAtomically(path, "new");
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+  }
+  // A private write makes even an existing, readable file private.
+  const std::string secret = dir.write("library.json", "{}");
+  ASSERT_EQ(::chmod(secret.c_str(), 0644), 0);
+  writePrivateFileAtomically(secret, "{\"a\":1}");
+  EXPECT_EQ(modeOf(secret), 0600u);
+}
+
+TEST(FileIOTest, WritesThroughSymbolicLinksToTheFileTheyName) {
+  TemporaryDirectory dir;
+  const std::string target = dir.write("store/real.srt", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("links"));
+  // A relative link, and a link to that link.
+  std::filesystem::create_symlink("../store/real.srt", dir.file("links/first.srt"));
+  std::filesystem::create_symlink(dir.file("links/first.srt"), dir.file("second.srt"));
+  writeFileAtomically(dir.file("second.srt"), "new");
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(modeOf(target), 0600u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("second.srt")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/first.srt")));
+  EXPECT_EQ(entriesOf(dir.file("store")), std::vector<std::string>{"real.srt"});
+  EXPECT_EQ(entriesOf(dir.file("links")), std::vector<std::string>{"first.srt"});
+
+  // A link to a file not there yet creates that file.
+  std::filesystem::create_symlink("store/later.srt", dir.file("dangling.srt"));
+  writeFileAtomically(dir.file("dangling.srt"), "created");
+  EXPECT_EQ(readFile(dir.file("store/later.srt")), "created");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.srt")));
+
+  std::filesystem::create_symlink("loop-b", dir.file("loop-a"));
+  std::filesystem::create_symlink("loop-a", dir.file("loop-b"));
+  EXPECT_EQ(errorOf([&] { writeFileAtomically(dir.file("loop-a"), "x"); }).errorNumber(), ELOOP);
+}
+
+TEST(FileIOTest, RefusesAnOutputThatIsNotARegularFile) {
+  TemporaryDirectory dir;
+  const std::string fifo = dir.file("pipe.srt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("pipe.srt", dir.file("to-pipe.srt"));
+  const std::string socketPath = dir.file("sock");
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(listener);
+
+  for (const std::string name : {"pipe.srt", "to-pipe.srt", "sock"}) {
+    FileError error = errorOf([&] { writeFileAtomically(dir.file(name), "x"); });
+    EXPECT_EQ(std::string(error.what()), "The file '" + name + "' couldn't be written: Not a regular file");
+    EXPECT_EQ(error.errorNumber(), EINVAL);
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(::lstat(socketPath.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("to-pipe.srt")));
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"pipe.srt", "sock", "to-pipe.srt"}));
+}
+
+void age(const std::string& path, time_t seconds) {
+  const timeval then{::time(nullptr) - seconds, 0};
+  const timeval times[2] = {then, then};
+  ASSERT_EQ(::lutimes(path.c_str(), times), 0) << path;
+}
+
+TEST(FileIOTest, RemovesItsOwnTemporariesLeftOverAnHourAgo) {
+  TemporaryDirectory dir;
+  const std::string hex = "0123456789abcdef";
+  const std::vector<std::string> stale = {".strevio-" + hex + ".tmp", ".library.json." + hex + ".tmp",
+                                          ".talk.srt." + hex + ".tmp"};
+  const std::vector<std::string> kept = {
+      ".strevio-fedcba9876543210.tmp",             // fresh: its writer may be alive
+      ".notes.tmp",                                // not this naming
+      ".talk.srt.0123456789ABCDEF.tmp",            // upper-case digits are not ours
+      ".talk.srt.0123456789abcde.tmp",             // fifteen digits
+      "talk.srt." + hex + ".tmp",                  // not hidden
+      ".." + hex + ".tmp",                         // no name
+  };
+  for (const auto& name : stale) age(dir.write(name, "partial"), 2 * 60 * 60);
+  for (std::size_t i = 1; i < kept.size(); ++i) age(dir.write(kept[i], "other"), 2 * 60 * 60);
+  age(dir.write(kept[0], "live"), 30 * 60);
+  // A folder and a link of the naming are never touched.
+  std::filesystem::create_directory(dir.file(".strevio-aaaaaaaaaaaaaaaa.tmp"));
+  age(dir.file(".strevio-aaaaaaaaaaaaaaaa.tmp"), 2 * 60 * 60);
+  std::filesystem::create_symlink("out.srt", dir.file(".strevio-bbbbbbbbbbbbbbbb.tmp"));
+  age(dir.file(".strevio-bbbbbbbbbbbbbbbb.tmp"), 2 * 60 * 60);
+
+  writeFileAtomically(dir.file("out.srt"), "result");
+  std::vector<std::string> expected = kept;
+  expected.push_back(".strevio-aaaaaaaaaaaaaaaa.tmp");
+  expected.push_back(".strevio-bbbbbbbbbbbbbbbb.tmp");
+  expected.push_back("out.srt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entriesOf(dir.path()), expected);
+}
+
+TEST(FileIOTest, WritesANameOfTheLongestLength) {
+  TemporaryDirectory dir;
+  for (std::size_t length : {std::size_t{234}, std::size_t{255}}) {
+    const std::string name = std::string(length - 4, 'n') + ".srt";
+    writeFileAtomically(dir.file(name), "long");
+    EXPECT_EQ(readFile(dir.file(name)), "long");
+    EXPECT_EQ(entriesOf(dir.path()).size(), length == 234 ? 1u : 2u);
+  }
+}
+
+TEST(FileIOTest, CreatedDirectoriesAreReportedAndCanBeRemoved) {
+  TemporaryDirectory dir;
+  std::filesystem::create_directory(dir.file("there"));
+  const auto created = createDirectories(dir.file("there/a/b"));
+  EXPECT_EQ(created, (std::vector<std::string>{dir.file("there/a"), dir.file("there/a/b")}));
+  EXPECT_TRUE(createDirectories(dir.file("there/a/b")).empty());
+  removeCreatedDirectories(created);
+  EXPECT_FALSE(exists(dir.file("there/a")));
+  EXPECT_TRUE(isDirectory(dir.file("there")));
+
+  // A name too long for the file system fails after its parents were made; they are taken back.
+  const std::string tooLong = dir.file("there/x/y/" + std::string(300, 'z'));
+  EXPECT_EQ(errorOf([&] { createDirectories(tooLong); }).errorNumber(), ENAMETOOLONG);
+  EXPECT_FALSE(exists(dir.file("there/x")));
+}
+
+TEST(FileIOTest, SameFileThroughHardAndSymbolicLinks) {
+  TemporaryDirectory dir;
+  const std::string file = dir.write("in.srt", "x");
+  const std::string other = dir.write("other.srt", "x");
+  ASSERT_EQ(::link(file.c_str(), dir.file("hard.srt").c_str()), 0);
+  std::filesystem::create_symlink("in.srt", dir.file("soft.srt"));
+  EXPECT_TRUE(isSameFile(file, file));
+  EXPECT_TRUE(isSameFile(file, dir.file("hard.srt")));
+  EXPECT_TRUE(isSameFile(dir.file("soft.srt"), file));
+  EXPECT_TRUE(isSameFile(dir.file("./in.srt"), file));
+  EXPECT_FALSE(isSameFile(file, other));
+  EXPECT_FALSE(isSameFile(file, dir.file("missing.srt")));
+  EXPECT_FALSE(isSameFile(dir.file("missing.srt"), dir.file("missing.srt")));
 }
 
 TEST(FileIOTest, FailedWriteKeepsTheOldContentsAndLeavesNoTemporary) {
