@@ -46,9 +46,8 @@ void checkPass(const LocalHLSPassPlaylist& pass) {
     if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) {
       __builtin_trap();
     }
-    if (segment.mapFilename &&
-        (segment.mapFilename->empty() || segment.mapFilename->find('/') != std::string::npos ||
-         segment.mapFilename->find("..") != std::string::npos)) {
+    if (segment.mapFilename && (segment.mapFilename->empty() || segment.mapFilename->find('/') != std::string::npos ||
+                                segment.mapFilename->find("..") != std::string::npos)) {
       __builtin_trap();
     }
   }

@@ -20,8 +20,7 @@ std::optional<FileReadHandle> FileReadHandle::open(const std::string& path) {
   return handle;
 }
 
-FileReadHandle::FileReadHandle(FileReadHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+FileReadHandle::FileReadHandle(FileReadHandle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 FileReadHandle& FileReadHandle::operator=(FileReadHandle&& other) noexcept {
   if (this != &other) {

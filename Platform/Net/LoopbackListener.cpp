@@ -79,12 +79,11 @@ void LoopbackListener::acceptNext(const std::shared_ptr<State>& state) {
             state->active.fetch_add(1);
             auto connection = std::make_shared<LoopbackConnection>(std::move(socket));
             auto executor = connection->executor();
-            asio::co_spawn(executor, state->handler(connection),
-                           [state, connection](std::exception_ptr) {
-                             // A handler that throws has lost its connection; it must not take the process.
-                             connection->close();
-                             state->active.fetch_sub(1);
-                           });
+            asio::co_spawn(executor, state->handler(connection), [state, connection](std::exception_ptr) {
+              // A handler that throws has lost its connection; it must not take the process.
+              connection->close();
+              state->active.fetch_sub(1);
+            });
           }
         }
         if (!error) {

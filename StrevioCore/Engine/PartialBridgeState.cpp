@@ -8,7 +8,8 @@ PartialBridgeState PartialBridgeState::idle() { return PartialBridgeState(Idle{}
 
 PartialBridgeState PartialBridgeState::preparing(std::string sourceName, std::string stageLabel,
                                                  std::optional<double> progressFraction, bool isPartialOrTorrent) {
-  return PartialBridgeState(Preparing{std::move(sourceName), std::move(stageLabel), progressFraction, isPartialOrTorrent});
+  return PartialBridgeState(
+      Preparing{std::move(sourceName), std::move(stageLabel), progressFraction, isPartialOrTorrent});
 }
 
 PartialBridgeState PartialBridgeState::streaming(PartialBridgeLiveStatus status) {

@@ -36,7 +36,8 @@ class PartialBridgeState {
   };
   using Value = std::variant<Idle, Preparing, Streaming, Completed, Failed>;
 
-  PartialBridgeState() = default;  // idle
+  // Idle.
+  PartialBridgeState() = default;
   PartialBridgeState(Value value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
 
   static PartialBridgeState idle();

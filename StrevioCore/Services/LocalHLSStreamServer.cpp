@@ -112,8 +112,8 @@ void LocalHLSStreamServer::stop() {
 }
 
 asio::awaitable<void> LocalHLSStreamServer::handleConnection(std::shared_ptr<platform::LoopbackConnection> connection,
-                                                             std::string token,
-                                                             std::shared_ptr<SessionTable> sessions, Options options) {
+                                                             std::string token, std::shared_ptr<SessionTable> sessions,
+                                                             Options options) {
   const auto readDeadline = after(options.requestReadTimeout);
   LocalHLSRequestReader reader;
   while (!reader.isComplete()) {
@@ -155,9 +155,9 @@ asio::awaitable<void> LocalHLSStreamServer::handleConnection(std::shared_ptr<pla
     case LocalHLSRoute::Kind::file: {
       const int64_t offset = route.range ? route.range->start : 0;
       const int64_t length = route.range ? route.range->length() : route.fileSize;
-      const std::string head = route.range
-                                   ? LocalHLSResponseHeaders::partialFile(route.contentType, *route.range, route.fileSize)
-                                   : LocalHLSResponseHeaders::file(route.contentType, route.fileSize);
+      const std::string head =
+          route.range ? LocalHLSResponseHeaders::partialFile(route.contentType, *route.range, route.fileSize)
+                      : LocalHLSResponseHeaders::file(route.contentType, route.fileSize);
       const bool sent = co_await connection->sendAll(head, after(options.sendTimeout));
       if (sent && !route.isHead) co_await streamFileRange(*connection, route.filePath, offset, length, options);
       break;

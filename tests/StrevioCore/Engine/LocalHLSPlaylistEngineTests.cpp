@@ -90,7 +90,8 @@ TEST(LocalHLSPassPlaylist, SegmentsNeedADurationABareNameAndANonEmptyFile) {
   const Row rows[] = {
       {"no EXTINF before the name", "a.ts\n", {}},
       {"plain", "#EXTINF:6.0,\na.ts\n#EXTINF:4.2,\nb.ts\n", {{"a.ts", 6.0}, {"b.ts", 4.2}}},
-      {"ffmpeg's own tags", "#EXTM3U\n#EXT-X-VERSION:6\n#EXT-X-INDEPENDENT-SEGMENTS\n#EXTINF:6.000000,\na.ts\n",
+      {"ffmpeg's own tags",
+       "#EXTM3U\n#EXT-X-VERSION:6\n#EXT-X-INDEPENDENT-SEGMENTS\n#EXTINF:6.000000,\na.ts\n",
        {{"a.ts", 6.0}}},
       {"a title after the comma", "#EXTINF:2.5,Title, more\na.ts\n", {{"a.ts", 2.5}}},
       {"no comma", "#EXTINF:3\na.ts\n", {{"a.ts", 3.0}}},
@@ -111,12 +112,17 @@ TEST(LocalHLSPassPlaylist, SegmentsNeedADurationABareNameAndANonEmptyFile) {
       {"missing file, later ones still read", "#EXTINF:1,\nmissing.ts\n#EXTINF:2,\na.ts\n", {{"a.ts", 2.0}}},
       {"empty file, later ones still read", "#EXTINF:1,\nempty.ts\n#EXTINF:2,\na.ts\n", {{"a.ts", 2.0}}},
       {"a folder is no segment", "#EXTINF:1,\ndir.ts\n#EXTINF:2,\na.ts\n", {{"a.ts", 2.0}}},
-      {"comments and unknown tags", "# comment\n#EXT-X-ENDLIST\n#EXTINF:1,\n#EXT-X-DISCONTINUITY\na.ts\n",
+      {"comments and unknown tags",
+       "# comment\n#EXT-X-ENDLIST\n#EXTINF:1,\n#EXT-X-DISCONTINUITY\na.ts\n",
        {{"a.ts", 1.0}}},
       {"blanks around lines", "   #EXTINF:1,  \n\t a.ts \t\n", {{"a.ts", 1.0}}},
       {"CR line ends", "#EXTINF:1,\ra.ts\r#EXTINF:2,\rb.ts\r", {{"a.ts", 1.0}, {"b.ts", 2.0}}},
       {"CRLF line ends", "#EXTINF:1,\r\na.ts\r\n#EXTINF:2,\r\nb.ts\r\n", {{"a.ts", 1.0}, {"b.ts", 2.0}}},
-      {"Unicode line breaks", "#EXTINF:1,\xC2\x85" "a.ts\xE2\x80\xA8#EXTINF:2,\xE2\x80\xA9" "b.ts\v#EXTINF:3,\f" "c.ts",
+      {"Unicode line breaks",
+       "#EXTINF:1,\xC2\x85"
+       "a.ts\xE2\x80\xA8#EXTINF:2,\xE2\x80\xA9"
+       "b.ts\v#EXTINF:3,\f"
+       "c.ts",
        {{"a.ts", 1.0}, {"b.ts", 2.0}, {"c.ts", 3.0}}},
       {"lower-case tag is no tag and no segment", "#extinf:1,\na.ts\n", {}},
   };
@@ -200,7 +206,8 @@ TEST(LocalHLSJoinedPlaylist, ExactTexts) {
        10.2},
       {"two TS passes, target from the largest tag",
        {{0, "#EXT-X-TARGETDURATION:3\n#EXTINF:2.5,\nseg0.ts\n", {{"seg0.ts", 10}}},
-        {1, "#EXT-X-TARGETDURATION:11\n#EXTINF:10.5,\nseg0.ts\n#EXTINF:0.0004,\nseg1.ts\n",
+        {1,
+         "#EXT-X-TARGETDURATION:11\n#EXTINF:10.5,\nseg0.ts\n#EXTINF:0.0004,\nseg1.ts\n",
          {{"seg0.ts", 10}, {"seg1.ts", 10}}}},
        false,
        2,
@@ -316,9 +323,24 @@ TEST(LocalHLSJoinedPlaylist, ReadsAPassThatFFmpegWrote) {
   for (const auto& row : rows) {
     TemporaryDirectory root;
     platform::FileIO::createDirectories(root.file("p0"));
-    std::vector<std::string> arguments = {
-        "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=5", "-c:v", "libx264", "-preset", "ultrafast",
-        "-pix_fmt", "yuv420p", "-g", "25", "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "event"};
+    std::vector<std::string> arguments = {"-f",
+                                          "lavfi",
+                                          "-i",
+                                          "testsrc2=size=160x120:rate=25:duration=5",
+                                          "-c:v",
+                                          "libx264",
+                                          "-preset",
+                                          "ultrafast",
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          "-g",
+                                          "25",
+                                          "-f",
+                                          "hls",
+                                          "-hls_time",
+                                          "2",
+                                          "-hls_playlist_type",
+                                          "event"};
     arguments.insert(arguments.end(), row.formatArguments.begin(), row.formatArguments.end());
     arguments.insert(arguments.end(), {"-hls_segment_filename", root.file(fmt::format("p0/seg%d.{}", row.extension)),
                                        root.file("p0/stream.m3u8")});
@@ -329,8 +351,8 @@ TEST(LocalHLSJoinedPlaylist, ReadsAPassThatFFmpegWrote) {
     EXPECT_NEAR(joined.totalDurationSeconds, 5.0, 0.05) << row.what;
 
     // Rebuild the expected text from the pass's own segment list: names in order, durations to three places.
-    const auto pass = LocalHLSPlaylistEngine::parsePassPlaylist(
-        platform::FileIO::readFile(root.file("p0/stream.m3u8")), 0, folderURL(root.file("p0")));
+    const auto pass = LocalHLSPlaylistEngine::parsePassPlaylist(platform::FileIO::readFile(root.file("p0/stream.m3u8")),
+                                                                0, folderURL(root.file("p0")));
     ASSERT_EQ(static_cast<int64_t>(pass.segments.size()), joined.segmentCount);
     std::string expected = fmt::format(
         "#EXTM3U\n#EXT-X-VERSION:{}\n#EXT-X-TARGETDURATION:{}\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:EVENT\n",

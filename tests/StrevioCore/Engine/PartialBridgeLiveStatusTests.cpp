@@ -39,14 +39,10 @@ TEST(PartialBridgeLiveStatus, ShortBadgeText) {
     const char* expected;
   };
   const Row rows[] = {
-      {true, std::nullopt, "MKV", "PARTIAL LIVE"},
-      {true, 0.5, "MKV", "PARTIAL \xC2\xB7 50%"},
-      {true, 0.0, "MKV", "PARTIAL \xC2\xB7 0%"},
-      {true, 1.2, "MKV", "PARTIAL \xC2\xB7 120%"},
-      {true, 0.426, "MKV", "PARTIAL \xC2\xB7 43%"},
-      {true, 0.999, "MKV", "PARTIAL \xC2\xB7 100%"},
-      {false, 0.3, "MKV", "LIVE \xC2\xB7 MKV"},
-      {false, std::nullopt, "STREAM", "LIVE \xC2\xB7 STREAM"},
+      {true, std::nullopt, "MKV", "PARTIAL LIVE"},  {true, 0.5, "MKV", "PARTIAL \xC2\xB7 50%"},
+      {true, 0.0, "MKV", "PARTIAL \xC2\xB7 0%"},    {true, 1.2, "MKV", "PARTIAL \xC2\xB7 120%"},
+      {true, 0.426, "MKV", "PARTIAL \xC2\xB7 43%"}, {true, 0.999, "MKV", "PARTIAL \xC2\xB7 100%"},
+      {false, 0.3, "MKV", "LIVE \xC2\xB7 MKV"},     {false, std::nullopt, "STREAM", "LIVE \xC2\xB7 STREAM"},
       {false, std::nullopt, "", "LIVE \xC2\xB7 "},
   };
   for (const auto& row : rows) {

@@ -29,8 +29,8 @@ PartialBridgeLiveStatus status(double updatedAt) {
   };
 }
 
-const PartialMediaDiagnostic kDiagnostic{PartialMediaDiagnosticCode::ffmpegRequired, "Title", "Cause", "Remedy",
-                                         "details", false, true};
+const PartialMediaDiagnostic kDiagnostic{
+    PartialMediaDiagnosticCode::ffmpegRequired, "Title", "Cause", "Remedy", "details", false, true};
 
 TEST(PartialBridgeState, DefaultIsIdle) {
   const PartialBridgeState state;

@@ -21,8 +21,8 @@ TEST(PartialGrowthRefreshOutcome, KindRawValuesAreCaseNames) {
 }
 
 TEST(PartialGrowthRefreshOutcome, EqualityComparesEveryField) {
-  const PartialGrowthRefreshOutcome base{Kind::extended, 12.5, 4096, "Stream extended", std::nullopt,
-                                         platform::Date(1000)};
+  const PartialGrowthRefreshOutcome base{Kind::extended,    12.5,         4096,
+                                         "Stream extended", std::nullopt, platform::Date(1000)};
   EXPECT_EQ(base, base);
   struct Change {
     const char* what;

@@ -31,7 +31,9 @@ TEST(LocalHLSByteRange, Forms) {
       {"Range:\tbytes=3-4\t", 1000, LocalHLSByteRange{3, 4}},
       {"Range: bytes=0-", 1, LocalHLSByteRange{0, 0}},
       {"Range: bytes=-1", kMax, LocalHLSByteRange{kMax - 1, kMax - 1}},
-      {"Range: bytes=0-" "9223372036854775807", kMax, LocalHLSByteRange{0, kMax - 1}},
+      {"Range: bytes=0-"
+       "9223372036854775807",
+       kMax, LocalHLSByteRange{0, kMax - 1}},
       {"Range: bytes=-9223372036854775807", 10, LocalHLSByteRange{0, 9}},
       {"Range: bytes=1000-", 1000, std::nullopt},
       {"Range: bytes=-1-5", 1000, std::nullopt},

@@ -12,8 +12,14 @@ TEST(LocalHLSRequestRouter, ConstantTimeEqualsIsPlainEquality) {
     bool equal;
   };
   const Row rows[] = {
-      {"abc", "abc", true},   {"abd", "abc", false}, {"ab", "abc", false}, {"abcd", "abc", false},
-      {"", "", true},         {"", "a", false},      {"a", "", false},     {"ABC", "abc", false},
+      {"abc", "abc", true},
+      {"abd", "abc", false},
+      {"ab", "abc", false},
+      {"abcd", "abc", false},
+      {"", "", true},
+      {"", "a", false},
+      {"a", "", false},
+      {"ABC", "abc", false},
       {"0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef", true},
       {"0123456789abcdef0123456789abcdee", "0123456789abcdef0123456789abcdef", false},
   };

@@ -518,6 +518,27 @@ TEST(LocalHLSStreamServer, ConnectionsBeyondTheCapAreClosedAtOnce) {
   EXPECT_EQ(response, playlistHead(kEmptyPlaylist.size()) + kEmptyPlaylist);
 }
 
+TEST(LocalHLSStreamServer, ClientThatStopsReadingLosesItsConnectionAfterTheSendDeadline) {
+  LocalHLSStreamServer::Options options;
+  options.maxConcurrentConnections = 1;
+  options.sendTimeout = 300ms;
+  ServedSession served(options);
+  // Far more than the loopback socket buffers hold, so the server's sends stall.
+  served.root.write("p0/big.ts", patternBytes(64 * 1024 * 1024));
+  Client stalled(served.port);
+  ASSERT_TRUE(stalled.send("GET " + served.base + "p0/big.ts HTTP/1.1\r\n\r\n"));
+  // The stalled client holds the only slot until its send deadline passes; then others are served.
+  std::string response;
+  for (int attempt = 0; attempt < 200 && response.empty(); ++attempt) {
+    response = get(served.port, served.base + "stream.m3u8");
+    if (response.empty()) std::this_thread::sleep_for(25ms);
+  }
+  EXPECT_EQ(response, playlistHead(kEmptyPlaylist.size()) + kEmptyPlaylist);
+  bool closed = false;
+  EXPECT_LT(stalled.readToEnd(&closed).size(), 64u * 1024 * 1024);
+  EXPECT_TRUE(closed);
+}
+
 // ---- real players ----
 
 std::optional<double> lastProgressTime(const std::string& log) {
@@ -549,9 +570,12 @@ TEST(LocalHLSStreamServer, FFprobeAndFFmpegReadAServedSession) {
       const std::string folder = root.file(fmt::format("p{}", pass));
       platform::FileIO::createDirectories(folder);
       std::vector<std::string> arguments = {
-          "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
-          "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-          "yuv420p", "-g", "25", "-c:a", "aac", "-shortest", "-f", "hls", "-hls_time", "1", "-hls_playlist_type",
+          "-f",       "lavfi",     "-i",        "testsrc2=size=160x120:rate=25:duration=3",
+          "-f",       "lavfi",     "-i",        "sine=frequency=440:sample_rate=48000:duration=3",
+          "-c:v",     "libx264",   "-preset",   "ultrafast",
+          "-pix_fmt", "yuv420p",   "-g",        "25",
+          "-c:a",     "aac",       "-shortest", "-f",
+          "hls",      "-hls_time", "1",         "-hls_playlist_type",
           "event"};
       for (const auto& argument : row.passArguments) {
         arguments.push_back(argument.starts_with("seg") ? folder + "/" + argument : argument);
@@ -569,8 +593,8 @@ TEST(LocalHLSStreamServer, FFprobeAndFFmpegReadAServedSession) {
     const double duration = std::stod(probe.out);
     EXPECT_NEAR(duration, 6.0, 0.3) << row.what << ": " << probe.out;
 
-    const test::ProcessOutput decode = test::runProgram(
-        *ffmpeg, {"-hide_banner", "-nostdin", "-i", url.absoluteString(), "-f", "null", "-"});
+    const test::ProcessOutput decode =
+        test::runProgram(*ffmpeg, {"-hide_banner", "-nostdin", "-i", url.absoluteString(), "-f", "null", "-"});
     ASSERT_EQ(decode.exitCode, 0) << row.what << "\n" << decode.err;
     const auto decoded = lastProgressTime(decode.err);
     ASSERT_TRUE(decoded) << decode.err;
