@@ -1,0 +1,99 @@
+#include "Platform/Net/LoopbackListener.h"
+
+#include <exception>
+#include <future>
+#include <utility>
+
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Net/LoopbackListenerError.h"
+
+namespace platform {
+
+struct LoopbackListener::State {
+  State(Handler handler, Options options)
+      : strand(asio::make_strand(WorkerPool::shared().get_executor())),
+        acceptor(strand),
+        handler(std::move(handler)),
+        options(options) {}
+
+  asio::strand<asio::thread_pool::executor_type> strand;
+  asio::ip::tcp::acceptor acceptor;
+  Handler handler;
+  Options options;
+  std::atomic<std::size_t> active{0};
+};
+
+LoopbackListener::LoopbackListener(Handler handler, Options options)
+    : state_(std::make_shared<State>(std::move(handler), options)) {
+  const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
+  asio::ip::tcp::acceptor& acceptor = state_->acceptor;
+  asio::error_code error;
+  acceptor.open(endpoint.protocol(), error);
+  if (error) throw LoopbackListenerError("open", error);
+  acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+  acceptor.bind(endpoint, error);
+  if (error) throw LoopbackListenerError("bind", error);
+  acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) throw LoopbackListenerError("listen", error);
+  port_ = acceptor.local_endpoint(error).port();
+  if (error) throw LoopbackListenerError("listen", error);
+  asio::post(state_->strand, [state = state_] { acceptNext(state); });
+}
+
+LoopbackListener::~LoopbackListener() { cancel(); }
+
+std::size_t LoopbackListener::activeConnections() const { return state_->active.load(); }
+
+void LoopbackListener::cancel() {
+  // On the strand, so that it never races the accept loop (which then ends with operation_aborted),
+  // and waited for, so that no connection is accepted once cancel() has returned.
+  auto close = [state = state_] {
+    asio::error_code ignored;
+    state->acceptor.close(ignored);
+  };
+  if (state_->strand.running_in_this_thread()) {
+    close();
+    return;
+  }
+  std::promise<void> done;
+  asio::post(state_->strand, [&done, close] {
+    close();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+void LoopbackListener::acceptNext(const std::shared_ptr<State>& state) {
+  if (!state->acceptor.is_open()) return;
+  // Each connection gets a strand of its own: its operations are serial, different connections are not.
+  state->acceptor.async_accept(
+      asio::make_strand(WorkerPool::shared().get_executor()),
+      [state](const asio::error_code& error, asio::ip::tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !state->acceptor.is_open()) return;
+        if (!error) {
+          asio::error_code ignored;
+          if (state->active.load() >= state->options.maxConcurrentConnections) {
+            socket.close(ignored);
+          } else {
+            socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            state->active.fetch_add(1);
+            auto connection = std::make_shared<LoopbackConnection>(std::move(socket));
+            auto executor = connection->executor();
+            asio::co_spawn(executor, state->handler(connection), [state, connection](std::exception_ptr) {
+              // A handler that throws has lost its connection; it must not take the process.
+              connection->close();
+              state->active.fetch_sub(1);
+            });
+          }
+        }
+        if (!error) {
+          acceptNext(state);
+          return;
+        }
+        // Out of descriptors and the like: try again shortly instead of spinning on the error.
+        auto pause = std::make_shared<asio::steady_timer>(state->strand, std::chrono::milliseconds(50));
+        pause->async_wait([state, pause](const asio::error_code&) { acceptNext(state); });
+      });
+}
+
+}  // namespace platform
