@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -217,6 +218,32 @@ std::string_view characterPrefix(std::string_view text, std::size_t count) {
     if (end == rest.size() || taken < slice.size()) return text.substr(0, i + taken);
     window = window > rest.size() / 2 ? rest.size() : window * 2;
   }
+}
+
+// ---- Line and byte scanning of the subtitle readers ----
+
+std::size_t findLineBreak(std::string_view text, std::size_t from) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  if (from >= size) return size;
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: a byte equal to CR or LF becomes zero after the XOR, and the lowest flagged
+    // byte of the zero-byte test is always a true zero (a borrow only runs towards higher bytes).
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    while (size - i >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, data + i, sizeof word);
+      const uint64_t lf = word ^ (ones * '\n');
+      const uint64_t cr = word ^ (ones * '\r');
+      const uint64_t found = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs;
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+      i += 8;
+    }
+  }
+  while (i < size && data[i] != '\n' && data[i] != '\r') ++i;
+  return i;
 }
 
 }  // namespace platform::TextScanning

@@ -37,6 +37,12 @@ bool isValidUTF8(std::string_view bytes);
 // bounded by the prefix, not by the length of the text.
 std::string_view characterPrefix(std::string_view text, std::size_t count);
 
+// ---- Line and byte scanning of the subtitle readers ----
+
+// Byte offset of the first CR or LF at or after `from`; text.size() when there is none. One pass, so
+// that a text whose lines end in CR alone is read in linear time like any other.
+std::size_t findLineBreak(std::string_view text, std::size_t from = 0);
+
 namespace detail {
 bool isStandaloneCharacterSlow(std::string_view text, std::size_t offset);
 }  // namespace detail

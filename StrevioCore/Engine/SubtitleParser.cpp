@@ -14,6 +14,7 @@
 #include "Platform/Numbers/NumberText.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextDecoding.h"
+#include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/SubtitleTextHelpers.h"
 
@@ -80,24 +81,14 @@ class LineReader {
 
   bool next(std::string_view& line) {
     if (done_) return false;
-    const char* begin = text_.data() + position_;
-    const std::size_t left = text_.size() - position_;
-    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', left));
-    const std::size_t segment = newline ? static_cast<std::size_t>(newline - begin) : left;
-    const auto* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', segment));
-    if (carriageReturn) {
-      const auto length = static_cast<std::size_t>(carriageReturn - begin);
-      line = text_.substr(position_, length);
-      position_ += length + 1;
-      if (position_ < text_.size() && text_[position_] == '\n') ++position_;
+    const std::size_t end = platform::TextScanning::findLineBreak(text_, position_);
+    line = text_.substr(position_, end - position_);
+    if (end == text_.size()) {
+      done_ = true;
       return true;
     }
-    line = text_.substr(position_, segment);
-    if (newline) {
-      position_ += segment + 1;
-    } else {
-      done_ = true;
-    }
+    position_ = end + 1;
+    if (text_[end] == '\r' && position_ < text_.size() && text_[position_] == '\n') ++position_;
     return true;
   }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -213,6 +215,42 @@ TEST(SubtitleParserSRT, BrokenFilesStillGiveTheReadableCues) {
       "4\n00:00:07,000 --> 00:00:08,000\nlast";
   expectCues(SubtitleParser::parseSRT(text),
              {{1, 2, "first\n2\n00:00:03,000 --> 00:00:04,000\nglued to the first block"}, {7, 8, "last"}});
+}
+
+TEST(SubtitleParserSRT, LoneCarriageReturnsEndLines) {
+  const std::string text = "1\r00:00:01,000 --> 00:00:02,000\rHello\rWorld\r\r2\r00:00:03,000 --> 00:00:04,000\rx\r";
+  expectCues(SubtitleParser::parseSRT(text), {{1, 2, "Hello\nWorld"}, {3, 4, "x"}});
+  expectCues(SubtitleParser::parseWebVTT("WEBVTT\r\r00:01.000 --> 00:02.000\ry\r\n\rNOTE\r"), {{1, 2, "y"}});
+}
+
+// The reading work grows with the size of the text whatever ends its lines: eight times the text
+// takes far less than the 64 times a reader that rescans the rest of the text at every line takes.
+TEST(SubtitleParserSRT, ReadingScalesLinearlyWithCarriageReturnLineEnds) {
+  auto makeFile = [](std::size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) {
+      text += std::to_string(i + 1) + "\r00:00:01,000 --> 00:00:02,000\rsome words on a line\r\r";
+    }
+    return text;
+  };
+  auto bestSeconds = [](const std::string& text, std::size_t& cueCount) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      cueCount = SubtitleParser::parseSRT(text).size();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const std::string small = makeFile(512 * 1024);
+  const std::string large = makeFile(4 * 1024 * 1024);
+  std::size_t smallCues = 0;
+  std::size_t largeCues = 0;
+  const double smallSeconds = bestSeconds(small, smallCues);
+  const double largeSeconds = bestSeconds(large, largeCues);
+  EXPECT_GT(smallCues, 5000u);
+  EXPECT_GT(largeCues, 7 * smallCues);
+  EXPECT_LT(largeSeconds, 24 * smallSeconds + 0.05) << "small " << smallSeconds << " s, large " << largeSeconds << " s";
 }
 
 TEST(SubtitleParserSRT, EmptyAndForeignTextGiveNoCues) {
