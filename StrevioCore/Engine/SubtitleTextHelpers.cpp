@@ -1,6 +1,7 @@
 #include "StrevioCore/Engine/SubtitleTextHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -250,14 +251,40 @@ std::size_t writtenSizeBound(const std::vector<SubtitleCue>& cues) {
   return size;
 }
 
-void appendCleanedCueText(std::string& out, std::string_view text) {
+void appendCleanedCueText(std::string& out, std::string_view text, CueBlockStyle style) {
   // Trimming first gives the same text as folding first: the trimmed set holds both CR and LF.
   const std::string_view trimmed = trimWhitespaceAndNewlines(text);
-  if (trimmed.find('\r') == std::string_view::npos) {
-    out.append(trimmed);
-  } else {
-    out.append(replacingAll(trimmed, "\r\n", "\n"));
+  // The bytes that may need rewriting; markup characters only matter to WebVTT.
+  static constexpr auto kSRTSpecial = [] {
+    std::array<bool, 256> table{};
+    table['\r'] = true;
+    return table;
+  }();
+  static constexpr auto kWebVTTSpecial = [] {
+    std::array<bool, 256> table{};
+    table['\r'] = table['&'] = table['<'] = table['>'] = true;
+    return table;
+  }();
+  const auto& special = style == CueBlockStyle::srt ? kSRTSpecial : kWebVTTSpecial;
+  std::size_t copyFrom = 0;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    const char c = trimmed[i];
+    if (!special[static_cast<unsigned char>(c)]) continue;
+    std::string_view replacement;
+    if (c == '&') {
+      replacement = "&amp;";
+    } else if (c == '<') {
+      replacement = "&lt;";
+    } else if (c == '>') {
+      replacement = "&gt;";
+    } else if (i + 1 >= trimmed.size() || trimmed[i + 1] != '\n') {
+      continue;  // a CR that does not begin CR LF stays
+    }
+    out.append(trimmed.substr(copyFrom, i - copyFrom));
+    out.append(replacement);
+    copyFrom = i + 1;
   }
+  out.append(trimmed.substr(copyFrom));
 }
 
 namespace {
@@ -321,7 +348,7 @@ std::string writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle s
     p = writeTimestamp(p, std::max(cue.startTime, cue.endTime), separator);
     *p++ = '\n';
     out.append(head, static_cast<std::size_t>(p - head));
-    appendCleanedCueText(out, cue.text);
+    appendCleanedCueText(out, cue.text, style);
   }
   if (!srt || !ordered.empty()) out.push_back('\n');
   return out;

@@ -40,15 +40,17 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 std::vector<const SubtitleCue*> cuesInTrackOrder(const std::vector<SubtitleCue>& cues);
 // Room a writer needs for the cues: their texts plus a generous allowance per block.
 std::size_t writtenSizeBound(const std::vector<SubtitleCue>& cues);
-// A cue's text as the writers put it: CR LF folded to LF, trimmed of white space and line breaks.
-void appendCleanedCueText(std::string& out, std::string_view text);
+enum class CueBlockStyle {
+  srt,     // numbered blocks, "," before the milliseconds; "" for no cues
+  webVTT,  // "WEBVTT" first, no numbers, "." before the milliseconds, "&", "<" and ">" escaped
+};
+
+// A cue's text as the writers put it: CR LF folded to LF, trimmed of white space and line breaks; for
+// WebVTT "&", "<" and ">" written as "&amp;", "&lt;" and "&gt;", since read cue text holds no markup.
+void appendCleanedCueText(std::string& out, std::string_view text, CueBlockStyle style);
 // hh:mm:ss + separator + mmm; non-finite or negative times write as 0; hours grow past two digits.
 void appendTimestamp(std::string& out, double seconds, char fractionSeparator);
 
-enum class CueBlockStyle {
-  srt,     // numbered blocks, "," before the milliseconds; "" for no cues
-  webVTT,  // "WEBVTT" first, no numbers, "." before the milliseconds
-};
 // The writers: cues in track order, one block each, a blank line between blocks and a final line break;
 // the end written is the larger of start and end.
 std::string writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle style);
