@@ -1,6 +1,13 @@
 #include "StrevioCore/Engine/SubtitleParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +29,8 @@ namespace strevio::SubtitleParser {
 namespace {
 
 using namespace SubtitleTextHelpers;
+
+constexpr uint64_t kMaximumFileSize = uint64_t{256} << 20;
 
 // Random version-4 identifiers for the cues of one read. One system random UUID per cue costs a system
 // call each, which dominated reading large files; instead each read seeds a xoshiro256** generator with
@@ -303,6 +312,69 @@ std::optional<std::string> assCueText(std::string_view field) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Reading the file
+
+platform::FileError readError(const std::string& path, int errorNumber, const std::string& cause) {
+  return platform::FileError(
+      fmt::format("The file '{}' couldn't be read: {}", platform::FilePaths::lastComponent(path), cause), path,
+      errorNumber);
+}
+
+platform::FileError readError(const std::string& path, int errorNumber) {
+  return readError(path, errorNumber, platform::FileIO::describeError(errorNumber));
+}
+
+platform::FileError tooLargeError(const std::string& path, uint64_t size) {
+  const double mebibytes = static_cast<double>(size) / (1024.0 * 1024.0);
+  return readError(path, EFBIG,
+                   fmt::format("it is {:.1f} MiB ({} bytes); subtitle files larger than {} MiB are not read",
+                               mebibytes, size, kMaximumFileSize >> 20));
+}
+
+// The file's bytes, refused from its size before anything is read when it is above the limit. Opened
+// without blocking, so that a FIFO fails at once instead of waiting for a writer. The text is read into
+// one buffer of the file's size: no copy, no growth.
+std::string readSubtitleBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw readError(path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw readError(path, errno);
+  if (S_ISDIR(info.st_mode)) throw readError(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw readError(path, EINVAL, "Not a regular file");
+  const auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+  if (size > kMaximumFileSize) throw tooLargeError(path, size);
+
+  auto readSome = [&](char* into, std::size_t room) {
+    while (true) {
+      const ssize_t got = ::read(fd, into, room);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw readError(path, errno);
+    }
+  };
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  // A file that grew since fstat is read on, up to the limit.
+  if (filled == size) {
+    char more[64 * 1024];
+    while (const std::size_t got = readSome(more, sizeof more)) {
+      if (bytes.size() + got > kMaximumFileSize) throw tooLargeError(path, bytes.size() + got);
+      bytes.append(more, got);
+    }
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Decoding
 
 bool hasUTF16Mark(std::string_view bytes) {
@@ -414,7 +486,7 @@ std::vector<SubtitleCue> parseCues(std::string_view text, SubtitleFormat format)
 // -----------------------------------------------------------------------------------------------
 
 SubtitleTrack parseFile(const platform::Url& url) {
-  std::string text = decodeOwned(platform::FileIO::readFile(url.path()));
+  std::string text = decodeOwned(readSubtitleBytes(url.path()));
   SubtitleFormat format = SubtitleFormat::detect(url).value_or(detectFormat(text));
   std::string name = platform::FilePaths::deletingExtension(url.lastPathComponent());
   std::vector<SubtitleCue> cues = parseCues(text, format);

@@ -16,7 +16,9 @@
 namespace strevio::SubtitleParser {
 
 // Reads the whole file, decodes it, takes the format from the extension (else the content) and the
-// language from the file name. Throws platform::FileError when the file cannot be read; nothing else.
+// language from the file name. Throws platform::FileError when the file cannot be read or is larger
+// than 256 MiB (refused from its size, before reading; the message names the file and its size);
+// nothing else.
 SubtitleTrack parseFile(const platform::Url& url);
 SubtitleTrack parse(std::string_view text, SubtitleFormat format, std::string trackName, std::string languageCode,
                     std::optional<platform::Url> sourceURL = std::nullopt);

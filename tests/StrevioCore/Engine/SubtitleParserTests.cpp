@@ -1,6 +1,8 @@
 #include "StrevioCore/Engine/SubtitleParser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -524,6 +526,57 @@ TEST(SubtitleParserFile, EmptyFileGivesNoCuesAndMissingFileThrows) {
     FAIL() << "no error";
   } catch (const platform::FileError& error) {
     EXPECT_NE(std::string(error.what()).find("missing.srt"), std::string::npos) << error.what();
+  }
+}
+
+TEST(SubtitleParserFile, FilesAboveTheSizeLimitAreRefusedBeforeReading) {
+  test::TemporaryDirectory dir;
+  struct Row {
+    const char* name;
+    off_t size;
+    const char* shownSize;
+  };
+  // Sparse files: were the 4 GiB one read, the test would need gigabytes of memory.
+  const Row rows[] = {
+      {"just over.srt", (off_t{256} << 20) + 1, "256.0 MiB (268435457 bytes)"},
+      {"huge.en.vtt", off_t{4} << 30, "4096.0 MiB (4294967296 bytes)"},
+  };
+  for (const auto& row : rows) {
+    const std::string path = dir.write(row.name, "");
+    ASSERT_EQ(::truncate(path.c_str(), row.size), 0) << row.name;
+    try {
+      SubtitleParser::parseFile(platform::Url::fileURL(path));
+      ADD_FAILURE() << row.name << ": no error";
+    } catch (const platform::FileError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(std::string("'") + row.name + "'"), std::string::npos) << message;
+      EXPECT_NE(message.find(row.shownSize), std::string::npos) << message;
+      EXPECT_NE(message.find("256 MiB"), std::string::npos) << message;
+      EXPECT_EQ(error.errorNumber(), EFBIG);
+    }
+  }
+}
+
+TEST(SubtitleParserFile, FoldersAndPipesAreNotRead) {
+  test::TemporaryDirectory dir;
+  const std::string pipe = dir.file("pipe.srt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.srt");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  struct Row {
+    std::string path;
+    const char* cause;
+  };
+  // The pipe has no writer: reading it would wait for ever.
+  const Row rows[] = {{pipe, "Not a regular file"}, {folder, "Is a directory"}};
+  for (const auto& row : rows) {
+    try {
+      SubtitleParser::parseFile(platform::Url::fileURL(row.path));
+      ADD_FAILURE() << row.path << ": no error";
+    } catch (const platform::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find(row.cause), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("couldn't be read"), std::string::npos) << error.what();
+    }
   }
 }
 
