@@ -22,6 +22,7 @@
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextDecoding.h"
 #include "Platform/Text/TextScanning.h"
+#include "Platform/Text/UTF8.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/SubtitleTextHelpers.h"
 
@@ -289,7 +290,7 @@ std::vector<std::string_view> splitDialogueFields(std::string_view text, std::si
   std::vector<std::string_view> fields;
   std::size_t fieldStart = 0;
   while (fields.size() < maxSplitIndex) {
-    const std::size_t comma = text.find(',', fieldStart);
+    const std::size_t comma = platform::TextScanning::findCharacter(text, ',', fieldStart);
     if (comma == std::string_view::npos) break;
     fields.push_back(trimWhitespace(text.substr(fieldStart, comma - fieldStart)));
     fieldStart = comma + 1;
@@ -568,7 +569,7 @@ std::vector<SubtitleCue> parseASS(std::string_view text) {
       std::string_view rest = line.substr(7);
       std::size_t from = 0;
       while (from <= rest.size()) {
-        const std::size_t comma = std::min(rest.find(',', from), rest.size());
+        const std::size_t comma = std::min(platform::TextScanning::findCharacter(rest, ',', from), rest.size());
         if (comma > from) names.push_back(asciiLowercased(trimWhitespace(rest.substr(from, comma - from))));
         from = comma + 1;
       }
@@ -632,10 +633,17 @@ std::string inferLanguageCode(const platform::Url& url) {
   const std::string candidate = platform::UnicodeText::lowercased(pieces.back());
   const std::size_t length = platform::UnicodeText::graphemeCount(candidate);
   if (length < 2 || length > 3) return "und";
-  const std::u32string codePoints = platform::UnicodeText::codePoints(candidate);
-  const bool letters =
-      std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return platform::UnicodeText::isLetter(c); });
-  return letters ? candidate : "und";
+  // Each character must be a letter: its base, that is, so that a letter written with a combining mark
+  // (the decomposed names some systems give files) counts as the letter it is.
+  std::string_view unread = candidate;
+  while (!unread.empty()) {
+    const std::size_t clusterSize = platform::UnicodeText::graphemePrefix(unread, 1).size();
+    if (clusterSize == 0 || !platform::UnicodeText::isLetter(platform::UTF8::decodeStep(unread, 0).codePoint)) {
+      return "und";
+    }
+    unread.remove_prefix(clusterSize);
+  }
+  return candidate;
 }
 
 namespace {

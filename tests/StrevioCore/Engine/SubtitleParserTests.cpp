@@ -368,6 +368,16 @@ TEST(SubtitleParserASS, SplitDialogue) {
   EXPECT_EQ(splitASSDialogue("a,b", 0), (std::vector<std::string>{"a,b"}));
   EXPECT_EQ(splitASSDialogue("", 3), (std::vector<std::string>{""}));
   EXPECT_EQ(splitASSDialogue("a,,", 2), (std::vector<std::string>{"a", "", ""}));
+  // A comma that carries a combining mark is part of its field.
+  EXPECT_EQ(splitASSDialogue("a,\u0301b,c", 9), (std::vector<std::string>{"a,\u0301b", "c"}));
+  EXPECT_EQ(splitASSDialogue("a,\u0301", 9), (std::vector<std::string>{"a,\u0301"}));
+}
+
+TEST(SubtitleParserASS, CommaWithCombiningMarkSeparatesNothing) {
+  const std::string text =
+      "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sty,\u0301le,Hello, there\n";
+  expectCues(SubtitleParser::parseASS(text), {{1, 2, "Hello, there"}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,6 +433,10 @@ TEST(SubtitleParserDetect, LanguageFromFileName) {
       {"/m/movie.e1.srt", "und"},    {"/m/movie.TUR.srt", "tur"}, {"/m/movie..tr.srt", "tr"},
       {"/m/film.Türk.tr.vtt", "tr"}, {"/m/film.çı.srt", "çı"},    {"/m/.en.srt", "und"},
       {"/m/a.b.c.de.ass", "de"},     {"/m/movie.en", "und"},      {"/m/movie.pt-BR.srt", "und"},
+      // Letters written with combining marks (decomposed names) are letters; a mark with no letter is not.
+      {"/m/movie.tu\u0308r.srt", "tu\u0308r"}, {"/m/movie.TU\u0308R.srt", "tu\u0308r"},
+      {"/m/movie.e\u0301n.srt", "e\u0301n"},   {"/m/movie.\u0301en.srt", "und"},
+      {"/m/movie.e\u0301\u0301.srt", "und"},    {"/m/movie.1\u0301n.srt", "und"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(SubtitleParser::inferLanguageCode(platform::Url::fileURL(row.path)), row.expected) << row.path;
