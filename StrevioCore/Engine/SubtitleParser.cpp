@@ -30,6 +30,12 @@ namespace strevio::SubtitleParser {
 namespace {
 
 using namespace SubtitleTextHelpers;
+using platform::TextScanning::firstWhitespaceOffset;
+using platform::TextScanning::trimWhitespace;
+using platform::TextScanning::trimWhitespaceAndNewlines;
+
+// A line holding nothing but white space (no line breaks).
+bool isBlankLine(std::string_view line) { return platform::TextScanning::skipWhitespace(line, 0) == line.size(); }
 
 constexpr uint64_t kMaximumFileSize = uint64_t{256} << 20;
 
@@ -420,7 +426,7 @@ std::string decodeOwned(std::string&& bytes) {
     if (auto text = decodeUTF16(bytes)) return std::move(*text);
   }
   // Strict UTF-8 keeps the bytes as they are (a byte-order mark included; the readers drop it).
-  if (SubtitleTextHelpers::isValidUTF8(bytes)) return std::move(bytes);
+  if (platform::TextScanning::isValidUTF8(bytes)) return std::move(bytes);
   if (marked) {
     if (auto text = decodeUTF16(bytes)) return std::move(*text);
   }
@@ -605,7 +611,7 @@ SubtitleFormat detectFormat(std::string_view text) {
   for (std::size_t window = 2048;; window *= 4) {
     const bool whole = window >= text.size();
     std::size_t cut = std::min(window, text.size());
-    while (!whole && cut > 0 && isUTF8Continuation(text[cut])) --cut;
+    while (!whole && cut > 0 && platform::UTF8::isContinuationByte(text[cut])) --cut;
     const std::string_view normalized = detail::normalizeLineEnds(text.substr(0, cut), scratch);
     if (auto characters = headCharacters(normalized, 512, whole)) {
       head = *characters;
@@ -721,7 +727,7 @@ std::optional<double> parseTimestamp(std::string_view raw) {
     while (run < after.size() && after[run] >= '0' && after[run] <= '9') ++run;
     // A digit of another script continues the run, which then reads as no number.
     const bool foreignDigit = run < after.size() && static_cast<unsigned char>(after[run]) >= 0x80 &&
-                              platform::UnicodeText::isDigit(firstCodePoint(after.substr(run)));
+                              platform::UnicodeText::isDigit(platform::UTF8::decodeStep(after, run).codePoint);
     if (run > 0 && !foreignDigit) {
       const std::string_view digits = after.substr(0, run);
       if (run <= 15) {
