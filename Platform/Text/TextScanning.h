@@ -39,9 +39,10 @@ std::string_view characterPrefix(std::string_view text, std::size_t count);
 
 // ---- Line and byte scanning of the subtitle readers ----
 
-// Byte offset of the first CR or LF at or after `from`; text.size() when there is none. One pass, so
-// that a text whose lines end in CR alone is read in linear time like any other.
-std::size_t findLineBreak(std::string_view text, std::size_t from = 0);
+// Byte offset of the first byte at or after `from` that is one of `bytes` (one to four of them);
+// text.size() when there is none. Eight bytes at a time, for the short runs of cue text in which the
+// subtitle readers and writers look for markup and line-end characters.
+std::size_t findAnyByte(std::string_view text, std::string_view bytes, std::size_t from = 0);
 
 namespace detail {
 bool isStandaloneCharacterSlow(std::string_view text, std::size_t offset);

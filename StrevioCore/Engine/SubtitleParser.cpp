@@ -34,8 +34,14 @@ using platform::TextScanning::firstWhitespaceOffset;
 using platform::TextScanning::trimWhitespace;
 using platform::TextScanning::trimWhitespaceAndNewlines;
 
-// A line holding nothing but white space (no line breaks).
-bool isBlankLine(std::string_view line) { return platform::TextScanning::skipWhitespace(line, 0) == line.size(); }
+// A line holding nothing but white space (no line breaks). Most lines begin with a printable ASCII
+// character, which settles it at once.
+bool isBlankLine(std::string_view line) {
+  if (line.empty()) return true;
+  const auto first = static_cast<unsigned char>(line.front());
+  if (first < 0x80 && first != ' ' && first != '\t') return false;
+  return platform::TextScanning::skipWhitespace(line, 0) == line.size();
+}
 
 constexpr uint64_t kMaximumFileSize = uint64_t{256} << 20;
 
@@ -91,26 +97,41 @@ class FreshCueIds {
 
 // The lines of a text as normalisation gives them (one leading U+FEFF dropped; CR LF, a lone CR and LF
 // each end a line), read in place so that large files are not copied. "a\n" has the lines "a" and "".
+// The next CR and the next LF are each searched for only once the reader has passed the previous one,
+// so every byte is looked at once per kind whichever line ends the text uses.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : text_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {}
+  explicit LineReader(std::string_view text) : text_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {
+    nextLF_ = find('\n', 0);
+    nextCR_ = find('\r', 0);
+  }
 
   bool next(std::string_view& line) {
     if (done_) return false;
-    const std::size_t end = platform::TextScanning::findLineBreak(text_, position_);
+    if (nextLF_ < position_) nextLF_ = find('\n', position_);
+    if (nextCR_ < position_) nextCR_ = find('\r', position_);
+    const std::size_t end = std::min(nextLF_, nextCR_);
     line = text_.substr(position_, end - position_);
     if (end == text_.size()) {
       done_ = true;
       return true;
     }
     position_ = end + 1;
-    if (text_[end] == '\r' && position_ < text_.size() && text_[position_] == '\n') ++position_;
+    if (end == nextCR_ && nextLF_ == position_ && position_ < text_.size()) ++position_;  // CR LF
     return true;
   }
 
  private:
+  std::size_t find(char c, std::size_t from) const {
+    if (from >= text_.size()) return text_.size();
+    const auto* found = static_cast<const char*>(std::memchr(text_.data() + from, c, text_.size() - from));
+    return found ? static_cast<std::size_t>(found - text_.data()) : text_.size();
+  }
+
   std::string_view text_;
   std::size_t position_ = 0;
+  std::size_t nextLF_ = 0;  // the first LF at or after position_, text_.size() when none
+  std::size_t nextCR_ = 0;  // the same for CR
   bool done_ = false;
 };
 
@@ -173,7 +194,7 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
     out.append(line);
     return;
   }
-  std::string kept;
+  const std::size_t outStart = out.size();
   std::size_t copyFrom = 0;
   std::size_t searchFrom = 0;
   while (true) {
@@ -182,6 +203,7 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
     std::size_t nameStart = open + 1;
     if (nameStart < line.size() && line[nameStart] == '/') ++nameStart;
     if (nameStart < line.size() && static_cast<unsigned char>(line[nameStart]) >= 0x80) {
+      out.resize(outStart);
       out.append(srtTagRegex().replaceAll(line, ""));
       return;
     }
@@ -196,12 +218,11 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
     }
     const std::size_t close = line.find('>', nameStart);
     if (close == std::string_view::npos) break;
-    kept.append(line.substr(copyFrom, open - copyFrom));
+    out.append(line.substr(copyFrom, open - copyFrom));
     copyFrom = close + 1;
     searchFrom = close + 1;
   }
-  kept.append(line.substr(copyFrom));
-  out.append(kept);
+  out.append(line.substr(copyFrom));
 }
 
 // Removes every match of "<[^>]+>".
@@ -252,7 +273,7 @@ std::string blockText(const std::vector<std::string_view>& lines, std::size_t fi
   if (firstTextLine + 1 == lines.size()) {
     // One text line that needs no cleaning, as most cues are: no copy but the cue's own.
     const std::string_view line = lines[firstTextLine];
-    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '<' || c == '&'; })) {
+    if (platform::TextScanning::findAnyByte(line, "<&") == line.size()) {
       return std::string(trimWhitespaceAndNewlines(trimWhitespace(line)));
     }
   }
@@ -476,6 +497,46 @@ bool hasDialogueLine(std::string_view text) {
   return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Timestamps
+
+// The usual "hh:mm:ss,mmm" (or ".mmm") form: nothing to trim, two-digit pieces, three fraction digits.
+bool isPlainTimestamp(std::string_view text) {
+  if (text.size() != 12 || text[2] != ':' || text[5] != ':' || (text[8] != ',' && text[8] != '.')) return false;
+  auto isDigit = [&](std::size_t i) { return static_cast<unsigned char>(text[i] - '0') <= 9; };
+  return isDigit(0) && isDigit(1) && isDigit(3) && isDigit(4) && isDigit(6) && isDigit(7) && isDigit(9) &&
+         isDigit(10) && isDigit(11);
+}
+
+// The number of an SRT block's number line, as NumberText::parseInt64 reads it; plain digit runs, which
+// is what the line holds, are read without the general parser.
+std::optional<int64_t> blockNumber(std::string_view line) {
+  const std::string_view word = trimWhitespace(line);
+  if (!word.empty() && word.size() <= 18) {
+    int64_t value = 0;
+    bool digits = true;
+    for (char c : word) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      value = value * 10 + (c - '0');
+    }
+    if (digits) return value;
+  }
+  return platform::NumberText::parseInt64(word);
+}
+
+// The seconds of a plain timestamp, with the same arithmetic as the general reading of parseTimestamp.
+double plainTimestampSeconds(std::string_view text) {
+  auto digit = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+  const double hours = digit(0) * 10 + digit(1);
+  const double minutes = digit(3) * 10 + digit(4);
+  const double seconds = digit(6) * 10 + digit(7);
+  const double fraction = static_cast<double>(digit(9) * 100 + digit(10) * 10 + digit(11)) / 1000;
+  return hours * 3600 + minutes * 60 + seconds + fraction;
+}
+
 // The WebVTT reader for vtt, the ASS reader for ass, the SRT reader for everything else.
 std::vector<SubtitleCue> parseCues(std::string_view text, SubtitleFormat format) {
   switch (format) {
@@ -522,7 +583,7 @@ std::vector<SubtitleCue> parseSRT(std::string_view text) {
     if (cueText.empty()) return;
     int64_t index = static_cast<int64_t>(cues.size()) + 1;
     if (*arrow > 0) {
-      if (auto number = platform::NumberText::parseInt64(trimWhitespace(lines[*arrow - 1]))) index = *number;
+      if (auto number = blockNumber(lines[*arrow - 1])) index = *number;
     }
     cues.emplace_back(ids.next(), index, timing->start, timing->end, std::move(cueText));
   });
@@ -675,18 +736,7 @@ std::optional<double> wholeNumber(std::string_view word) {
 }  // namespace
 
 std::optional<double> parseTimestamp(std::string_view raw) {
-  // The usual "hh:mm:ss,mmm" form (nothing to trim), with the same arithmetic as the general path below.
-  if (raw.size() == 12 && raw[2] == ':' && raw[5] == ':' && (raw[8] == ',' || raw[8] == '.')) {
-    auto digit = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(raw[i]) - '0'); };
-    if (digit(0) <= 9 && digit(1) <= 9 && digit(3) <= 9 && digit(4) <= 9 && digit(6) <= 9 && digit(7) <= 9 &&
-        digit(9) <= 9 && digit(10) <= 9 && digit(11) <= 9) {
-      const double hours = digit(0) * 10 + digit(1);
-      const double minutes = digit(3) * 10 + digit(4);
-      const double seconds = digit(6) * 10 + digit(7);
-      const double fraction = static_cast<double>(digit(9) * 100 + digit(10) * 10 + digit(11)) / 1000;
-      return hours * 3600 + minutes * 60 + seconds + fraction;
-    }
-  }
+  if (isPlainTimestamp(raw)) return plainTimestampSeconds(raw);
   const std::string_view trimmed = trimWhitespaceAndNewlines(raw);
   if (trimmed.empty()) return std::nullopt;
   std::string text(trimmed);
@@ -832,6 +882,15 @@ std::vector<std::string> splitBlocks(std::string_view normalizedText) {
 }
 
 std::optional<Timing> parseArrowTimingLine(std::string_view line) {
+  // The usual "hh:mm:ss,mmm --> hh:mm:ss,mmm": nothing to trim and no settings after the end.
+  if (line.size() == 29 && line.substr(12, 5) == " --> ") {
+    const std::string_view startText = line.substr(0, 12);
+    const std::string_view endText = line.substr(17);
+    if (isPlainTimestamp(startText) && isPlainTimestamp(endText)) {
+      const double start = plainTimestampSeconds(startText);
+      return Timing{start, std::max(start, plainTimestampSeconds(endText))};
+    }
+  }
   const std::size_t arrow = line.find("-->");
   if (arrow == std::string_view::npos) return std::nullopt;
   const std::string_view startText = trimWhitespace(line.substr(0, arrow));
@@ -854,7 +913,13 @@ void sortAndNormalize(std::vector<SubtitleCue>& cues) {
   sortCuesInTrackOrder(cues);
   for (std::size_t i = 0; i < cues.size(); ++i) {
     SubtitleCue& cue = cues[i];
-    cue = SubtitleCue(cue.id(), static_cast<int64_t>(i) + 1, cue.startTime, cue.endTime, std::move(cue.text));
+    const bool sane = std::isfinite(cue.startTime) && cue.startTime >= 0 && std::isfinite(cue.endTime) &&
+                      cue.endTime >= cue.startTime;
+    if (sane) {
+      cue.index = static_cast<int64_t>(i) + 1;  // what the initialiser would give, without moving the text
+    } else {
+      cue = SubtitleCue(cue.id(), static_cast<int64_t>(i) + 1, cue.startTime, cue.endTime, std::move(cue.text));
+    }
   }
 }
 

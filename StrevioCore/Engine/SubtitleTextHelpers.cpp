@@ -84,22 +84,20 @@ std::size_t writtenSizeBound(const std::vector<SubtitleCue>& cues) {
 void appendCleanedCueText(std::string& out, std::string_view text, CueBlockStyle style) {
   // Trimming first gives the same text as folding first: the trimmed set holds both CR and LF.
   const std::string_view trimmed = platform::TextScanning::trimWhitespaceAndNewlines(text);
-  // The bytes that may need rewriting; markup characters only matter to WebVTT.
-  static constexpr auto kSRTSpecial = [] {
-    std::array<bool, 256> table{};
-    table['\r'] = true;
-    return table;
-  }();
-  static constexpr auto kWebVTTSpecial = [] {
-    std::array<bool, 256> table{};
-    table['\r'] = table['&'] = table['<'] = table['>'] = true;
-    return table;
-  }();
-  const auto& special = style == CueBlockStyle::srt ? kSRTSpecial : kWebVTTSpecial;
+  if (style == CueBlockStyle::srt) {
+    if (trimmed.find('\r') == std::string_view::npos) {
+      out.append(trimmed);
+    } else {
+      out.append(replacingAll(trimmed, "\r\n", "\n"));
+    }
+    return;
+  }
+  // The bytes that may need rewriting for WebVTT.
+  const std::string_view special = "\r&<>";
   std::size_t copyFrom = 0;
-  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+  for (std::size_t i = platform::TextScanning::findAnyByte(trimmed, special); i < trimmed.size();
+       i = platform::TextScanning::findAnyByte(trimmed, special, i + 1)) {
     const char c = trimmed[i];
-    if (!special[static_cast<unsigned char>(c)]) continue;
     std::string_view replacement;
     if (c == '&') {
       replacement = "&amp;";
