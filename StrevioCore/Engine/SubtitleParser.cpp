@@ -225,9 +225,8 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
   out.append(line.substr(copyFrom));
 }
 
-// Removes every match of "<[^>]+>".
-std::string withoutAngleTags(std::string_view line) {
-  std::string kept;
+// Appends the line without the matches of "<[^>]+>".
+void appendWithoutAngleTags(std::string_view line, std::string& out) {
   std::size_t copyFrom = 0;
   std::size_t searchFrom = 0;
   while (true) {
@@ -239,12 +238,11 @@ std::string withoutAngleTags(std::string_view line) {
       searchFrom = open + 1;
       continue;
     }
-    kept.append(line.substr(copyFrom, open - copyFrom));
+    out.append(line.substr(copyFrom, open - copyFrom));
     copyFrom = close + 1;
     searchFrom = close + 1;
   }
-  kept.append(line.substr(copyFrom));
-  return kept;
+  out.append(line.substr(copyFrom));
 }
 
 // Removes every match of "\{[^}]*\}".
@@ -290,11 +288,7 @@ std::string blockText(const std::vector<std::string_view>& lines, std::size_t fi
 }
 
 void cleanWebVTTLine(std::string_view line, std::string& out) {
-  if (line.find('<') != std::string_view::npos) {
-    out = withoutAngleTags(line);
-  } else {
-    out.append(line);
-  }
+  appendWithoutAngleTags(line, out);
   if (out.find('&') != std::string::npos) {
     out = replacingAll(out, "&amp;", "&");
     out = replacingAll(out, "&lt;", "<");
