@@ -414,20 +414,17 @@ bool isZeroHeavy(std::string_view bytes) {
 }
 
 std::optional<std::string> decodeUTF16(std::string_view bytes) {
-  if (hasUTF16Mark(bytes)) return platform::TextDecoding::decode(bytes, platform::TextEncoding::utf16);
   // Without a mark, the zeros of Latin text sit in the high byte of each unit: odd offsets mean
-  // little-endian. The decoder reads unmarked text as big-endian, so a little-endian mark is added.
+  // little-endian.
   std::size_t zerosAtEven = 0;
   std::size_t zerosAtOdd = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\0') ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
+  if (!hasUTF16Mark(bytes)) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\0') ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
+    }
   }
-  if (zerosAtOdd > zerosAtEven) {
-    std::string marked("\xFF\xFE", 2);
-    marked.append(bytes);
-    return platform::TextDecoding::decode(marked, platform::TextEncoding::utf16);
-  }
-  return platform::TextDecoding::decode(bytes, platform::TextEncoding::utf16);
+  return platform::TextDecoding::decodeUTF16(bytes, zerosAtOdd > zerosAtEven ? platform::TextDecoding::ByteOrder::littleEndian
+                                                                              : platform::TextDecoding::ByteOrder::bigEndian);
 }
 
 // UTF-16 is tried only with a byte-order mark or when at least a quarter of the bytes are zero: almost
