@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -349,8 +349,8 @@ platform::FileError readError(const std::string& path, int errorNumber) {
 platform::FileError tooLargeError(const std::string& path, uint64_t size) {
   const double mebibytes = static_cast<double>(size) / (1024.0 * 1024.0);
   return readError(path, EFBIG,
-                   fmt::format("it is {:.1f} MiB ({} bytes); subtitle files larger than {} MiB are not read",
-                               mebibytes, size, kMaximumFileSize >> 20));
+                   fmt::format("it is {:.1f} MiB ({} bytes); subtitle files larger than {} MiB are not read", mebibytes,
+                               size, kMaximumFileSize >> 20));
 }
 
 // The file's bytes, refused from its size before anything is read when it is above the limit. Opened
@@ -423,8 +423,9 @@ std::optional<std::string> decodeUTF16(std::string_view bytes) {
       if (bytes[i] == '\0') ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
     }
   }
-  return platform::TextDecoding::decodeUTF16(bytes, zerosAtOdd > zerosAtEven ? platform::TextDecoding::ByteOrder::littleEndian
-                                                                              : platform::TextDecoding::ByteOrder::bigEndian);
+  return platform::TextDecoding::decodeUTF16(bytes, zerosAtOdd > zerosAtEven
+                                                        ? platform::TextDecoding::ByteOrder::littleEndian
+                                                        : platform::TextDecoding::ByteOrder::bigEndian);
 }
 
 // UTF-16 is tried only with a byte-order mark or when at least a quarter of the bytes are zero: almost

@@ -115,9 +115,9 @@ TEST(TextScanning, FindAnyByteFindsTheFirstCROrLF) {
       {"a\r\nb", 0, 1},
       {"a\r\nb", 2, 2},
       {"a\nb", 2, 3},
-      {"a\nb", 9, 3},                     // past the end
-      {"0123456789abcdef\r", 0, 16},      // after whole words
-      {"01234567\n", 0, 8},               // first byte of the second word
+      {"a\nb", 9, 3},                            // past the end
+      {"0123456789abcdef\r", 0, 16},             // after whole words
+      {"01234567\n", 0, 8},                      // first byte of the second word
       {"\x8A\x8D\x0B\x0C\x0E\x09 long", 0, 11},  // bytes one bit away from CR and LF are not breaks
       {"ab\x80\xFF\x0A", 0, 4},
   };
@@ -142,8 +142,8 @@ TEST(TextScanning, FindAnyByteAgreesWithASearch) {
   EXPECT_EQ(TextScanning::findAnyByte("abcdef", "zyxwvf"), 5u);  // more than four bytes
   std::string mixed;
   for (int i = 0; i < 700; ++i) mixed.push_back(static_cast<char>((i * 53 + i / 5) % 256));
-  for (std::string_view set : {std::string_view("\r"), std::string_view("<>"), std::string_view("\r&<>"),
-                               std::string_view("\x80\xFF\x01")}) {
+  for (std::string_view set :
+       {std::string_view("\r"), std::string_view("<>"), std::string_view("\r&<>"), std::string_view("\x80\xFF\x01")}) {
     for (std::size_t from = 0; from <= mixed.size(); ++from) {
       const std::size_t expected = std::min(mixed.find_first_of(set, from), mixed.size());
       ASSERT_EQ(TextScanning::findAnyByte(mixed, set, from), expected) << from;

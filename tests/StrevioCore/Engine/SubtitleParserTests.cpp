@@ -429,14 +429,25 @@ TEST(SubtitleParserDetect, LanguageFromFileName) {
     const char* expected;
   };
   const Row rows[] = {
-      {"/m/movie.en.srt", "en"},     {"/m/movie.srt", "und"},     {"/m/movie.forced.srt", "und"},
-      {"/m/movie.e1.srt", "und"},    {"/m/movie.TUR.srt", "tur"}, {"/m/movie..tr.srt", "tr"},
-      {"/m/film.Türk.tr.vtt", "tr"}, {"/m/film.çı.srt", "çı"},    {"/m/.en.srt", "und"},
-      {"/m/a.b.c.de.ass", "de"},     {"/m/movie.en", "und"},      {"/m/movie.pt-BR.srt", "und"},
+      {"/m/movie.en.srt", "en"},
+      {"/m/movie.srt", "und"},
+      {"/m/movie.forced.srt", "und"},
+      {"/m/movie.e1.srt", "und"},
+      {"/m/movie.TUR.srt", "tur"},
+      {"/m/movie..tr.srt", "tr"},
+      {"/m/film.Türk.tr.vtt", "tr"},
+      {"/m/film.çı.srt", "çı"},
+      {"/m/.en.srt", "und"},
+      {"/m/a.b.c.de.ass", "de"},
+      {"/m/movie.en", "und"},
+      {"/m/movie.pt-BR.srt", "und"},
       // Letters written with combining marks (decomposed names) are letters; a mark with no letter is not.
-      {"/m/movie.tu\u0308r.srt", "tu\u0308r"}, {"/m/movie.TU\u0308R.srt", "tu\u0308r"},
-      {"/m/movie.e\u0301n.srt", "e\u0301n"},   {"/m/movie.\u0301en.srt", "und"},
-      {"/m/movie.e\u0301\u0301.srt", "und"},    {"/m/movie.1\u0301n.srt", "und"},
+      {"/m/movie.tu\u0308r.srt", "tu\u0308r"},
+      {"/m/movie.TU\u0308R.srt", "tu\u0308r"},
+      {"/m/movie.e\u0301n.srt", "e\u0301n"},
+      {"/m/movie.\u0301en.srt", "und"},
+      {"/m/movie.e\u0301\u0301.srt", "und"},
+      {"/m/movie.1\u0301n.srt", "und"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(SubtitleParser::inferLanguageCode(platform::Url::fileURL(row.path)), row.expected) << row.path;

@@ -61,7 +61,8 @@ TEST(SubtitleFormat, WorksAsAHashKey) {
   // Equal values, however they were made, are the same key.
   for (SubtitleFormat format : SubtitleFormat::allCases()) {
     EXPECT_FALSE(set.insert(*SubtitleFormat::fromRawValue(format.rawValue())).second) << format.rawValue();
-    EXPECT_EQ(std::hash<SubtitleFormat>{}(format), std::hash<SubtitleFormat>{}(SubtitleFormat::fromJson(format.toJson())));
+    EXPECT_EQ(std::hash<SubtitleFormat>{}(format),
+              std::hash<SubtitleFormat>{}(SubtitleFormat::fromJson(format.toJson())));
   }
   EXPECT_EQ(set.size(), 4u);
   EXPECT_EQ(set.count(*SubtitleFormat::detect(platform::Url::fileURL("/m/a.WebVTT"))), 1u);
