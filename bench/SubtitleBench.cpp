@@ -85,6 +85,31 @@ void BM_ReadSRT(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSRT)->Unit(benchmark::kMillisecond);
 
+// The same file with lone CR line ends, as old Mac tools wrote them.
+const std::string& largeCarriageReturnSRT() {
+  static const std::string text = [] {
+    std::string copy;
+    const std::string& source = largeSRT();
+    copy.reserve(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+      copy.push_back(source[i] == '\n' ? '\r' : source[i]);
+    }
+    return copy;
+  }();
+  return text;
+}
+
+void BM_ReadSRTWithCarriageReturns(benchmark::State& state) {
+  const std::string& bytes = largeCarriageReturnSRT();
+  for (auto _ : state) {
+    auto cues = SubtitleParser::parseSRT(SubtitleParser::decodeSubtitleString(bytes));
+    benchmark::DoNotOptimize(cues.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadSRTWithCarriageReturns)->Unit(benchmark::kMillisecond);
+
 void BM_Retime(benchmark::State& state) {
   const auto& cues = largeCues();
   for (auto _ : state) {

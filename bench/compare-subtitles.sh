@@ -42,7 +42,7 @@ echo
 echo "file: $size bytes, 100000 cues"
 awk -v r="${means[0]}" -v c="${means[1]}" -v f="${means[2]}" 'BEGIN {
   printf "mean time: sub-retime %.1f ms, sub-convert %.1f ms, ffmpeg %.1f ms\n", r * 1000, c * 1000, f * 1000
-  printf "ffmpeg / strevio: %.1fx (sub-retime), %.1fx (sub-convert); goal: at least 10x\n", f / r, f / c
+  printf "ffmpeg / strevio: %.1fx (sub-retime), %.1fx (sub-convert); goal: at least 15x\n", f / r, f / c
 }'
 
 peak() {  # command... -> peak resident set size in KiB
@@ -52,6 +52,6 @@ for name in retime convert ffmpeg_convert; do
   declare -n command="$name"
   kib=$(peak "${command[@]}")
   awk -v n="$name" -v k="$kib" -v s="$size" 'BEGIN {
-    printf "peak memory %-15s %8d KiB = %.1fx the file size (goal for strevio: below 10x)\n", n, k, k * 1024 / s
+    printf "peak memory %-15s %8d KiB = %.1fx the file size (goal for strevio: below 4x)\n", n, k, k * 1024 / s
   }'
 done

@@ -19,6 +19,11 @@ namespace TextDecoding {
 // isoLatin1: every byte maps to the code point of the same value.
 std::optional<std::string> decode(std::string_view bytes, TextEncoding encoding);
 
+enum class ByteOrder { bigEndian, littleEndian };
+// Strict UTF-16 as decode(bytes, TextEncoding::utf16) reads it, but text without a byte-order mark is
+// read in the given order.
+std::optional<std::string> decodeUTF16(std::string_view bytes, ByteOrder unmarkedOrder);
+
 // Never fails: every ill-formed UTF-8 sequence becomes U+FFFD.
 std::string decodeLossyUTF8(std::string_view bytes);
 

@@ -37,6 +37,13 @@ bool isValidUTF8(std::string_view bytes);
 // bounded by the prefix, not by the length of the text.
 std::string_view characterPrefix(std::string_view text, std::size_t count);
 
+// ---- Line and byte scanning of the subtitle readers ----
+
+// Byte offset of the first byte at or after `from` that is one of `bytes` (one to four of them);
+// text.size() when there is none. Eight bytes at a time, for the short runs of cue text in which the
+// subtitle readers and writers look for markup and line-end characters.
+std::size_t findAnyByte(std::string_view text, std::string_view bytes, std::size_t from = 0);
+
 namespace detail {
 bool isStandaloneCharacterSlow(std::string_view text, std::size_t offset);
 }  // namespace detail

@@ -57,6 +57,9 @@ inline Step decodeStep(std::string_view bytes, std::size_t at) {
   return {value, length, true};
 }
 
+// A byte that continues a multi-byte sequence (10xxxxxx): never the start of a code point.
+inline constexpr bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 inline bool isScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
 // Appends c as UTF-8; anything that is not a Unicode scalar value becomes U+FFFD.

@@ -1,7 +1,14 @@
 #include "StrevioCore/Engine/SubtitleParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +21,8 @@
 #include "Platform/Numbers/NumberText.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextDecoding.h"
+#include "Platform/Text/TextScanning.h"
+#include "Platform/Text/UTF8.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/SubtitleTextHelpers.h"
 
@@ -21,6 +30,20 @@ namespace strevio::SubtitleParser {
 namespace {
 
 using namespace SubtitleTextHelpers;
+using platform::TextScanning::firstWhitespaceOffset;
+using platform::TextScanning::trimWhitespace;
+using platform::TextScanning::trimWhitespaceAndNewlines;
+
+// A line holding nothing but white space (no line breaks). Most lines begin with a printable ASCII
+// character, which settles it at once.
+bool isBlankLine(std::string_view line) {
+  if (line.empty()) return true;
+  const auto first = static_cast<unsigned char>(line.front());
+  if (first < 0x80 && first != ' ' && first != '\t') return false;
+  return platform::TextScanning::skipWhitespace(line, 0) == line.size();
+}
+
+constexpr uint64_t kMaximumFileSize = uint64_t{256} << 20;
 
 // Random version-4 identifiers for the cues of one read. One system random UUID per cue costs a system
 // call each, which dominated reading large files; instead each read seeds a xoshiro256** generator with
@@ -74,36 +97,41 @@ class FreshCueIds {
 
 // The lines of a text as normalisation gives them (one leading U+FEFF dropped; CR LF, a lone CR and LF
 // each end a line), read in place so that large files are not copied. "a\n" has the lines "a" and "".
+// The next CR and the next LF are each searched for only once the reader has passed the previous one,
+// so every byte is looked at once per kind whichever line ends the text uses.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : text_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {}
+  explicit LineReader(std::string_view text) : text_(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {
+    nextLF_ = find('\n', 0);
+    nextCR_ = find('\r', 0);
+  }
 
   bool next(std::string_view& line) {
     if (done_) return false;
-    const char* begin = text_.data() + position_;
-    const std::size_t left = text_.size() - position_;
-    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', left));
-    const std::size_t segment = newline ? static_cast<std::size_t>(newline - begin) : left;
-    const auto* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', segment));
-    if (carriageReturn) {
-      const auto length = static_cast<std::size_t>(carriageReturn - begin);
-      line = text_.substr(position_, length);
-      position_ += length + 1;
-      if (position_ < text_.size() && text_[position_] == '\n') ++position_;
+    if (nextLF_ < position_) nextLF_ = find('\n', position_);
+    if (nextCR_ < position_) nextCR_ = find('\r', position_);
+    const std::size_t end = std::min(nextLF_, nextCR_);
+    line = text_.substr(position_, end - position_);
+    if (end == text_.size()) {
+      done_ = true;
       return true;
     }
-    line = text_.substr(position_, segment);
-    if (newline) {
-      position_ += segment + 1;
-    } else {
-      done_ = true;
-    }
+    position_ = end + 1;
+    if (end == nextCR_ && nextLF_ == position_ && position_ < text_.size()) ++position_;  // CR LF
     return true;
   }
 
  private:
+  std::size_t find(char c, std::size_t from) const {
+    if (from >= text_.size()) return text_.size();
+    const auto* found = static_cast<const char*>(std::memchr(text_.data() + from, c, text_.size() - from));
+    return found ? static_cast<std::size_t>(found - text_.data()) : text_.size();
+  }
+
   std::string_view text_;
   std::size_t position_ = 0;
+  std::size_t nextLF_ = 0;  // the first LF at or after position_, text_.size() when none
+  std::size_t nextCR_ = 0;  // the same for CR
   bool done_ = false;
 };
 
@@ -166,7 +194,7 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
     out.append(line);
     return;
   }
-  std::string kept;
+  const std::size_t outStart = out.size();
   std::size_t copyFrom = 0;
   std::size_t searchFrom = 0;
   while (true) {
@@ -175,6 +203,7 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
     std::size_t nameStart = open + 1;
     if (nameStart < line.size() && line[nameStart] == '/') ++nameStart;
     if (nameStart < line.size() && static_cast<unsigned char>(line[nameStart]) >= 0x80) {
+      out.resize(outStart);
       out.append(srtTagRegex().replaceAll(line, ""));
       return;
     }
@@ -189,17 +218,15 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
     }
     const std::size_t close = line.find('>', nameStart);
     if (close == std::string_view::npos) break;
-    kept.append(line.substr(copyFrom, open - copyFrom));
+    out.append(line.substr(copyFrom, open - copyFrom));
     copyFrom = close + 1;
     searchFrom = close + 1;
   }
-  kept.append(line.substr(copyFrom));
-  out.append(kept);
+  out.append(line.substr(copyFrom));
 }
 
-// Removes every match of "<[^>]+>".
-std::string withoutAngleTags(std::string_view line) {
-  std::string kept;
+// Appends the line without the matches of "<[^>]+>".
+void appendWithoutAngleTags(std::string_view line, std::string& out) {
   std::size_t copyFrom = 0;
   std::size_t searchFrom = 0;
   while (true) {
@@ -211,12 +238,11 @@ std::string withoutAngleTags(std::string_view line) {
       searchFrom = open + 1;
       continue;
     }
-    kept.append(line.substr(copyFrom, open - copyFrom));
+    out.append(line.substr(copyFrom, open - copyFrom));
     copyFrom = close + 1;
     searchFrom = close + 1;
   }
-  kept.append(line.substr(copyFrom));
-  return kept;
+  out.append(line.substr(copyFrom));
 }
 
 // Removes every match of "\{[^}]*\}".
@@ -245,7 +271,7 @@ std::string blockText(const std::vector<std::string_view>& lines, std::size_t fi
   if (firstTextLine + 1 == lines.size()) {
     // One text line that needs no cleaning, as most cues are: no copy but the cue's own.
     const std::string_view line = lines[firstTextLine];
-    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '<' || c == '&'; })) {
+    if (platform::TextScanning::findAnyByte(line, "<&") == line.size()) {
       return std::string(trimWhitespaceAndNewlines(trimWhitespace(line)));
     }
   }
@@ -262,11 +288,7 @@ std::string blockText(const std::vector<std::string_view>& lines, std::size_t fi
 }
 
 void cleanWebVTTLine(std::string_view line, std::string& out) {
-  if (line.find('<') != std::string_view::npos) {
-    out = withoutAngleTags(line);
-  } else {
-    out.append(line);
-  }
+  appendWithoutAngleTags(line, out);
   if (out.find('&') != std::string::npos) {
     out = replacingAll(out, "&amp;", "&");
     out = replacingAll(out, "&lt;", "<");
@@ -289,7 +311,7 @@ std::vector<std::string_view> splitDialogueFields(std::string_view text, std::si
   std::vector<std::string_view> fields;
   std::size_t fieldStart = 0;
   while (fields.size() < maxSplitIndex) {
-    const std::size_t comma = text.find(',', fieldStart);
+    const std::size_t comma = platform::TextScanning::findCharacter(text, ',', fieldStart);
     if (comma == std::string_view::npos) break;
     fields.push_back(trimWhitespace(text.substr(fieldStart, comma - fieldStart)));
     fieldStart = comma + 1;
@@ -312,6 +334,69 @@ std::optional<std::string> assCueText(std::string_view field) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Reading the file
+
+platform::FileError readError(const std::string& path, int errorNumber, const std::string& cause) {
+  return platform::FileError(
+      fmt::format("The file '{}' couldn't be read: {}", platform::FilePaths::lastComponent(path), cause), path,
+      errorNumber);
+}
+
+platform::FileError readError(const std::string& path, int errorNumber) {
+  return readError(path, errorNumber, platform::FileIO::describeError(errorNumber));
+}
+
+platform::FileError tooLargeError(const std::string& path, uint64_t size) {
+  const double mebibytes = static_cast<double>(size) / (1024.0 * 1024.0);
+  return readError(path, EFBIG,
+                   fmt::format("it is {:.1f} MiB ({} bytes); subtitle files larger than {} MiB are not read", mebibytes,
+                               size, kMaximumFileSize >> 20));
+}
+
+// The file's bytes, refused from its size before anything is read when it is above the limit. Opened
+// without blocking, so that a FIFO fails at once instead of waiting for a writer. The text is read into
+// one buffer of the file's size: no copy, no growth.
+std::string readSubtitleBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw readError(path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw readError(path, errno);
+  if (S_ISDIR(info.st_mode)) throw readError(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw readError(path, EINVAL, "Not a regular file");
+  const auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+  if (size > kMaximumFileSize) throw tooLargeError(path, size);
+
+  auto readSome = [&](char* into, std::size_t room) {
+    while (true) {
+      const ssize_t got = ::read(fd, into, room);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw readError(path, errno);
+    }
+  };
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  // A file that grew since fstat is read on, up to the limit.
+  if (filled == size) {
+    char more[64 * 1024];
+    while (const std::size_t got = readSome(more, sizeof more)) {
+      if (bytes.size() + got > kMaximumFileSize) throw tooLargeError(path, bytes.size() + got);
+      bytes.append(more, got);
+    }
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Decoding
 
 bool hasUTF16Mark(std::string_view bytes) {
@@ -329,20 +414,18 @@ bool isZeroHeavy(std::string_view bytes) {
 }
 
 std::optional<std::string> decodeUTF16(std::string_view bytes) {
-  if (hasUTF16Mark(bytes)) return platform::TextDecoding::decode(bytes, platform::TextEncoding::utf16);
   // Without a mark, the zeros of Latin text sit in the high byte of each unit: odd offsets mean
-  // little-endian. The decoder reads unmarked text as big-endian, so a little-endian mark is added.
+  // little-endian.
   std::size_t zerosAtEven = 0;
   std::size_t zerosAtOdd = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\0') ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
+  if (!hasUTF16Mark(bytes)) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\0') ++(i % 2 == 0 ? zerosAtEven : zerosAtOdd);
+    }
   }
-  if (zerosAtOdd > zerosAtEven) {
-    std::string marked("\xFF\xFE", 2);
-    marked.append(bytes);
-    return platform::TextDecoding::decode(marked, platform::TextEncoding::utf16);
-  }
-  return platform::TextDecoding::decode(bytes, platform::TextEncoding::utf16);
+  return platform::TextDecoding::decodeUTF16(bytes, zerosAtOdd > zerosAtEven
+                                                        ? platform::TextDecoding::ByteOrder::littleEndian
+                                                        : platform::TextDecoding::ByteOrder::bigEndian);
 }
 
 // UTF-16 is tried only with a byte-order mark or when at least a quarter of the bytes are zero: almost
@@ -356,7 +439,7 @@ std::string decodeOwned(std::string&& bytes) {
     if (auto text = decodeUTF16(bytes)) return std::move(*text);
   }
   // Strict UTF-8 keeps the bytes as they are (a byte-order mark included; the readers drop it).
-  if (SubtitleTextHelpers::isValidUTF8(bytes)) return std::move(bytes);
+  if (platform::TextScanning::isValidUTF8(bytes)) return std::move(bytes);
   if (marked) {
     if (auto text = decodeUTF16(bytes)) return std::move(*text);
   }
@@ -406,6 +489,46 @@ bool hasDialogueLine(std::string_view text) {
   return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Timestamps
+
+// The usual "hh:mm:ss,mmm" (or ".mmm") form: nothing to trim, two-digit pieces, three fraction digits.
+bool isPlainTimestamp(std::string_view text) {
+  if (text.size() != 12 || text[2] != ':' || text[5] != ':' || (text[8] != ',' && text[8] != '.')) return false;
+  auto isDigit = [&](std::size_t i) { return static_cast<unsigned char>(text[i] - '0') <= 9; };
+  return isDigit(0) && isDigit(1) && isDigit(3) && isDigit(4) && isDigit(6) && isDigit(7) && isDigit(9) &&
+         isDigit(10) && isDigit(11);
+}
+
+// The number of an SRT block's number line, as NumberText::parseInt64 reads it; plain digit runs, which
+// is what the line holds, are read without the general parser.
+std::optional<int64_t> blockNumber(std::string_view line) {
+  const std::string_view word = trimWhitespace(line);
+  if (!word.empty() && word.size() <= 18) {
+    int64_t value = 0;
+    bool digits = true;
+    for (char c : word) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      value = value * 10 + (c - '0');
+    }
+    if (digits) return value;
+  }
+  return platform::NumberText::parseInt64(word);
+}
+
+// The seconds of a plain timestamp, with the same arithmetic as the general reading of parseTimestamp.
+double plainTimestampSeconds(std::string_view text) {
+  auto digit = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+  const double hours = digit(0) * 10 + digit(1);
+  const double minutes = digit(3) * 10 + digit(4);
+  const double seconds = digit(6) * 10 + digit(7);
+  const double fraction = static_cast<double>(digit(9) * 100 + digit(10) * 10 + digit(11)) / 1000;
+  return hours * 3600 + minutes * 60 + seconds + fraction;
+}
+
 // The WebVTT reader for vtt, the ASS reader for ass, the SRT reader for everything else.
 std::vector<SubtitleCue> parseCues(std::string_view text, SubtitleFormat format) {
   switch (format) {
@@ -423,7 +546,7 @@ std::vector<SubtitleCue> parseCues(std::string_view text, SubtitleFormat format)
 // -----------------------------------------------------------------------------------------------
 
 SubtitleTrack parseFile(const platform::Url& url) {
-  std::string text = decodeOwned(platform::FileIO::readFile(url.path()));
+  std::string text = decodeOwned(readSubtitleBytes(url.path()));
   SubtitleFormat format = SubtitleFormat::detect(url).value_or(detectFormat(text));
   std::string name = platform::FilePaths::deletingExtension(url.lastPathComponent());
   std::vector<SubtitleCue> cues = parseCues(text, format);
@@ -452,7 +575,7 @@ std::vector<SubtitleCue> parseSRT(std::string_view text) {
     if (cueText.empty()) return;
     int64_t index = static_cast<int64_t>(cues.size()) + 1;
     if (*arrow > 0) {
-      if (auto number = platform::NumberText::parseInt64(trimWhitespace(lines[*arrow - 1]))) index = *number;
+      if (auto number = blockNumber(lines[*arrow - 1])) index = *number;
     }
     cues.emplace_back(ids.next(), index, timing->start, timing->end, std::move(cueText));
   });
@@ -505,7 +628,7 @@ std::vector<SubtitleCue> parseASS(std::string_view text) {
       std::string_view rest = line.substr(7);
       std::size_t from = 0;
       while (from <= rest.size()) {
-        const std::size_t comma = std::min(rest.find(',', from), rest.size());
+        const std::size_t comma = std::min(platform::TextScanning::findCharacter(rest, ',', from), rest.size());
         if (comma > from) names.push_back(asciiLowercased(trimWhitespace(rest.substr(from, comma - from))));
         from = comma + 1;
       }
@@ -541,7 +664,7 @@ SubtitleFormat detectFormat(std::string_view text) {
   for (std::size_t window = 2048;; window *= 4) {
     const bool whole = window >= text.size();
     std::size_t cut = std::min(window, text.size());
-    while (!whole && cut > 0 && isUTF8Continuation(text[cut])) --cut;
+    while (!whole && cut > 0 && platform::UTF8::isContinuationByte(text[cut])) --cut;
     const std::string_view normalized = detail::normalizeLineEnds(text.substr(0, cut), scratch);
     if (auto characters = headCharacters(normalized, 512, whole)) {
       head = *characters;
@@ -569,10 +692,17 @@ std::string inferLanguageCode(const platform::Url& url) {
   const std::string candidate = platform::UnicodeText::lowercased(pieces.back());
   const std::size_t length = platform::UnicodeText::graphemeCount(candidate);
   if (length < 2 || length > 3) return "und";
-  const std::u32string codePoints = platform::UnicodeText::codePoints(candidate);
-  const bool letters =
-      std::all_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return platform::UnicodeText::isLetter(c); });
-  return letters ? candidate : "und";
+  // Each character must be a letter: its base, that is, so that a letter written with a combining mark
+  // (the decomposed names some systems give files) counts as the letter it is.
+  std::string_view unread = candidate;
+  while (!unread.empty()) {
+    const std::size_t clusterSize = platform::UnicodeText::graphemePrefix(unread, 1).size();
+    if (clusterSize == 0 || !platform::UnicodeText::isLetter(platform::UTF8::decodeStep(unread, 0).codePoint)) {
+      return "und";
+    }
+    unread.remove_prefix(clusterSize);
+  }
+  return candidate;
 }
 
 namespace {
@@ -598,18 +728,7 @@ std::optional<double> wholeNumber(std::string_view word) {
 }  // namespace
 
 std::optional<double> parseTimestamp(std::string_view raw) {
-  // The usual "hh:mm:ss,mmm" form (nothing to trim), with the same arithmetic as the general path below.
-  if (raw.size() == 12 && raw[2] == ':' && raw[5] == ':' && (raw[8] == ',' || raw[8] == '.')) {
-    auto digit = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(raw[i]) - '0'); };
-    if (digit(0) <= 9 && digit(1) <= 9 && digit(3) <= 9 && digit(4) <= 9 && digit(6) <= 9 && digit(7) <= 9 &&
-        digit(9) <= 9 && digit(10) <= 9 && digit(11) <= 9) {
-      const double hours = digit(0) * 10 + digit(1);
-      const double minutes = digit(3) * 10 + digit(4);
-      const double seconds = digit(6) * 10 + digit(7);
-      const double fraction = static_cast<double>(digit(9) * 100 + digit(10) * 10 + digit(11)) / 1000;
-      return hours * 3600 + minutes * 60 + seconds + fraction;
-    }
-  }
+  if (isPlainTimestamp(raw)) return plainTimestampSeconds(raw);
   const std::string_view trimmed = trimWhitespaceAndNewlines(raw);
   if (trimmed.empty()) return std::nullopt;
   std::string text(trimmed);
@@ -650,7 +769,7 @@ std::optional<double> parseTimestamp(std::string_view raw) {
     while (run < after.size() && after[run] >= '0' && after[run] <= '9') ++run;
     // A digit of another script continues the run, which then reads as no number.
     const bool foreignDigit = run < after.size() && static_cast<unsigned char>(after[run]) >= 0x80 &&
-                              platform::UnicodeText::isDigit(firstCodePoint(after.substr(run)));
+                              platform::UnicodeText::isDigit(platform::UTF8::decodeStep(after, run).codePoint);
     if (run > 0 && !foreignDigit) {
       const std::string_view digits = after.substr(0, run);
       if (run <= 15) {
@@ -755,6 +874,15 @@ std::vector<std::string> splitBlocks(std::string_view normalizedText) {
 }
 
 std::optional<Timing> parseArrowTimingLine(std::string_view line) {
+  // The usual "hh:mm:ss,mmm --> hh:mm:ss,mmm": nothing to trim and no settings after the end.
+  if (line.size() == 29 && line.substr(12, 5) == " --> ") {
+    const std::string_view startText = line.substr(0, 12);
+    const std::string_view endText = line.substr(17);
+    if (isPlainTimestamp(startText) && isPlainTimestamp(endText)) {
+      const double start = plainTimestampSeconds(startText);
+      return Timing{start, std::max(start, plainTimestampSeconds(endText))};
+    }
+  }
   const std::size_t arrow = line.find("-->");
   if (arrow == std::string_view::npos) return std::nullopt;
   const std::string_view startText = trimWhitespace(line.substr(0, arrow));
@@ -777,7 +905,13 @@ void sortAndNormalize(std::vector<SubtitleCue>& cues) {
   sortCuesInTrackOrder(cues);
   for (std::size_t i = 0; i < cues.size(); ++i) {
     SubtitleCue& cue = cues[i];
-    cue = SubtitleCue(cue.id(), static_cast<int64_t>(i) + 1, cue.startTime, cue.endTime, std::move(cue.text));
+    const bool sane = std::isfinite(cue.startTime) && cue.startTime >= 0 && std::isfinite(cue.endTime) &&
+                      cue.endTime >= cue.startTime;
+    if (sane) {
+      cue.index = static_cast<int64_t>(i) + 1;  // what the initialiser would give, without moving the text
+    } else {
+      cue = SubtitleCue(cue.id(), static_cast<int64_t>(i) + 1, cue.startTime, cue.endTime, std::move(cue.text));
+    }
   }
 }
 

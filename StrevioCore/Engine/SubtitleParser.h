@@ -16,7 +16,9 @@
 namespace strevio::SubtitleParser {
 
 // Reads the whole file, decodes it, takes the format from the extension (else the content) and the
-// language from the file name. Throws platform::FileError when the file cannot be read; nothing else.
+// language from the file name. Throws platform::FileError when the file cannot be read or is larger
+// than 256 MiB (refused from its size, before reading; the message names the file and its size);
+// nothing else.
 SubtitleTrack parseFile(const platform::Url& url);
 SubtitleTrack parse(std::string_view text, SubtitleFormat format, std::string trackName, std::string languageCode,
                     std::optional<platform::Url> sourceURL = std::nullopt);
@@ -27,7 +29,8 @@ std::vector<SubtitleCue> parseASS(std::string_view text);
 
 // srt, vtt or ass.
 SubtitleFormat detectFormat(std::string_view text);
-// From a name of the form name.code.ext; "und" when there is none.
+// From a name of the form name.code.ext, the code being two or three characters whose bases are letters
+// (so "tu\u0308r" counts), lower-cased; "und" when there is none.
 std::string inferLanguageCode(const platform::Url& url);
 // Seconds, or nullopt when the text is no timestamp (hh:mm:ss.fff, mm:ss.fff, "," or "." before the fraction).
 std::optional<double> parseTimestamp(std::string_view text);
@@ -65,6 +68,7 @@ std::string_view normalizeLineEnds(std::string_view text, std::string& storage);
 std::vector<std::string> splitBlocks(std::string_view normalizedText);
 std::optional<Timing> parseArrowTimingLine(std::string_view line);
 // Fields cut at "," while fewer than maxSplitIndex have been cut (each trimmed); the rest, untrimmed, last.
+// A comma joined by a combining mark is another character, not a separator.
 std::vector<std::string> splitASSDialogue(std::string_view text, std::size_t maxSplitIndex);
 // Stable sort by start then index, then renumbered from 1 through the sanitising initialiser.
 void sortAndNormalize(std::vector<SubtitleCue>& cues);

@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "Platform/Text/Regex.h"
+#include "Platform/Text/TextScanning.h"
 #include "StrevioCore/Engine/SubtitleTextHelpers.h"
 
 namespace strevio::SubtitleToolsAndMediaProbeEngine {
 namespace {
 
 using namespace SubtitleTextHelpers;
+using platform::TextScanning::trimWhitespaceAndNewlines;
 
 constexpr std::string_view kEighthNote = "\u266A";
 constexpr std::string_view kBeamedNotes = "\u266B";

@@ -23,7 +23,8 @@ std::vector<SubtitleCue> retime(std::vector<SubtitleCue>&& cues, double offsetSe
 // lines left empty or holding only "-", drops cues left empty, and renumbers the rest from 1.
 std::vector<SubtitleCue> stripSDHTags(const std::vector<SubtitleCue>& cues);
 
-// "WEBVTT", then one block per cue in track order; no numbers, settings or styles; text unescaped.
+// "WEBVTT", then one block per cue in track order; no numbers, settings or styles. Cue text is plain
+// text, so "&", "<" and ">" are written as "&amp;", "&lt;" and "&gt;" (the reader turns them back).
 std::string exportWebVTT(const std::vector<SubtitleCue>& cues);
 // "01:02:03.450"; non-finite or negative times write as 0; hours are not limited to two digits.
 std::string formatVTTTimestamp(double seconds);

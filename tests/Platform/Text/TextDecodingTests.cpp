@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Platform/Text/UnicodeText.h"
 
 namespace platform {
@@ -77,6 +79,54 @@ TEST(TextDecodingTests, Windows1254) {
     const std::string bytes = std::string("ok ") + undefined;
     EXPECT_FALSE(TextDecoding::decode(bytes, TextEncoding::windows1254)) << int(static_cast<unsigned char>(undefined));
   }
+}
+
+TEST(TextDecodingTests, UTF16WithAGivenOrderForUnmarkedText) {
+  using TextDecoding::ByteOrder;
+  struct OrderRow {
+    std::string_view bytes;
+    ByteOrder order;
+    std::optional<std::string> expected;
+  };
+  const OrderRow rows[] = {
+      {"\x41\x00\x5F\x01"sv, ByteOrder::littleEndian, "A\u015F"},
+      {"\x41\x00\x5F\x01"sv, ByteOrder::bigEndian, "\u4100\u5F01"},
+      {"\xFE\xFF\x00\x41"sv, ByteOrder::littleEndian, "A"},  // a mark wins over the given order
+      {"\xFF\xFE\x41\x00"sv, ByteOrder::bigEndian, "A"},
+      {"\x3D\xD8\x00\xDE"sv, ByteOrder::littleEndian, "\U0001F600"},
+      {"\x3D\xD8\x41\x00"sv, ByteOrder::littleEndian, std::nullopt},  // high surrogate alone
+      {"\x00\xDE"sv, ByteOrder::littleEndian, std::nullopt},          // low surrogate alone
+      {"\x41\x00\x42"sv, ByteOrder::littleEndian, std::nullopt},      // odd length
+      {""sv, ByteOrder::littleEndian, ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(TextDecoding::decodeUTF16(row.bytes, row.order), row.expected)
+        << testing::PrintToString(std::string(row.bytes));
+  }
+}
+
+TEST(TextDecodingTests, Windows1254MapsEveryDefinedByte) {
+  // Latin-1 but for the six Turkish letters and the punctuation in 0x80-0x9F.
+  std::map<int, char32_t> differences = {
+      {0x80, 0x20AC}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026}, {0x86, 0x2020}, {0x87, 0x2021},
+      {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160}, {0x8B, 0x2039}, {0x8C, 0x0152}, {0x91, 0x2018}, {0x92, 0x2019},
+      {0x93, 0x201C}, {0x94, 0x201D}, {0x95, 0x2022}, {0x96, 0x2013}, {0x97, 0x2014}, {0x98, 0x02DC}, {0x99, 0x2122},
+      {0x9A, 0x0161}, {0x9B, 0x203A}, {0x9C, 0x0153}, {0x9F, 0x0178}, {0xD0, 0x011E}, {0xDD, 0x0130}, {0xDE, 0x015E},
+      {0xF0, 0x011F}, {0xFD, 0x0131}, {0xFE, 0x015F},
+  };
+  const std::string_view undefined = "\x81\x8D\x8E\x8F\x90\x9D\x9E";
+  std::string all;
+  std::u32string expected;
+  for (int round = 0; round < 3; ++round) {  // long enough to leave any short-text path
+    for (int b = 0; b < 256; ++b) {
+      if (undefined.find(static_cast<char>(b)) != std::string_view::npos) continue;
+      all.push_back(static_cast<char>(b));
+      expected.push_back(differences.count(b) ? differences[b] : static_cast<char32_t>(b));
+    }
+  }
+  const std::optional<std::string> decoded = TextDecoding::decode(all, TextEncoding::windows1254);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(UnicodeText::codePoints(*decoded), expected);
 }
 
 TEST(TextDecodingTests, IsoLatin1AcceptsEveryByte) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Platform/Text/UnicodeText.h"
@@ -98,6 +99,56 @@ TEST(TextScanning, UTF8Validity) {
   EXPECT_FALSE(TextScanning::isValidUTF8("0123456789abcde\xC3"));
   EXPECT_FALSE(TextScanning::isValidUTF8("\xED\xA0\x80"));  // a surrogate
   EXPECT_FALSE(TextScanning::isValidUTF8("\xC0\xAF"));      // overlong
+}
+
+TEST(TextScanning, FindAnyByteFindsTheFirstCROrLF) {
+  struct Row {
+    std::string text;
+    std::size_t from;
+    std::size_t expected;
+  };
+  const Row rows[] = {
+      {"", 0, 0},
+      {"abc", 0, 3},
+      {"a\nb", 0, 1},
+      {"a\rb", 0, 1},
+      {"a\r\nb", 0, 1},
+      {"a\r\nb", 2, 2},
+      {"a\nb", 2, 3},
+      {"a\nb", 9, 3},                            // past the end
+      {"0123456789abcdef\r", 0, 16},             // after whole words
+      {"01234567\n", 0, 8},                      // first byte of the second word
+      {"\x8A\x8D\x0B\x0C\x0E\x09 long", 0, 11},  // bytes one bit away from CR and LF are not breaks
+      {"ab\x80\xFF\x0A", 0, 4},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(TextScanning::findAnyByte(row.text, "\r\n", row.from), row.expected) << row.text << " from " << row.from;
+  }
+  // Agrees with a byte loop at every offset of a text that mixes both breaks with every byte value.
+  std::string mixed;
+  for (int i = 0; i < 600; ++i) mixed.push_back(static_cast<char>((i * 37 + i / 7) % 256));
+  for (std::size_t from = 0; from <= mixed.size(); ++from) {
+    std::size_t expected = from;
+    while (expected < mixed.size() && mixed[expected] != '\n' && mixed[expected] != '\r') ++expected;
+    ASSERT_EQ(TextScanning::findAnyByte(mixed, "\r\n", from), expected) << from;
+  }
+}
+
+TEST(TextScanning, FindAnyByteAgreesWithASearch) {
+  EXPECT_EQ(TextScanning::findAnyByte("a < b & c", "&<>"), 2u);
+  EXPECT_EQ(TextScanning::findAnyByte("a < b & c", "&", 0), 6u);
+  EXPECT_EQ(TextScanning::findAnyByte("plain text, long enough", "\r&<>"), 23u);
+  EXPECT_EQ(TextScanning::findAnyByte("abc", "\r&<>", 7), 3u);
+  EXPECT_EQ(TextScanning::findAnyByte("abcdef", "zyxwvf"), 5u);  // more than four bytes
+  std::string mixed;
+  for (int i = 0; i < 700; ++i) mixed.push_back(static_cast<char>((i * 53 + i / 5) % 256));
+  for (std::string_view set :
+       {std::string_view("\r"), std::string_view("<>"), std::string_view("\r&<>"), std::string_view("\x80\xFF\x01")}) {
+    for (std::size_t from = 0; from <= mixed.size(); ++from) {
+      const std::size_t expected = std::min(mixed.find_first_of(set, from), mixed.size());
+      ASSERT_EQ(TextScanning::findAnyByte(mixed, set, from), expected) << from;
+    }
+  }
 }
 
 }  // namespace

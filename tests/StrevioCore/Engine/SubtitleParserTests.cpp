@@ -1,7 +1,11 @@
 #include "StrevioCore/Engine/SubtitleParser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -215,6 +219,42 @@ TEST(SubtitleParserSRT, BrokenFilesStillGiveTheReadableCues) {
              {{1, 2, "first\n2\n00:00:03,000 --> 00:00:04,000\nglued to the first block"}, {7, 8, "last"}});
 }
 
+TEST(SubtitleParserSRT, LoneCarriageReturnsEndLines) {
+  const std::string text = "1\r00:00:01,000 --> 00:00:02,000\rHello\rWorld\r\r2\r00:00:03,000 --> 00:00:04,000\rx\r";
+  expectCues(SubtitleParser::parseSRT(text), {{1, 2, "Hello\nWorld"}, {3, 4, "x"}});
+  expectCues(SubtitleParser::parseWebVTT("WEBVTT\r\r00:01.000 --> 00:02.000\ry\r\n\rNOTE\r"), {{1, 2, "y"}});
+}
+
+// The reading work grows with the size of the text whatever ends its lines: eight times the text
+// takes far less than the 64 times a reader that rescans the rest of the text at every line takes.
+TEST(SubtitleParserSRT, ReadingScalesLinearlyWithCarriageReturnLineEnds) {
+  auto makeFile = [](std::size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) {
+      text += std::to_string(i + 1) + "\r00:00:01,000 --> 00:00:02,000\rsome words on a line\r\r";
+    }
+    return text;
+  };
+  auto bestSeconds = [](const std::string& text, std::size_t& cueCount) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      cueCount = SubtitleParser::parseSRT(text).size();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const std::string small = makeFile(512 * 1024);
+  const std::string large = makeFile(4 * 1024 * 1024);
+  std::size_t smallCues = 0;
+  std::size_t largeCues = 0;
+  const double smallSeconds = bestSeconds(small, smallCues);
+  const double largeSeconds = bestSeconds(large, largeCues);
+  EXPECT_GT(smallCues, 5000u);
+  EXPECT_GT(largeCues, 7 * smallCues);
+  EXPECT_LT(largeSeconds, 24 * smallSeconds + 0.05) << "small " << smallSeconds << " s, large " << largeSeconds << " s";
+}
+
 TEST(SubtitleParserSRT, EmptyAndForeignTextGiveNoCues) {
   EXPECT_TRUE(SubtitleParser::parseSRT("").empty());
   EXPECT_TRUE(SubtitleParser::parseSRT("just some words\nand more\n").empty());
@@ -328,6 +368,16 @@ TEST(SubtitleParserASS, SplitDialogue) {
   EXPECT_EQ(splitASSDialogue("a,b", 0), (std::vector<std::string>{"a,b"}));
   EXPECT_EQ(splitASSDialogue("", 3), (std::vector<std::string>{""}));
   EXPECT_EQ(splitASSDialogue("a,,", 2), (std::vector<std::string>{"a", "", ""}));
+  // A comma that carries a combining mark is part of its field.
+  EXPECT_EQ(splitASSDialogue("a,\u0301b,c", 9), (std::vector<std::string>{"a,\u0301b", "c"}));
+  EXPECT_EQ(splitASSDialogue("a,\u0301", 9), (std::vector<std::string>{"a,\u0301"}));
+}
+
+TEST(SubtitleParserASS, CommaWithCombiningMarkSeparatesNothing) {
+  const std::string text =
+      "[Events]\nFormat: Layer, Start, End, Style, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sty,\u0301le,Hello, there\n";
+  expectCues(SubtitleParser::parseASS(text), {{1, 2, "Hello, there"}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,10 +429,25 @@ TEST(SubtitleParserDetect, LanguageFromFileName) {
     const char* expected;
   };
   const Row rows[] = {
-      {"/m/movie.en.srt", "en"},     {"/m/movie.srt", "und"},     {"/m/movie.forced.srt", "und"},
-      {"/m/movie.e1.srt", "und"},    {"/m/movie.TUR.srt", "tur"}, {"/m/movie..tr.srt", "tr"},
-      {"/m/film.Türk.tr.vtt", "tr"}, {"/m/film.çı.srt", "çı"},    {"/m/.en.srt", "und"},
-      {"/m/a.b.c.de.ass", "de"},     {"/m/movie.en", "und"},      {"/m/movie.pt-BR.srt", "und"},
+      {"/m/movie.en.srt", "en"},
+      {"/m/movie.srt", "und"},
+      {"/m/movie.forced.srt", "und"},
+      {"/m/movie.e1.srt", "und"},
+      {"/m/movie.TUR.srt", "tur"},
+      {"/m/movie..tr.srt", "tr"},
+      {"/m/film.Türk.tr.vtt", "tr"},
+      {"/m/film.çı.srt", "çı"},
+      {"/m/.en.srt", "und"},
+      {"/m/a.b.c.de.ass", "de"},
+      {"/m/movie.en", "und"},
+      {"/m/movie.pt-BR.srt", "und"},
+      // Letters written with combining marks (decomposed names) are letters; a mark with no letter is not.
+      {"/m/movie.tu\u0308r.srt", "tu\u0308r"},
+      {"/m/movie.TU\u0308R.srt", "tu\u0308r"},
+      {"/m/movie.e\u0301n.srt", "e\u0301n"},
+      {"/m/movie.\u0301en.srt", "und"},
+      {"/m/movie.e\u0301\u0301.srt", "und"},
+      {"/m/movie.1\u0301n.srt", "und"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(SubtitleParser::inferLanguageCode(platform::Url::fileURL(row.path)), row.expected) << row.path;
@@ -486,6 +551,57 @@ TEST(SubtitleParserFile, EmptyFileGivesNoCuesAndMissingFileThrows) {
     FAIL() << "no error";
   } catch (const platform::FileError& error) {
     EXPECT_NE(std::string(error.what()).find("missing.srt"), std::string::npos) << error.what();
+  }
+}
+
+TEST(SubtitleParserFile, FilesAboveTheSizeLimitAreRefusedBeforeReading) {
+  test::TemporaryDirectory dir;
+  struct Row {
+    const char* name;
+    off_t size;
+    const char* shownSize;
+  };
+  // Sparse files: were the 4 GiB one read, the test would need gigabytes of memory.
+  const Row rows[] = {
+      {"just over.srt", (off_t{256} << 20) + 1, "256.0 MiB (268435457 bytes)"},
+      {"huge.en.vtt", off_t{4} << 30, "4096.0 MiB (4294967296 bytes)"},
+  };
+  for (const auto& row : rows) {
+    const std::string path = dir.write(row.name, "");
+    ASSERT_EQ(::truncate(path.c_str(), row.size), 0) << row.name;
+    try {
+      SubtitleParser::parseFile(platform::Url::fileURL(path));
+      ADD_FAILURE() << row.name << ": no error";
+    } catch (const platform::FileError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(std::string("'") + row.name + "'"), std::string::npos) << message;
+      EXPECT_NE(message.find(row.shownSize), std::string::npos) << message;
+      EXPECT_NE(message.find("256 MiB"), std::string::npos) << message;
+      EXPECT_EQ(error.errorNumber(), EFBIG);
+    }
+  }
+}
+
+TEST(SubtitleParserFile, FoldersAndPipesAreNotRead) {
+  test::TemporaryDirectory dir;
+  const std::string pipe = dir.file("pipe.srt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.srt");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  struct Row {
+    std::string path;
+    const char* cause;
+  };
+  // The pipe has no writer: reading it would wait for ever.
+  const Row rows[] = {{pipe, "Not a regular file"}, {folder, "Is a directory"}};
+  for (const auto& row : rows) {
+    try {
+      SubtitleParser::parseFile(platform::Url::fileURL(row.path));
+      ADD_FAILURE() << row.path << ": no error";
+    } catch (const platform::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find(row.cause), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("couldn't be read"), std::string::npos) << error.what();
+    }
   }
 }
 

@@ -165,13 +165,56 @@ TEST(SubtitleExportWebVTT, TimestampFormat) {
   for (const auto& row : rows) EXPECT_EQ(Tools::formatVTTTimestamp(row.seconds), row.expected) << row.seconds;
 }
 
-TEST(SubtitleExportWebVTT, WritesSortedBlocksWithoutNumbersOrEscapes) {
+TEST(SubtitleExportWebVTT, WritesSortedBlocksWithoutNumbersAndEscapesMarkup) {
   std::vector<SubtitleCue> cues{cue(9, 5, 6, "b & <c>\r\nline  "), cue(5, 1, 2, "a")};
   EXPECT_EQ(Tools::exportWebVTT(cues),
             "WEBVTT\n\n"
             "00:00:01.000 --> 00:00:02.000\na\n\n"
-            "00:00:05.000 --> 00:00:06.000\nb & <c>\nline\n");
+            "00:00:05.000 --> 00:00:06.000\nb &amp; &lt;c&gt;\nline\n");
   EXPECT_EQ(Tools::exportWebVTT({}), "WEBVTT\n");
+}
+
+TEST(SubtitleExportWebVTT, MarkupCharactersRoundTripAsEntities) {
+  struct Row {
+    const char* text;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"a < b & c", "a &lt; b &amp; c"},
+      {"<3", "&lt;3"},
+      {"x > y\n<i>not a tag</i>", "x &gt; y\n&lt;i&gt;not a tag&lt;/i&gt;"},
+      {"AT&T &amp", "AT&amp;T &amp;amp"},
+      {"\u00C7ok <g\u00FCzel>", "\u00C7ok &lt;g\u00FCzel&gt;"},
+  };
+  for (const auto& row : rows) {
+    const std::string vtt = Tools::exportWebVTT({cue(1, 1, 2, row.text)});
+    EXPECT_EQ(vtt, std::string("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n") + row.written + "\n") << row.text;
+    const auto back = SubtitleParser::parseWebVTT(vtt);
+    ASSERT_EQ(back.size(), 1u) << row.text;
+    EXPECT_EQ(back[0].text, row.text);
+  }
+  // SubRip has no entities: its writer keeps the text as it is.
+  EXPECT_EQ(SubtitleParser::exportSRT({cue(1, 1, 2, "a < b & c")}), "1\n00:00:01,000 --> 00:00:02,000\na < b & c\n");
+}
+
+TEST(SubtitleExportWebVTT, ConvertingWebVTTToWebVTTKeepsItValid) {
+  const std::string source =
+      "WEBVTT\n\n"
+      "00:00:01.000 --> 00:00:02.000\nI &lt;3 you &amp; your &gt;&gt; arrows\n\n"
+      "00:00:03.000 --> 00:00:04.000\n<b>Tom</b> &amp; Jerry\n";
+  const std::string written = Tools::exportWebVTT(SubtitleParser::parseWebVTT(source));
+  EXPECT_EQ(written,
+            "WEBVTT\n\n"
+            "00:00:01.000 --> 00:00:02.000\nI &lt;3 you &amp; your &gt;&gt; arrows\n\n"
+            "00:00:03.000 --> 00:00:04.000\nTom &amp; Jerry\n");
+  // No raw markup is left: every "<" is gone and every "&" begins an entity.
+  EXPECT_EQ(written.find('<'), std::string::npos);
+  for (std::size_t at = written.find('&'); at != std::string::npos; at = written.find('&', at + 1)) {
+    const std::string_view rest = std::string_view(written).substr(at);
+    EXPECT_TRUE(rest.starts_with("&amp;") || rest.starts_with("&lt;") || rest.starts_with("&gt;")) << rest;
+  }
+  // Converting again changes nothing.
+  EXPECT_EQ(Tools::exportWebVTT(SubtitleParser::parseWebVTT(written)), written);
 }
 
 TEST(SubtitleExportWebVTT, ReadsBackAsTheSameCues) {

@@ -55,10 +55,24 @@ TEST(SubtitleFormat, JsonIsTheRawValueString) {
   EXPECT_THROW(SubtitleFormat::fromJson(nlohmann::json(1)), platform::JsonDecodingError);
 }
 
-TEST(SubtitleFormat, HashesByRawValue) {
-  std::unordered_set<SubtitleFormat> set(SubtitleFormat::allCases().begin(), SubtitleFormat::allCases().end());
+TEST(SubtitleFormat, WorksAsAHashKey) {
+  std::unordered_set<SubtitleFormat> set;
+  for (SubtitleFormat format : SubtitleFormat::allCases()) EXPECT_TRUE(set.insert(format).second) << format.rawValue();
+  // Equal values, however they were made, are the same key.
+  for (SubtitleFormat format : SubtitleFormat::allCases()) {
+    EXPECT_FALSE(set.insert(*SubtitleFormat::fromRawValue(format.rawValue())).second) << format.rawValue();
+    EXPECT_EQ(std::hash<SubtitleFormat>{}(format),
+              std::hash<SubtitleFormat>{}(SubtitleFormat::fromJson(format.toJson())));
+  }
   EXPECT_EQ(set.size(), 4u);
-  EXPECT_EQ(std::hash<SubtitleFormat>{}(SubtitleFormat::vtt), std::hash<std::string_view>{}("vtt"));
+  EXPECT_EQ(set.count(*SubtitleFormat::detect(platform::Url::fileURL("/m/a.WebVTT"))), 1u);
+  set.erase(SubtitleFormat::vtt);
+  EXPECT_EQ(set.count(SubtitleFormat::vtt), 0u);
+  EXPECT_EQ(set.count(SubtitleFormat::srt), 1u);
+  // The four values spread over four hashes.
+  std::unordered_set<std::size_t> hashes;
+  for (SubtitleFormat format : SubtitleFormat::allCases()) hashes.insert(std::hash<SubtitleFormat>{}(format));
+  EXPECT_EQ(hashes.size(), 4u);
 }
 
 }  // namespace
