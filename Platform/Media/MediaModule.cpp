@@ -144,3 +144,18 @@ void MediaModule::useDefaultLocations() {
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STREVIO_MEDIA_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STREVIO_MEDIA_LSAN 1
+#endif
+#endif
+#ifdef STREVIO_MEDIA_LSAN
+// Sanitizer builds only: libsrt, which libavformat pulls in, leaves one allocation of its load-time
+// initializer unreachable when the module is loaded on a worker thread. It is not ours to free.
+// Quietly, so that the end-to-end tests still see a clean standard error.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsrt-gnutls.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
