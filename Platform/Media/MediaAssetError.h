@@ -9,7 +9,7 @@ namespace platform {
 class MediaAssetError : public std::runtime_error {
  public:
   enum class Reason {
-    notARegularFile,   // a folder, FIFO, device or socket
+    notARegularFile,    // a folder, FIFO, device or socket
     unreadable,         // the file could not be opened or read, or held no media within the read budget
     refusedFormat,      // a playlist or reference format that points at other files or addresses
     unsupportedMedia,   // no audio or video container, or none FFmpeg can read

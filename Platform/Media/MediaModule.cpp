@@ -52,9 +52,8 @@ std::string joinedList(const std::vector<std::string>& paths) {
 
 // Runs under the state's mutex: dlerror's text belongs to the calling thread, but the outcome is shared.
 void load(LoaderState& loader) {
-  std::vector<std::string> candidates =
-      loader.onlyCandidate ? std::vector<std::string>{*loader.onlyCandidate}
-                           : MediaModule::candidateLocations(executablePath());
+  std::vector<std::string> candidates = loader.onlyCandidate ? std::vector<std::string>{*loader.onlyCandidate}
+                                                             : MediaModule::candidateLocations(executablePath());
   std::string chosen;
   for (const std::string& candidate : candidates) {
     if (isRegularFile(candidate)) {
@@ -71,14 +70,15 @@ void load(LoaderState& loader) {
   void* handle = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* cause = ::dlerror();
-    loader.failure = fmt::format("the media module {} could not be loaded: {}", chosen, cause ? cause : "unknown error");
+    loader.failure =
+        fmt::format("the media module {} could not be loaded: {}", chosen, cause ? cause : "unknown error");
     return;
   }
   // The module stays loaded for the life of the process: FFmpeg keeps process-wide state.
   void* symbol = ::dlsym(handle, STREVIO_MEDIA_ENTRY_POINT);
   if (symbol == nullptr) {
-    loader.failure = fmt::format("the media module {} has no entry point {} (it belongs to another version)",
-                                 chosen, STREVIO_MEDIA_ENTRY_POINT);
+    loader.failure = fmt::format("the media module {} has no entry point {} (it belongs to another version)", chosen,
+                                 STREVIO_MEDIA_ENTRY_POINT);
     return;
   }
   loader.entryPoint = reinterpret_cast<StrevioMediaReadFunction>(symbol);
@@ -104,13 +104,13 @@ std::vector<std::string> MediaModule::candidateLocations(const std::string& exec
   const std::string folder = FilePaths::deletingLastComponent(executablePath);
   candidates.push_back(FilePaths::appending(folder, kFileName));
   const std::string prefix = FilePaths::deletingLastComponent(folder);
-  candidates.push_back(FilePaths::appending(prefix.empty() ? std::string("/") : prefix,
-                                            std::string("lib/strevio/") + kFileName));
+  candidates.push_back(
+      FilePaths::appending(prefix.empty() ? std::string("/") : prefix, std::string("lib/strevio/") + kFileName));
 #ifdef STREVIO_BUILD_DIRECTORY
   // Test and benchmark programs sit in subfolders of the build folder, the module at its top.
   const std::string buildFolder = STREVIO_BUILD_DIRECTORY;
-  if (!buildFolder.empty() && folder.size() > buildFolder.size() && folder.compare(0, buildFolder.size(), buildFolder) == 0 &&
-      folder[buildFolder.size()] == '/') {
+  if (!buildFolder.empty() && folder.size() > buildFolder.size() &&
+      folder.compare(0, buildFolder.size(), buildFolder) == 0 && folder[buildFolder.size()] == '/') {
     candidates.push_back(FilePaths::appending(buildFolder, kFileName));
   }
 #endif

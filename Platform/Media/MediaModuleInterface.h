@@ -45,7 +45,7 @@ struct StrevioMediaTrackInfo {
 };
 
 struct StrevioMediaRequest {
-  int32_t fd;            // a regular file open for reading; the module reads it with pread only
+  int32_t fd;  // a regular file open for reading; the module reads it with pread only
   int64_t fileSize;
   const char* fileName;  // weighed when the format is guessed; never opened
   // Reading stops, and the file counts as unreadable, after this many bytes or seconds.
@@ -57,8 +57,8 @@ struct StrevioMediaRequest {
 };
 
 struct StrevioMediaResult {
-  int32_t status;      // a StrevioMediaStatus
-  char cause[512];     // why it failed, printable ASCII
+  int32_t status;   // a StrevioMediaStatus
+  char cause[512];  // why it failed, printable ASCII
   char formatName[128];
   int32_t hasDuration;
   double durationSeconds;

@@ -285,10 +285,10 @@ TEST(ProbeCommand, WithoutTheMediaModuleFailsNamingItAndTheDoctorFails) {
   const std::string lonely = folder.file("bin/strevio");
   std::filesystem::create_directories(folder.file("bin"));
   std::filesystem::copy_file(test::strevioBinary(), lonely);
-  const std::string cause = "The file 'video-audio.mp4' couldn't be opened as media: the media module strevio-media.so "
-                            "is missing (looked for " +
-                            folder.file("bin/strevio-media.so") + ", " + folder.file("lib/strevio/strevio-media.so") +
-                            ")";
+  const std::string cause =
+      "The file 'video-audio.mp4' couldn't be opened as media: the media module strevio-media.so "
+      "is missing (looked for " +
+      folder.file("bin/strevio-media.so") + ", " + folder.file("lib/strevio/strevio-media.so") + ")";
 
   ProcessOutput probed = test::runProgram(lonely, {"probe", path});
   EXPECT_EQ(probed.exitCode, 1);

@@ -14,10 +14,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,12 +38,27 @@ namespace {
 constexpr int kIOBufferSize = 32 * 1024;
 
 // FFmpeg logs through one process-wide callback. Nothing of it may reach the terminal; the last error
-// line logged on this thread while a file is opened is kept, because it often names the cause that the
-// error code alone does not ("moov atom not found").
-thread_local std::string* capturedLogLine = nullptr;
+// line logged on a thread while it opens a file is kept, because it often names the cause that the
+// error code alone does not ("moov atom not found"). The captures are found by thread in a small list
+// rather than through thread_local: the sanitizers' leak checker of g++ 12 crashes on the dynamic TLS
+// of a module loaded with dlopen.
+struct ActiveCapture {
+  std::thread::id thread;
+  std::string* line;
+};
+
+std::mutex& capturesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<ActiveCapture>& activeCaptures() {
+  static std::vector<ActiveCapture> captures;
+  return captures;
+}
 
 void captureLog(void* /*context*/, int level, const char* format, va_list arguments) {
-  if (level > AV_LOG_ERROR || capturedLogLine == nullptr || format == nullptr) return;
+  if (level > AV_LOG_ERROR || format == nullptr) return;
   char line[256];
   va_list copy;
   va_copy(copy, arguments);
@@ -54,7 +72,16 @@ void captureLog(void* /*context*/, int level, const char* format, va_list argume
     if (ch >= 0x20 && ch < 0x7f) text.push_back(static_cast<char>(ch));
   }
   while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
-  if (!text.empty()) *capturedLogLine = std::move(text);
+  if (text.empty()) return;
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard lock(capturesMutex());
+  std::vector<ActiveCapture>& captures = activeCaptures();
+  for (auto it = captures.rbegin(); it != captures.rend(); ++it) {
+    if (it->thread == self) {
+      *it->line = std::move(text);
+      return;
+    }
+  }
 }
 
 void silenceFFmpegLog() {
@@ -67,16 +94,34 @@ void silenceFFmpegLog() {
 
 class LogCapture {
  public:
-  LogCapture() : previous_(capturedLogLine) { capturedLogLine = &line_; }
-  ~LogCapture() { capturedLogLine = previous_; }
+  LogCapture() {
+    std::lock_guard lock(capturesMutex());
+    activeCaptures().push_back({std::this_thread::get_id(), &line_});
+  }
+  ~LogCapture() {
+    std::lock_guard lock(capturesMutex());
+    std::vector<ActiveCapture>& captures = activeCaptures();
+    for (auto it = captures.rbegin(); it != captures.rend(); ++it) {
+      if (it->line == &line_) {
+        captures.erase(std::next(it).base());
+        break;
+      }
+    }
+  }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
-  const std::string& line() const { return line_; }
-  void clear() { line_.clear(); }
+  // Read and cleared by the thread that owns the capture, under the same lock as the callback's write.
+  std::string line() const {
+    std::lock_guard lock(capturesMutex());
+    return line_;
+  }
+  void clear() {
+    std::lock_guard lock(capturesMutex());
+    line_.clear();
+  }
 
  private:
   std::string line_;
-  std::string* previous_;
 };
 
 std::string describeAVError(int code) {
@@ -176,8 +221,21 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 bool refersToOtherFiles(const AVInputFormat* format) {
   if (format->flags & AVFMT_NOFILE) return true;
   static constexpr std::string_view refused[] = {
-      "hls",         "dash", "vobsub",    "concat", "imf",         "image2", "sdp", "rtsp", "rtp", "sap",
-      "webm_dash_manifest", "avisynth", "vapoursynth", "hds",   "smoothstreaming",
+      "hls",
+      "dash",
+      "vobsub",
+      "concat",
+      "imf",
+      "image2",
+      "sdp",
+      "rtsp",
+      "rtp",
+      "sap",
+      "webm_dash_manifest",
+      "avisynth",
+      "vapoursynth",
+      "hds",
+      "smoothstreaming",
   };
   std::string_view name = format->name ? format->name : "";
   for (std::string_view candidate : refused) {
@@ -454,9 +512,8 @@ int32_t readMedia(const StrevioMediaRequest& request, StrevioMediaResult& result
   double seconds = std::isfinite(request.readBudgetSeconds) && request.readBudgetSeconds > 0
                        ? std::min(request.readBudgetSeconds, 86400.0)
                        : 0.0;
-  source.deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(seconds));
+  source.deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                           std::chrono::duration<double>(seconds));
   struct BytesReadNote {
     const FileSource& source;
     StrevioMediaResult& result;
@@ -470,7 +527,7 @@ int32_t readMedia(const StrevioMediaRequest& request, StrevioMediaResult& result
                     budgetCause(source, request.readBudgetBytes, request.readBudgetSeconds));
     }
     std::string cause = describeAVError(code);
-    if (!log.line().empty()) cause += " (" + log.line() + ")";
+    if (std::string logged = log.line(); !logged.empty()) cause += " (" + logged + ")";
     return finish(result, status, cause);
   };
 
@@ -491,8 +548,9 @@ int32_t readMedia(const StrevioMediaRequest& request, StrevioMediaResult& result
   }
   const char* formatName = inputFormat->name ? inputFormat->name : "unknown";
   if (refersToOtherFiles(inputFormat)) {
-    return finish(result, STREVIO_MEDIA_REFUSED_FORMAT,
-                  std::string("its format (") + formatName + ") refers to other files or addresses and is not inspected");
+    return finish(
+        result, STREVIO_MEDIA_REFUSED_FORMAT,
+        std::string("its format (") + formatName + ") refers to other files or addresses and is not inspected");
   }
   if (!isAudioOrVideoContainer(inputFormat)) {
     return finish(result, STREVIO_MEDIA_UNSUPPORTED_MEDIA,
@@ -542,7 +600,7 @@ int32_t readMedia(const StrevioMediaRequest& request, StrevioMediaResult& result
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t strevio_media_read_v1(const StrevioMediaRequest* request,
-                                                                               StrevioMediaResult* result) {
+                                                                                StrevioMediaResult* result) {
   if (result == nullptr) return STREVIO_MEDIA_UNREADABLE;
   std::memset(result, 0, sizeof *result);
   if (request == nullptr || request->fd < 0) return finish(*result, STREVIO_MEDIA_UNREADABLE, "no file was given");

@@ -53,8 +53,8 @@ TEST(ReadOnlyFile, RefusesWhatIsNoRegularFile) {
   };
   const Case cases[] = {
       {folder.file("missing.mp4"), "The file 'missing.mp4' couldn't be read: No such file or directory"},
-      {folder.path(), "The file '" + folder.path().substr(folder.path().rfind('/') + 1) +
-                          "' couldn't be read: Is a directory"},
+      {folder.path(),
+       "The file '" + folder.path().substr(folder.path().rfind('/') + 1) + "' couldn't be read: Is a directory"},
       {fifo, "The file 'pipe' couldn't be read: Not a regular file"},
   };
   for (const Case& c : cases) {

@@ -349,8 +349,7 @@ TEST(MediaModuleLocations, FollowTheExecutable) {
   };
   const Case cases[] = {
       {"/opt/strevio/bin/strevio", {"/opt/strevio/bin/strevio-media.so", "/opt/strevio/lib/strevio/strevio-media.so"}},
-      {"/usr/local/bin/strevio",
-       {"/usr/local/bin/strevio-media.so", "/usr/local/lib/strevio/strevio-media.so"}},
+      {"/usr/local/bin/strevio", {"/usr/local/bin/strevio-media.so", "/usr/local/lib/strevio/strevio-media.so"}},
       {"/strevio", {"/strevio-media.so", "/lib/strevio/strevio-media.so"}},
       {"strevio", {}},
       {"", {}},
@@ -359,7 +358,8 @@ TEST(MediaModuleLocations, FollowTheExecutable) {
 }
 
 TEST(MediaModuleLocations, FindTheModuleOfTheBuildFolderFromATestProgram) {
-  std::vector<std::string> candidates = MediaModule::candidateLocations(std::filesystem::read_symlink("/proc/self/exe"));
+  std::vector<std::string> candidates =
+      MediaModule::candidateLocations(std::filesystem::read_symlink("/proc/self/exe"));
   std::size_t found = 0;
   for (const std::string& candidate : candidates) {
     if (std::filesystem::is_regular_file(candidate)) ++found;
@@ -413,8 +413,9 @@ TEST(MediaModule, AMissingOrUnusableModuleIsAClearFailureNamingIt) {
         ADD_FAILURE() << "opened";
       } catch (const MediaAssetError& error) {
         EXPECT_EQ(error.reason(), MediaAssetError::Reason::moduleUnavailable);
-        EXPECT_EQ(std::string(error.what()).rfind("The file 'video-audio.mp4' couldn't be opened as media: " + c.cause, 0),
-                  0u)
+        EXPECT_EQ(
+            std::string(error.what()).rfind("The file 'video-audio.mp4' couldn't be opened as media: " + c.cause, 0),
+            0u)
             << error.what();
       }
     }

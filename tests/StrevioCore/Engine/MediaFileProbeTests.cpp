@@ -114,8 +114,8 @@ TEST(MediaFileProbe, GivesNoBitRateWhenTheDurationIsUnknown) {
   TemporaryDirectory folder;
   // A raw H.264 stream has no container to tell its duration.
   std::string stream = folder.file("camera.h264");
-  if (!test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=16x16:rate=10:duration=1", "-c:v", "libx264", "-f", "h264",
-                        stream})) {
+  if (!test::runFFmpeg(
+          {"-f", "lavfi", "-i", "testsrc=size=16x16:rate=10:duration=1", "-c:v", "libx264", "-f", "h264", stream})) {
     GTEST_SKIP() << "ffmpeg is missing";
   }
   MediaFileProbeReport report = probe(stream);
