@@ -1,6 +1,7 @@
 // Media headers from anywhere: the bytes become one regular file that the asset layer opens. The first
 // byte picks the file's extension (FFmpeg also weighs the name when it guesses the format); the rest is
-// the file's content.
+// the file's content. The FFmpeg-backed reader is linked into the fuzzer instead of being loaded.
+// Real media to start from: fuzz/make-media-seeds.sh DIR.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,10 @@
 #include <string>
 
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/MediaModule.h"
+#include "Platform/Media/MediaModuleInterface.h"
+
+extern "C" int32_t strevio_media_read_v1(const StrevioMediaRequest* request, StrevioMediaResult* result);
 
 namespace {
 
@@ -34,6 +39,8 @@ const std::string& temporaryFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool linked = (platform::MediaModule::useEntryPoint(strevio_media_read_v1), true);
+  (void)linked;
   if (size == 0) return 0;
   std::size_t choice = data[0] % (sizeof kExtensions / sizeof kExtensions[0]);
   ++data;

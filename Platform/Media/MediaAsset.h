@@ -4,9 +4,13 @@
 //
 // Opening is deliberately narrow, because the files come from anywhere: only regular files are opened
 // (a folder, FIFO or device is refused before anything reads from it), the bytes come from that one file
-// descriptor, formats that refer to other files or network addresses (HLS, DASH, concat, image
-// sequences, SDP, ...) are refused before their demuxer runs, every nested open is refused, and
-// FFmpeg's own log never reaches standard output or standard error.
+// descriptor, only audio and video containers are read (pictures, subtitle files and the like are no
+// media here), formats that refer to other files or network addresses (HLS, DASH, concat, image
+// sequences, SDP, ...) are refused before their demuxer runs, every nested open is refused, reading
+// stops after 64 MiB or 5 seconds, and FFmpeg's own log never reaches standard output or standard error.
+//
+// FFmpeg itself lives in a module loaded on the first open (see MediaModule), so programs that never
+// open media never load it.
 //
 // Everything is read during open(); the asset keeps no FFmpeg state afterwards, so it is a plain value
 // that can be copied between threads.
@@ -77,7 +81,7 @@ struct MediaTrack {
 class MediaAsset {
  public:
   // Opens and reads the file. Throws MediaAssetError when it is no regular file, cannot be read, is of
-  // a refused format, or holds no media FFmpeg can read.
+  // a refused format, holds no audio or video FFmpeg can read, or the media module cannot be loaded.
   static MediaAsset open(const std::string& path);
 
   const std::string& path() const { return path_; }

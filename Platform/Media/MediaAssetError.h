@@ -9,10 +9,11 @@ namespace platform {
 class MediaAssetError : public std::runtime_error {
  public:
   enum class Reason {
-    notARegularFile,   // a folder, FIFO, device or socket
-    unreadable,        // the file could not be opened or read
-    refusedFormat,     // a playlist or reference format that points at other files or addresses
-    unsupportedMedia,  // FFmpeg found no media it can read
+    notARegularFile,    // a folder, FIFO, device or socket
+    unreadable,         // the file could not be opened or read, or held no media within the read budget
+    refusedFormat,      // a playlist or reference format that points at other files or addresses
+    unsupportedMedia,   // no audio or video container, or none FFmpeg can read
+    moduleUnavailable,  // the media module is missing or cannot be loaded: the installation is broken
   };
 
   MediaAssetError(Reason reason, std::string path, const std::string& cause);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
+#include "Platform/Files/ReadOnlyFile.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/RemuxCandidateExtensions.h"
 #include "StrevioCore/Models/MediaFormatCatalog.h"
@@ -72,11 +73,20 @@ int64_t allocatedBytes(int64_t blocks512) {
   return blocks512 * 512;
 }
 
-std::string readHead(const std::string& path) {
+// A file that exists but cannot be opened or read is judged like one of unknown content.
+std::optional<platform::ReadOnlyFile> openForInspection(const std::string& path) {
   try {
-    return platform::FileIO::readRange(path, 0, kHeadReadLimit);
+    return platform::ReadOnlyFile::open(path);
   } catch (const std::exception&) {
-    // A file that exists but cannot be read is judged like one of unknown content.
+    return std::nullopt;
+  }
+}
+
+std::string readHead(const std::optional<platform::ReadOnlyFile>& file) {
+  if (!file) return {};
+  try {
+    return file->readAt(0, kHeadReadLimit);
+  } catch (const std::exception&) {
     return {};
   }
 }
@@ -243,10 +253,15 @@ DetectedMediaContainer sniffContainer(std::string_view head, std::optional<std::
 }
 
 MP4StructureProbe inspectMP4Structure(const std::string& path, int64_t logicalSize) {
-  const MP4StructureProbe::ByteRangeReader read = [&path](int64_t offset,
+  const std::optional<platform::ReadOnlyFile> file = openForInspection(path);
+  return file ? inspectMP4Structure(*file, logicalSize) : MP4StructureProbe{};
+}
+
+MP4StructureProbe inspectMP4Structure(const platform::ReadOnlyFile& file, int64_t logicalSize) {
+  const MP4StructureProbe::ByteRangeReader read = [&file](int64_t offset,
                                                           std::size_t maxBytes) -> std::optional<std::string> {
     try {
-      return platform::FileIO::readRange(path, offset, maxBytes);
+      return file.readAt(offset, maxBytes);
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -365,11 +380,13 @@ PartialMediaPreflightReport inspectLocalFile(const platform::Url& url, bool hasF
     return report;
   }
 
-  const std::string head = readHead(path);
+  // One descriptor for the head and the box walk: one open, and one file even if the name is replaced.
+  const std::optional<platform::ReadOnlyFile> file = openForInspection(path);
+  const std::string head = readHead(file);
   const DetectedMediaContainer container = sniffContainer(head, unwrapped.underlyingExtension);
   report.detectedContainer = container;
-  if (container == DetectedMediaContainer::mp4 || container == DetectedMediaContainer::mov) {
-    report.mp4Structure = inspectMP4Structure(path, logical);
+  if (file && (container == DetectedMediaContainer::mp4 || container == DetectedMediaContainer::mov)) {
+    report.mp4Structure = inspectMP4Structure(*file, logical);
   }
   const std::optional<MP4StructureProbe>& probe = report.mp4Structure;
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Files/ReadOnlyFile.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCore/Engine/DetectedMediaContainer.h"
@@ -38,8 +39,10 @@ bool isIncompleteWrapperURL(const platform::Url& url);
 
 // The container of a file's first bytes (only the first 4,096 are looked at).
 DetectedMediaContainer sniffContainer(std::string_view head, std::optional<std::string_view> underlyingExtension);
-// The top-level box walk of an MP4/MOV file; an unreadable file gives the empty probe.
+// The top-level box walk of an MP4/MOV file, read through one descriptor; an unreadable file gives the
+// empty probe.
 MP4StructureProbe inspectMP4Structure(const std::string& path, int64_t logicalSize);
+MP4StructureProbe inspectMP4Structure(const platform::ReadOnlyFile& file, int64_t logicalSize);
 
 // Sniffed ogg, mp3, flac or wav; for no container, an empty head or an unknown one, the (underlying)
 // extension names an audio format; false for every other container.

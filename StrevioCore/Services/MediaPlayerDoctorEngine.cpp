@@ -14,6 +14,7 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Media/MediaAssetError.h"
 #include "StrevioCore/Engine/M3UPlaylistParser.h"
 #include "StrevioCore/Engine/MediaFileProbe.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
@@ -150,6 +151,15 @@ StrevioDoctorCheck probeFailedCheck(const platform::Url& url, const std::string&
                                "or DRM-encrypted.");
 }
 
+// The media module is part of the installation; without it no file can be probed, and the bridge is no
+// way around that.
+StrevioDoctorCheck mediaModuleMissingCheck(const platform::Url& url, const std::string& message) {
+  return makeCheck(kTargetID, kTargetTitle, StrevioDoctorSeverity::fail,
+                   fmt::format("Media probe unavailable for '{}': {}", url.lastPathComponent(), message),
+                   "Reinstall strevio: its media module belongs next to the executable or in lib/strevio/ of the "
+                   "installation prefix.");
+}
+
 // What the file-system part of the target check found: a finished check, or a media file that plays
 // directly and still needs the probe.
 struct TargetInspection {
@@ -284,12 +294,18 @@ asio::awaitable<StrevioDoctorCheck> checkTargetFile(platform::Url url) {
   if (!inspection.check) {
     std::optional<MediaFileProbeReport> report;
     std::string failure;
+    bool moduleMissing = false;
     try {
       report = co_await SubtitleToolsAndMediaProbeEngine::probeMediaFile(url);
+    } catch (const platform::MediaAssetError& error) {
+      failure = error.what();
+      moduleMissing = error.reason() == platform::MediaAssetError::Reason::moduleUnavailable;
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    inspection.check = report ? probedCheck(*report) : probeFailedCheck(url, failure, inspection.hasFFmpeg);
+    inspection.check = report          ? probedCheck(*report)
+                       : moduleMissing ? mediaModuleMissingCheck(url, failure)
+                                       : probeFailedCheck(url, failure, inspection.hasFFmpeg);
   }
   co_return std::move(*inspection.check);
 }

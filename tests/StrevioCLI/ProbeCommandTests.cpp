@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,14 @@ TEST(ProbeCommand, PrintsTheSummaryAndTheDetailLines) {
       {SampleMedia::subtitlesMKV, "320" + kTimes + "240", "2.0s", "video=1, audio=1, sub=3",
        "  Codec: avc1\n  FPS:   25.0\n"},
   };
+  if (!test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed: none of the samples can be made";
   for (const Case& c : cases) {
     SCOPED_TRACE(test::sampleFileName(c.sample));
     auto path = test::sampleMedia(c.sample);
-    if (!path) GTEST_SKIP() << "ffmpeg is missing or cannot make this sample";
+    if (!path) {
+      ADD_FAILURE() << "ffmpeg is installed but could not make this sample";
+      continue;
+    }
     ProcessOutput result = runStrevio({"probe", *path});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
@@ -235,10 +240,29 @@ TEST(ProbeCommand, FailsOnFilesItCannotInspectWithoutFFmpegNoise) {
        "The file 'live.m3u8' couldn't be opened as media: its format (hls) refers to other files or addresses and is "
        "not inspected"},
   };
-  if (auto truncated = test::sampleMedia(SampleMedia::truncatedMP4)) {
-    cases.push_back({*truncated,
-                     "The file 'truncated.mp4' couldn't be opened as media: Invalid data found when processing input "
-                     "(moov atom not found)"});
+  // Subtitle files and pictures are no media, even where FFmpeg could read them.
+  cases.push_back({folder.write("talk.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n"),
+                   "The file 'talk.srt' couldn't be opened as media: its format (srt) is not an audio or video "
+                   "container"});
+  cases.push_back({folder.write("cues.webvtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\n"),
+                   "The file 'cues.webvtt' couldn't be opened as media: its format (webvtt) is not an audio or video "
+                   "container"});
+  // The rows made with ffmpeg fail when it is installed but cannot make them, and say so when it is missing.
+  if (test::haveProgram("ffmpeg")) {
+    std::string picture = folder.file("x.png");
+    EXPECT_TRUE(test::runFFmpeg({"-f", "lavfi", "-i", "color=blue:size=16x16", "-frames:v", "1", picture}));
+    cases.push_back({picture,
+                     "The file 'x.png' couldn't be opened as media: its format (png_pipe) is not an audio or video "
+                     "container"});
+    auto truncated = test::sampleMedia(SampleMedia::truncatedMP4);
+    EXPECT_TRUE(truncated.has_value()) << "ffmpeg could not make the truncated sample";
+    if (truncated) {
+      cases.push_back({*truncated,
+                       "The file 'truncated.mp4' couldn't be opened as media: Invalid data found when processing "
+                       "input (moov atom not found)"});
+    }
+  } else {
+    std::cout << "[  NOTE    ] ffmpeg is not installed: the picture and truncated-MP4 rows are left out\n";
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -254,6 +278,43 @@ TEST(ProbeCommand, FailsOnFilesItCannotInspectWithoutFFmpegNoise) {
     ASSERT_TRUE(value.has_value()) << result.out;
     EXPECT_EQ(*value, (nlohmann::json{{"ok", false}, {"error", c.message}, {"summary", c.message}}));
   }
+}
+
+// A copy of the executable in a folder of its own has no media module beside it: a broken installation.
+TEST(ProbeCommand, WithoutTheMediaModuleFailsNamingItAndTheDoctorFails) {
+  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoWithAudioMP4);
+  TemporaryDirectory folder;
+  const std::string lonely = folder.file("bin/strevio");
+  std::filesystem::create_directories(folder.file("bin"));
+  std::filesystem::copy_file(test::strevioBinary(), lonely);
+  const std::string cause =
+      "The file 'video-audio.mp4' couldn't be opened as media: the media module strevio-media.so "
+      "is missing (looked for " +
+      folder.file("bin/strevio-media.so") + ", " + folder.file("lib/strevio/strevio-media.so") + ")";
+
+  ProcessOutput probed = test::runProgram(lonely, {"probe", path});
+  EXPECT_EQ(probed.exitCode, 1);
+  EXPECT_EQ(probed.out, "");
+  EXPECT_EQ(probed.err, "Error: " + cause + "\n");
+
+  ProcessOutput version = test::runProgram(lonely, {"--version"});
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+
+  test::ScopedHome home;
+  ProcessOutput doctor = test::runProgram(lonely, {"doctor", path, "--json"});
+  auto value = platform::JsonReader::parse(doctor.out);
+  ASSERT_TRUE(value.has_value()) << doctor.out << doctor.err;
+  bool found = false;
+  for (const auto& check : value->at("checks")) {
+    if (check.at("detail").get<std::string>().find("Media probe unavailable for 'video-audio.mp4': " + cause) ==
+        std::string::npos) {
+      continue;
+    }
+    found = true;
+    EXPECT_EQ(check.at("status"), "fail") << check.dump();
+  }
+  EXPECT_TRUE(found) << doctor.out;
+  EXPECT_NE(doctor.exitCode, 0);
 }
 
 TEST(ProbeCommand, FormatsTheSummaryFromTheReport) {

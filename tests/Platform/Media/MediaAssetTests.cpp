@@ -1,4 +1,5 @@
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/MediaModule.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -68,10 +70,14 @@ TEST(MediaAsset, DescribesTheTracksOfGeneratedSamples) {
       // Cover art is a picture, not a video track.
       {SampleMedia::coverArtMP4, "mov,mp4,m4a,3gp,3g2,mj2", {0, 1, 0, 1}, std::nullopt, 0, stereo44k, 3.0},
   };
+  if (!strevio::test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed: none of the samples can be made";
   for (const Case& c : cases) {
     SCOPED_TRACE(strevio::test::sampleFileName(c.sample));
     auto path = strevio::test::sampleMedia(c.sample);
-    if (!path) GTEST_SKIP() << "ffmpeg is missing or cannot make this sample";
+    if (!path) {
+      ADD_FAILURE() << "ffmpeg is installed but could not make this sample";
+      continue;
+    }
     MediaAsset asset = MediaAsset::open(*path);
     EXPECT_EQ(asset.path(), *path);
     EXPECT_EQ(asset.formatName(), c.formatName);
@@ -147,11 +153,15 @@ TEST(MediaAsset, AppliesATransformToASize) {
 
 // Files the probe must refuse without hanging, crashing or reading anything else.
 TEST(MediaAsset, RefusesWhatIsNoMediaFileItCanInspect) {
+  // The picture and the truncated sample are rows of the table like the others: without them it tests less.
+  if (!strevio::test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed: two rows cannot be made";
   TemporaryDirectory folder;
   std::string fifo = folder.file("pipe.mp4");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string png = folder.file("picture.png");
-  bool havePicture = strevio::test::runFFmpeg({"-f", "lavfi", "-i", "color=blue:size=16x16", "-frames:v", "1", png});
+  ASSERT_TRUE(strevio::test::runFFmpeg({"-f", "lavfi", "-i", "color=blue:size=16x16", "-frames:v", "1", png}));
+  auto truncated = strevio::test::sampleMedia(SampleMedia::truncatedMP4);
+  ASSERT_TRUE(truncated.has_value()) << "ffmpeg is installed but could not make the truncated sample";
 
   struct Case {
     std::string path;
@@ -201,18 +211,14 @@ TEST(MediaAsset, RefusesWhatIsNoMediaFileItCanInspect) {
                     "m=video 5004 RTP/AVP 96\na=rtpmap:96 H264/90000\n"),
        MediaAssetError::Reason::refusedFormat, ""},
   };
-  if (havePicture) {
-    // A name with a frame-number pattern would open a whole image sequence.
-    std::string sequence = folder.write("frame%03d.png", strevio::test::readFileOrEmpty(png));
-    cases.push_back({sequence, MediaAssetError::Reason::refusedFormat,
-                     "The file 'frame%03d.png' couldn't be opened as media: its format (image2) refers to other files "
-                     "or addresses and is not inspected"});
-  }
-  if (auto truncated = strevio::test::sampleMedia(SampleMedia::truncatedMP4)) {
-    cases.push_back({*truncated, MediaAssetError::Reason::unsupportedMedia,
-                     "The file 'truncated.mp4' couldn't be opened as media: Invalid data found when processing input "
-                     "(moov atom not found)"});
-  }
+  // A name with a frame-number pattern would open a whole image sequence.
+  std::string sequence = folder.write("frame%03d.png", strevio::test::readFileOrEmpty(png));
+  cases.push_back({sequence, MediaAssetError::Reason::refusedFormat,
+                   "The file 'frame%03d.png' couldn't be opened as media: its format (image2) refers to other files "
+                   "or addresses and is not inspected"});
+  cases.push_back({*truncated, MediaAssetError::Reason::unsupportedMedia,
+                   "The file 'truncated.mp4' couldn't be opened as media: Invalid data found when processing input "
+                   "(moov atom not found)"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     try {
@@ -232,15 +238,190 @@ TEST(MediaAsset, RefusesWhatIsNoMediaFileItCanInspect) {
   }
 }
 
-TEST(MediaAsset, OpensASinglePictureThatNamesNoSequence) {
+// Only audio and video containers are media: a picture or a subtitle file that FFmpeg could read is not.
+TEST(MediaAsset, OpensAudioAndVideoContainersOnly) {
+  if (!strevio::test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed: no row can be made";
   TemporaryDirectory folder;
-  std::string png = folder.file("still.png");
-  if (!strevio::test::runFFmpeg({"-f", "lavfi", "-i", "color=blue:size=16x16", "-frames:v", "1", png})) {
-    GTEST_SKIP() << "ffmpeg is missing";
+  const std::vector<std::string> video = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=0.5"};
+  const std::vector<std::string> audio = {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=0.5"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> input;
+    std::vector<std::string> encoding;
+    std::string formatName;  // empty: refused
+    MediaTrackKind firstTrack = MediaTrackKind::video;
+  };
+  const std::string cue = folder.write("cue.srt", "1\n00:00:00,000 --> 00:00:00,400\nHello\n");
+  const Case cases[] = {
+      {"clip.wav", audio, {"-c:a", "pcm_s16le"}, "wav", MediaTrackKind::audio},
+      {"clip.mp3", audio, {"-c:a", "libmp3lame"}, "mp3", MediaTrackKind::audio},
+      {"clip.flac", audio, {"-c:a", "flac"}, "flac", MediaTrackKind::audio},
+      {"clip.ogg", audio, {"-c:a", "libvorbis"}, "ogg", MediaTrackKind::audio},
+      {"clip.aiff", audio, {"-c:a", "pcm_s16be"}, "aiff", MediaTrackKind::audio},
+      {"clip.aac", audio, {"-c:a", "aac"}, "aac", MediaTrackKind::audio},
+      {"clip.ac3", audio, {"-c:a", "ac3"}, "ac3", MediaTrackKind::audio},
+      {"clip.caf", audio, {"-c:a", "pcm_s16le"}, "caf", MediaTrackKind::audio},
+      {"clip.wma", audio, {"-c:a", "wmav2"}, "asf", MediaTrackKind::audio},
+      {"clip.avi", video, {"-c:v", "mpeg4"}, "avi", MediaTrackKind::video},
+      {"clip.ts", video, {"-c:v", "mpeg2video"}, "mpegts", MediaTrackKind::video},
+      {"clip.mpg", video, {"-c:v", "mpeg2video", "-f", "vob"}, "mpeg", MediaTrackKind::video},
+      {"clip.flv", video, {"-c:v", "flv"}, "flv", MediaTrackKind::video},
+      {"clip.3gp", video, {"-c:v", "h263", "-s", "176x144"}, "mov,mp4,m4a,3gp,3g2,mj2", MediaTrackKind::video},
+      {"clip.webm", video, {"-c:v", "libvpx"}, "matroska,webm", MediaTrackKind::video},
+      {"clip.h264", video, {"-c:v", "libx264", "-f", "h264"}, "h264", MediaTrackKind::video},
+      {"clip.hevc", video, {"-c:v", "libx265", "-f", "hevc"}, "hevc", MediaTrackKind::video},
+      {"still.png", video, {"-frames:v", "1"}, ""},
+      {"still.jpg", video, {"-frames:v", "1"}, ""},
+      {"cues.vtt", {"-i", cue}, {}, ""},
+      {"cues.ass", {"-i", cue}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.input;
+    arguments.insert(arguments.end(), c.encoding.begin(), c.encoding.end());
+    arguments.push_back(folder.file(c.name));
+    if (!strevio::test::runFFmpeg(arguments)) {
+      ADD_FAILURE() << "ffmpeg is installed but could not make this row";
+      continue;
+    }
+    if (c.formatName.empty()) {
+      try {
+        MediaAsset::open(folder.file(c.name));
+        ADD_FAILURE() << "opened";
+      } catch (const MediaAssetError& error) {
+        EXPECT_EQ(error.reason(), MediaAssetError::Reason::unsupportedMedia);
+        std::string message = error.what();
+        EXPECT_EQ(message.rfind("The file '" + c.name + "' couldn't be opened as media: its format (", 0), 0u)
+            << message;
+        EXPECT_NE(message.find(") is not an audio or video container"), std::string::npos) << message;
+      }
+      continue;
+    }
+    MediaAsset asset = MediaAsset::open(folder.file(c.name));
+    EXPECT_EQ(asset.formatName(), c.formatName);
+    ASSERT_FALSE(asset.tracks().empty());
+    EXPECT_EQ(asset.tracks().front().kind, c.firstTrack);
   }
-  MediaAsset asset = MediaAsset::open(png);
-  ASSERT_EQ(asset.tracks().size(), 1u);
-  EXPECT_EQ(asset.tracks().front().naturalSize, (MediaSize{16, 16}));
+}
+
+// How many bytes this process has read through system calls so far, when Linux tells.
+std::optional<uint64_t> bytesReadByProcess() {
+  std::string io = strevio::test::readFileOrEmpty("/proc/self/io");
+  std::size_t at = io.find("rchar: ");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stoull(io.substr(at + 7));
+}
+
+// A preallocated download is all zeros; raw-stream demuxers find no frame in it and would read it whole.
+TEST(MediaAsset, StopsReadingAZeroFilledFileAtTheBudget) {
+  TemporaryDirectory folder;
+  constexpr off_t kSize = off_t{1} << 30;
+  for (const char* name : {"zeros.h264", "zeros.hevc", "zeros.mp3", "zeros.ac3", "zeros.dts", "zeros.m4v"}) {
+    SCOPED_TRACE(name);
+    std::string path = folder.file(name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kSize), 0);  // sparse: it costs no disk
+    ::close(fd);
+    std::optional<uint64_t> before = bytesReadByProcess();
+    try {
+      MediaAsset::open(path);
+      ADD_FAILURE() << "opened";
+    } catch (const MediaAssetError& error) {
+      EXPECT_EQ(error.reason(), MediaAssetError::Reason::unreadable) << error.what();
+      EXPECT_EQ(std::string(error.what()), "The file '" + std::string(name) +
+                                               "' couldn't be opened as media: no media description was found within "
+                                               "the first 64 MiB");
+    }
+    std::optional<uint64_t> after = bytesReadByProcess();
+    if (before && after) {
+      EXPECT_LT(*after - *before, uint64_t{80} << 20);
+    }
+    ::unlink(path.c_str());
+  }
+}
+
+// The module is looked for beside the executable and in an installed prefix, and nowhere an input names.
+TEST(MediaModuleLocations, FollowTheExecutable) {
+  struct Case {
+    std::string executable;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"/opt/strevio/bin/strevio", {"/opt/strevio/bin/strevio-media.so", "/opt/strevio/lib/strevio/strevio-media.so"}},
+      {"/usr/local/bin/strevio", {"/usr/local/bin/strevio-media.so", "/usr/local/lib/strevio/strevio-media.so"}},
+      {"/strevio", {"/strevio-media.so", "/lib/strevio/strevio-media.so"}},
+      {"strevio", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MediaModule::candidateLocations(c.executable), c.expected) << c.executable;
+}
+
+TEST(MediaModuleLocations, FindTheModuleOfTheBuildFolderFromATestProgram) {
+  std::vector<std::string> candidates =
+      MediaModule::candidateLocations(std::filesystem::read_symlink("/proc/self/exe"));
+  std::size_t found = 0;
+  for (const std::string& candidate : candidates) {
+    if (std::filesystem::is_regular_file(candidate)) ++found;
+  }
+  EXPECT_GE(found, 1u) << ::testing::PrintToString(candidates);
+}
+
+// Points the loader at another file for the test and back to the real module afterwards.
+class ModuleOverride {
+ public:
+  explicit ModuleOverride(const std::string& path) { MediaModule::useModuleAt(path); }
+  ~ModuleOverride() { MediaModule::useDefaultLocations(); }
+  ModuleOverride(const ModuleOverride&) = delete;
+  ModuleOverride& operator=(const ModuleOverride&) = delete;
+};
+
+// A library the process already has and that is certainly no media module.
+std::string loadedCLibrary() {
+  std::string maps = strevio::test::readFileOrEmpty("/proc/self/maps");
+  std::size_t at = maps.find("/libc.so.6");
+  if (at == std::string::npos) return {};
+  std::size_t start = maps.rfind(' ', at) + 1;
+  return maps.substr(start, at + 10 - start);
+}
+
+TEST(MediaModule, AMissingOrUnusableModuleIsAClearFailureNamingIt) {
+  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoWithAudioMP4);
+  TemporaryDirectory folder;
+  struct Case {
+    std::string module;
+    std::string cause;
+  };
+  std::vector<Case> cases = {
+      {folder.file("strevio-media.so"),
+       "the media module strevio-media.so is missing (looked for " + folder.file("strevio-media.so") + ")"},
+      {folder.write("garbage.so", "not a shared object\n"),
+       "the media module " + folder.file("garbage.so") + " could not be loaded: "},
+  };
+  if (std::string libc = loadedCLibrary(); !libc.empty()) {
+    cases.push_back({libc, "the media module " + libc +
+                               " has no entry point strevio_media_read_v1 (it belongs to another version)"});
+  } else {
+    ADD_FAILURE() << "the C library is not among this process's mappings";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ModuleOverride override(c.module);
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the outcome is kept, and stays a clean failure
+      try {
+        MediaAsset::open(path);
+        ADD_FAILURE() << "opened";
+      } catch (const MediaAssetError& error) {
+        EXPECT_EQ(error.reason(), MediaAssetError::Reason::moduleUnavailable);
+        EXPECT_EQ(
+            std::string(error.what()).rfind("The file 'video-audio.mp4' couldn't be opened as media: " + c.cause, 0),
+            0u)
+            << error.what();
+      }
+    }
+  }
+  // Back to the real module.
+  EXPECT_EQ(MediaAsset::open(path).tracks().size(), 2u);
 }
 
 // Runs the function with standard output and standard error sent to a file; returns what was written.

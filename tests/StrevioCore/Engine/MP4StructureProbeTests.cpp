@@ -1,8 +1,14 @@
 #include "StrevioCore/Engine/MP4StructureProbe.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "Platform/Files/ReadOnlyFile.h"
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Url/Url.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
@@ -174,6 +180,73 @@ TEST_F(MP4StructureProbeTest, UnreadableFilesGiveTheEmptyProbe) {
   // A logical size below 8 is not walked, whatever the file holds.
   const std::string path = dir.write("short.mp4", box("ftyp"));
   EXPECT_EQ(PartialMediaPreflightEngine::inspectMP4Structure(path, 7), empty);
+}
+
+// Counts the opens of one file while it lives, through inotify; nullopt when the system offers none.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+
+  // The opens since the last call; the events are queued before the open returns.
+  std::optional<int> opens() {
+    if (fd_ < 0) return std::nullopt;
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+};
+
+// The head sniff and the box walk read one descriptor: one open per inspection, and one file even if the
+// name is replaced meanwhile.
+TEST_F(MP4StructureProbeTest, OneInspectionOpensTheFileOnce) {
+  std::string bytes = box("ftyp");
+  for (int i = 0; i < 70; ++i) bytes += box("free");
+  bytes += box("mdat", 1000);
+  const std::string path = dir.write("many-boxes.mp4", bytes);
+  OpenCounter counter(path);
+  if (!counter.opens()) GTEST_SKIP() << "inotify is not available here, so opens cannot be counted";
+
+  const auto walked = PartialMediaPreflightEngine::inspectMP4Structure(path, static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(walked.discoveredBoxes.size(), 64u);  // 64 headers, then a tail search that finds no index
+  EXPECT_EQ(counter.opens(), 1);
+
+  const auto report = PartialMediaPreflightEngine::inspectLocalFile(platform::Url::fileURL(path), true);
+  EXPECT_EQ(report.detectedContainer, DetectedMediaContainer::mp4);
+  ASSERT_TRUE(report.mp4Structure.has_value());
+  EXPECT_EQ(report.mp4Structure->discoveredBoxes, walked.discoveredBoxes);
+  EXPECT_EQ(counter.opens(), 1);
+}
+
+TEST_F(MP4StructureProbeTest, ReadsTheFileItOpenedWhenTheNameIsReplaced) {
+  const std::string first = box("ftyp") + box("moov", 40) + box("mdat", 100);
+  const std::string path = dir.write("swapped.mp4", first);
+  const platform::ReadOnlyFile file = platform::ReadOnlyFile::open(path);
+  const std::string replacement = dir.write("other.mp4", box("ftyp") + box("mdat", 100) + box("free", 0));
+  ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+  const auto result = PartialMediaPreflightEngine::inspectMP4Structure(file, static_cast<int64_t>(first.size()));
+  EXPECT_EQ(result, (MP4StructureProbe{true, true, true, true, false, {"ftyp", "moov", "mdat"}}));
 }
 
 TEST(MP4StructureProbe, FailedReadKeepsWhatWasFound) {

@@ -79,10 +79,14 @@ TEST(MediaFileProbe, ReportsEachSample) {
       {SampleMedia::subtitlesMKV, 320, 240, 25.0, "avc1", false, 1, 1, 3, 48000.0, 2},
       {SampleMedia::coverArtMP4, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, 0, 1, 0, 44100.0, 2},
   };
+  if (!test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed: none of the samples can be made";
   for (const Case& c : cases) {
     SCOPED_TRACE(test::sampleFileName(c.sample));
     auto path = test::sampleMedia(c.sample);
-    if (!path) GTEST_SKIP() << "ffmpeg is missing or cannot make this sample";
+    if (!path) {
+      ADD_FAILURE() << "ffmpeg is installed but could not make this sample";
+      continue;
+    }
     MediaFileProbeReport report = probe(*path);
     EXPECT_EQ(report.path, *path);
     EXPECT_EQ(report.fileName, test::sampleFileName(c.sample));
@@ -108,17 +112,42 @@ TEST(MediaFileProbe, ReportsEachSample) {
 
 TEST(MediaFileProbe, GivesNoBitRateWhenTheDurationIsUnknown) {
   TemporaryDirectory folder;
-  std::string picture = folder.file("still.png");
-  if (!test::runFFmpeg({"-f", "lavfi", "-i", "color=blue:size=16x16", "-frames:v", "1", picture})) {
+  // A raw H.264 stream has no container to tell its duration.
+  std::string stream = folder.file("camera.h264");
+  if (!test::runFFmpeg(
+          {"-f", "lavfi", "-i", "testsrc=size=16x16:rate=10:duration=1", "-c:v", "libx264", "-f", "h264", stream})) {
     GTEST_SKIP() << "ffmpeg is missing";
   }
-  MediaFileProbeReport report = probe(picture);
+  MediaFileProbeReport report = probe(stream);
   EXPECT_EQ(report.durationSeconds, 0);
   EXPECT_EQ(report.estimatedBitrateKbps, std::nullopt);
   EXPECT_EQ(report.width, 16);
   EXPECT_EQ(report.height, 16);
-  // The MP4 family's code for PNG is "png " with a blank, which is trimmed.
-  EXPECT_EQ(report.videoCodecFourCC, std::optional<std::string>("png"));
+  EXPECT_EQ(report.videoCodecFourCC, std::optional<std::string>("avc1"));
+}
+
+TEST(MediaFileProbe, PassesOnWhatIsNoAudioOrVideoAsTheAssetLayersError) {
+  TemporaryDirectory folder;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string format;
+  };
+  const Case cases[] = {
+      {"talk.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n", "srt"},
+      {"cues.webvtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\n", "webvtt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      probe(folder.write(c.name, c.bytes));
+      ADD_FAILURE() << "probed";
+    } catch (const platform::MediaAssetError& error) {
+      EXPECT_EQ(error.reason(), platform::MediaAssetError::Reason::unsupportedMedia);
+      EXPECT_EQ(std::string(error.what()), "The file '" + c.name + "' couldn't be opened as media: its format (" +
+                                               c.format + ") is not an audio or video container");
+    }
+  }
 }
 
 TEST(MediaFileProbe, NamesTheStandardizedPathOfAMissingFile) {

@@ -1,0 +1,161 @@
+#include "Platform/Media/MediaModule.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "Platform/Files/FilePaths.h"
+
+namespace platform {
+namespace {
+
+struct LoaderState {
+  std::mutex mutex;
+  bool attempted = false;
+  StrevioMediaReadFunction entryPoint = nullptr;
+  std::string failure;
+  std::optional<std::string> onlyCandidate;
+  StrevioMediaReadFunction linkedEntryPoint = nullptr;
+};
+
+LoaderState& state() {
+  static LoaderState shared;
+  return shared;
+}
+
+std::string executablePath() {
+  char buffer[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return {};
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string joinedList(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) {
+    if (!text.empty()) text += ", ";
+    text += path;
+  }
+  return text;
+}
+
+// Runs under the state's mutex: dlerror's text belongs to the calling thread, but the outcome is shared.
+void load(LoaderState& loader) {
+  std::vector<std::string> candidates = loader.onlyCandidate ? std::vector<std::string>{*loader.onlyCandidate}
+                                                             : MediaModule::candidateLocations(executablePath());
+  std::string chosen;
+  for (const std::string& candidate : candidates) {
+    if (isRegularFile(candidate)) {
+      chosen = candidate;
+      break;
+    }
+  }
+  if (chosen.empty()) {
+    loader.failure = fmt::format("the media module {} is missing (looked for {})", MediaModule::kFileName,
+                                 candidates.empty() ? std::string("no location") : joinedList(candidates));
+    return;
+  }
+  // RTLD_LOCAL: FFmpeg's symbols stay out of the program's namespace.
+  void* handle = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* cause = ::dlerror();
+    loader.failure =
+        fmt::format("the media module {} could not be loaded: {}", chosen, cause ? cause : "unknown error");
+    return;
+  }
+  // The module stays loaded for the life of the process: FFmpeg keeps process-wide state.
+  void* symbol = ::dlsym(handle, STREVIO_MEDIA_ENTRY_POINT);
+  if (symbol == nullptr) {
+    loader.failure = fmt::format("the media module {} has no entry point {} (it belongs to another version)", chosen,
+                                 STREVIO_MEDIA_ENTRY_POINT);
+    return;
+  }
+  loader.entryPoint = reinterpret_cast<StrevioMediaReadFunction>(symbol);
+}
+
+}  // namespace
+
+StrevioMediaReadFunction MediaModule::entryPoint(std::string& failure) {
+  LoaderState& loader = state();
+  std::lock_guard lock(loader.mutex);
+  if (loader.linkedEntryPoint != nullptr) return loader.linkedEntryPoint;
+  if (!loader.attempted) {
+    loader.attempted = true;
+    load(loader);
+  }
+  if (loader.entryPoint == nullptr) failure = loader.failure;
+  return loader.entryPoint;
+}
+
+std::vector<std::string> MediaModule::candidateLocations(const std::string& executablePath) {
+  std::vector<std::string> candidates;
+  if (executablePath.empty() || executablePath.front() != '/') return candidates;
+  const std::string folder = FilePaths::deletingLastComponent(executablePath);
+  candidates.push_back(FilePaths::appending(folder, kFileName));
+  const std::string prefix = FilePaths::deletingLastComponent(folder);
+  candidates.push_back(
+      FilePaths::appending(prefix.empty() ? std::string("/") : prefix, std::string("lib/strevio/") + kFileName));
+#ifdef STREVIO_BUILD_DIRECTORY
+  // Test and benchmark programs sit in subfolders of the build folder, the module at its top.
+  const std::string buildFolder = STREVIO_BUILD_DIRECTORY;
+  if (!buildFolder.empty() && folder.size() > buildFolder.size() &&
+      folder.compare(0, buildFolder.size(), buildFolder) == 0 && folder[buildFolder.size()] == '/') {
+    candidates.push_back(FilePaths::appending(buildFolder, kFileName));
+  }
+#endif
+  return candidates;
+}
+
+void MediaModule::useModuleAt(const std::string& path) {
+  LoaderState& loader = state();
+  std::lock_guard lock(loader.mutex);
+  loader.onlyCandidate = path;
+  loader.linkedEntryPoint = nullptr;
+  loader.attempted = false;
+  loader.entryPoint = nullptr;
+  loader.failure.clear();
+}
+
+void MediaModule::useEntryPoint(StrevioMediaReadFunction entryPoint) {
+  LoaderState& loader = state();
+  std::lock_guard lock(loader.mutex);
+  loader.linkedEntryPoint = entryPoint;
+}
+
+void MediaModule::useDefaultLocations() {
+  LoaderState& loader = state();
+  std::lock_guard lock(loader.mutex);
+  loader.onlyCandidate.reset();
+  loader.linkedEntryPoint = nullptr;
+  loader.attempted = false;
+  loader.entryPoint = nullptr;
+  loader.failure.clear();
+}
+
+}  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STREVIO_MEDIA_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STREVIO_MEDIA_LSAN 1
+#endif
+#endif
+#ifdef STREVIO_MEDIA_LSAN
+// Sanitizer builds only: libsrt, which libavformat pulls in, leaves one allocation of its load-time
+// initializer unreachable when the module is loaded on a worker thread. It is not ours to free.
+// Quietly, so that the end-to-end tests still see a clean standard error.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsrt-gnutls.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif

@@ -1,0 +1,33 @@
+#pragma once
+// Finds and loads the FFmpeg-backed media module the first time a media file is opened.
+//
+// The module is looked for only where this installation put it, derived from the running executable:
+// next to it (the build folder), in ../lib/strevio/ (an installed prefix, the executable in bin/), and,
+// for the tests and benchmarks in subfolders of the build folder, at the top of the folder the
+// library was built in. No environment variable or input can point it at another library.
+#include <string>
+#include <vector>
+
+#include "Platform/Media/MediaModuleInterface.h"
+
+namespace platform {
+
+class MediaModule {
+ public:
+  static constexpr const char* kFileName = "strevio-media.so";
+
+  // The module's entry point, loading it on the first call. Null when it is missing or unusable;
+  // failure then names the module and the cause. The outcome of the first load is kept.
+  static StrevioMediaReadFunction entryPoint(std::string& failure);
+
+  // The files tried, in order, for an executable at the given path.
+  static std::vector<std::string> candidateLocations(const std::string& executablePath);
+
+  // For tests and the fuzzer: the next load tries only this file, or uses a reader linked into the
+  // program; useDefaultLocations() goes back to the search above. A module once loaded stays loaded.
+  static void useModuleAt(const std::string& path);
+  static void useEntryPoint(StrevioMediaReadFunction entryPoint);
+  static void useDefaultLocations();
+};
+
+}  // namespace platform
