@@ -85,6 +85,8 @@ for name in $fuzzers; do
   for seed in "fuzz/corpus/$name" "fuzz/regressions/$name"; do
     if [ -d "$seed" ]; then cp -r "$seed/." "$work/corpus/" 2>/dev/null || true; fi
   done
+  # The media reader starts from real files, made here since no media is committed.
+  if [ "$name" = MediaAssetFuzzer ]; then fuzz/make-media-seeds.sh "$work/corpus"; fi
   size_options=()
   if [[ "$text_readers" == *" $name"[[:space:]]* ]]; then size_options=(-max_len=1048576 -len_control=0); fi
   if "$root/build-fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 -timeout=20 \
