@@ -5,7 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Files/FileReadHandle.h"
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/ReadOnlyFile.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Net/LoopbackListenerError.h"
 #include "Platform/Text/UnicodeText.h"
@@ -170,17 +171,26 @@ asio::awaitable<void> LocalHLSStreamServer::streamFileRange(platform::LoopbackCo
                                                             const std::string& path, int64_t offset, int64_t length,
                                                             Options options) {
   if (length <= 0) co_return;
-  const auto file = platform::FileReadHandle::open(path);
-  if (!file) co_return;
+  std::optional<platform::ReadOnlyFile> file;
+  try {
+    file.emplace(platform::ReadOnlyFile::open(path));
+  } catch (const platform::FileError&) {
+    co_return;  // gone or replaced by something that is no regular file since the headers went out
+  }
   int64_t remaining = length;
   while (remaining > 0) {
     const auto chunkSize = static_cast<std::size_t>(std::min<int64_t>(remaining, kStreamChunkSize));
     // A file that shrank ends the stream early; one that grew is sent only up to the announced length.
-    const std::optional<std::string> chunk = file->read(offset, chunkSize);
-    if (!chunk || chunk->empty()) co_return;
-    if (!co_await connection.sendAll(*chunk, after(options.sendTimeout))) co_return;
-    offset += static_cast<int64_t>(chunk->size());
-    remaining -= static_cast<int64_t>(chunk->size());
+    std::string chunk;
+    try {
+      chunk = file->readAt(offset, chunkSize);
+    } catch (const platform::FileError&) {
+      co_return;
+    }
+    if (chunk.empty()) co_return;
+    if (!co_await connection.sendAll(chunk, after(options.sendTimeout))) co_return;
+    offset += static_cast<int64_t>(chunk.size());
+    remaining -= static_cast<int64_t>(chunk.size());
   }
 }
 
