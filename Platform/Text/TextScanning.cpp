@@ -161,27 +161,45 @@ std::size_t findCharacter(std::string_view text, char c, std::size_t from) {
   return at;
 }
 
-bool isValidUTF8(std::string_view bytes) {
-  std::size_t i = 0;
+namespace {
+
+constexpr uint64_t kHighs = detail::kEveryHighBit;
+
+uint64_t loadWord(std::string_view text, std::size_t i) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data() + i, sizeof word);
+  return word;
+}
+
+// The offset of the first byte that ends the valid text: ill-formed UTF-8, or NUL when `refuseNul`.
+template <bool refuseNul>
+std::size_t scanText(std::string_view bytes, std::size_t i) {
   while (i < bytes.size()) {
     if (bytes.size() - i >= 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      const uint64_t word = loadWord(bytes, i);
+      if ((word & kHighs) == 0 && (!refuseNul || detail::zeroBytes(word) == 0)) {
         i += 8;
         continue;
       }
     }
-    if (byteAt(bytes, i) < 0x80) {
+    const unsigned char byte = byteAt(bytes, i);
+    if (byte < 0x80) {
+      if (refuseNul && byte == 0) return i;
       ++i;
       continue;
     }
     const UTF8::Step step = UTF8::decodeStep(bytes, i);
-    if (!step.valid) return false;
+    if (!step.valid) return i;
     i += step.length;
   }
-  return true;
+  return bytes.size();
 }
+
+}  // namespace
+
+bool isValidUTF8(std::string_view bytes) { return scanText<false>(bytes, 0) == bytes.size(); }
+
+std::size_t firstNonTextOffset(std::string_view bytes, std::size_t from) { return scanText<true>(bytes, from); }
 
 std::string_view characterPrefix(std::string_view text, std::size_t count) {
   std::size_t i = 0;

@@ -98,6 +98,52 @@ TEST(TextScanning, UTF8Validity) {
   EXPECT_FALSE(TextScanning::isValidUTF8("0123456789abcde\xC3"));
   EXPECT_FALSE(TextScanning::isValidUTF8("\xED\xA0\x80"));  // a surrogate
   EXPECT_FALSE(TextScanning::isValidUTF8("\xC0\xAF"));      // overlong
+  EXPECT_TRUE(TextScanning::isValidUTF8(std::string("a\0b", 3)));  // NUL is UTF-8, though no text
+}
+
+TEST(TextScanning, FirstNonTextOffset) {
+  using namespace std::string_literals;
+  struct Row {
+    std::string text;
+    std::size_t from;
+    std::size_t expected;
+  };
+  const Row rows[] = {
+      {"", 0, 0},
+      {"plain ascii text longer than eight bytes", 0, 40},
+      {"caf\xC3\xA9 and more", 0, 14},
+      {"0123456789abcdef\0tail"s, 0, 16},  // NUL in the second word
+      {"ab\0"s, 0, 2},
+      {"\0\0\0\0\0\0\0\0\0\0"s, 0, 0},
+      {"abc\xE9 and more ascii", 0, 3},
+      {"0123456789abcde\xC3", 0, 15},  // cut short by the end
+      {"0123456789abcde\xC3\xA9", 0, 17},
+      {"ab\0cdefghijklmn"s, 3, 15},  // from an offset
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(TextScanning::firstNonTextOffset(row.text, row.from), row.expected) << row.text;
+  }
+}
+
+TEST(TextScanning, FindAnyOf) {
+  const std::string_view text = "#EXTINF:-1 tvg-name=\"Doe, John\" group-title=\"Talk\",Show";
+  EXPECT_EQ((TextScanning::findAnyOf<'"', ','>(text)), text.find('"'));
+  EXPECT_EQ((TextScanning::findAnyOf<'"', ','>(text, 21)), text.find(','));
+  EXPECT_EQ((TextScanning::findAnyOf<'='>(text, 20)), text.find('=', 20));
+  EXPECT_EQ((TextScanning::findAnyOf<'|'>(text)), text.size());
+  EXPECT_EQ((TextScanning::findAnyOf<'w'>(text)), text.size() - 1);  // in the short tail
+  EXPECT_EQ((TextScanning::findAnyOf<'a'>(text, text.size())), text.size());
+  // Every position of a match and every start, across word boundaries.
+  for (std::size_t length = 0; length < 20; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string probe(length, '\x80');
+      if (at < length) probe[at] = ',';
+      for (std::size_t from = 0; from <= length; ++from) {
+        const std::size_t expected = at < length && from <= at ? at : length;
+        EXPECT_EQ((TextScanning::findAnyOf<'"', ','>(probe, from)), expected) << length << " " << at << " " << from;
+      }
+    }
+  }
 }
 
 }  // namespace
