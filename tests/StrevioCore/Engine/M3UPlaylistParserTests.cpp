@@ -484,19 +484,44 @@ TEST(M3UPlaylistParser, RefusesHugeFilesAndPreallocatedZeros) {
 }
 
 TEST(M3UPlaylistParser, NeverFailsOnGarbage) {
-  const std::string inputs[] = {
-      "",
-      "\n\n\n",
-      "#EXTINF",
-      "#EXTINF:\"\"\"\",,,,",
-      std::string("\0\0\xFF\xFE#EXTINF:-1,\x80\n\xC3", 18),
-      "[playlist]\n=\nFile1=\n=x\n",
-      "#EXTINF:-1 tvg-logo=\"http://[::1\",x\nhttp://[::1/a\n",
+  using Rows = std::vector<std::string>;
+  struct Row {
+    std::string input;
+    Rows underFileBase;
+    Rows underWebBase;
   };
-  for (const auto& input : inputs) {
-    EXPECT_NO_THROW(parse(input, kFileBase));
-    EXPECT_NO_THROW(parse(input, kWebBase));
-    EXPECT_NO_THROW(parse(input));
+  const Row table[] = {
+      {"", {}, {}},
+      {"\n\n\n", {}, {}},
+      {"#EXTINF", {}, {}},
+      {"#EXTINF:\"\"\"\",,,,", {}, {}},
+      // Lines that are no directive are relative entries, their bytes escaped as written; a title that
+      // would not be UTF-8 falls back to the host, or to the whole address.
+      {std::string("\0\0\xFF\xFE#EXTINF:-1,\x80\n\xC3", 18),
+       {"file:///a/b/%00%00%FF%FE%23EXTINF:-1,%80 | file:///a/b/%00%00%FF%FE%23EXTINF:-1,%80 | -",
+        "file:///a/b/%C3 | file:///a/b/%C3 | -"},
+       {"example.com | https://example.com/lists/%00%00%FF%FE#EXTINF:-1,%80 | -",
+        "example.com | https://example.com/lists/%C3 | -"}},
+      // A PLS without one accepted entry is read as M3U.
+      {"[playlist]\n=\nFile1=\n=x\n",
+       {"[playlist] | file:///a/b/%5Bplaylist%5D | -", "= | file:///a/b/= | -", "File1= | file:///a/b/File1= | -",
+        "=x | file:///a/b/=x | -"},
+       {"[playlist] | https://example.com/lists/%5Bplaylist%5D | -", "= | https://example.com/lists/= | -",
+        "File1= | https://example.com/lists/File1= | -", "=x | https://example.com/lists/=x | -"}},
+      // An address that is no URL at all is a relative name: a file under a file base, and refused under
+      // a web base, where it cannot be resolved. The logo that is no URL is dropped.
+      {"#EXTINF:-1 tvg-logo=\"http://[::1\",x\nhttp://[::1/a\n", {"x | file:///a/b/http:/%5B::1/a | -"}, {}},
+      // A preallocated download: zeros, no line feed, longer than any line that is read.
+      {std::string(M3UPlaylistParser::kLongestLineBytes + 1, '\0'), {}, {}},
+  };
+  for (const auto& row : table) {
+    const std::string label = row.input.substr(0, 40);
+    const auto underFileBase = parse(row.input, kFileBase);
+    EXPECT_EQ(rows(underFileBase), row.underFileBase) << label;
+    EXPECT_EQ(rows(parse(row.input, kWebBase)), row.underWebBase) << label;
+    // Without a base only absolute addresses are entries, and garbage has none.
+    EXPECT_TRUE(parse(row.input).empty()) << label;
+    for (const auto& channel : underFileBase) EXPECT_FALSE(channel.logoURL) << label;
   }
 }
 
