@@ -1,8 +1,7 @@
 // Throughput of the IPTV playlist parser on a generated 100,000-channel extended M3U (about 17 MB):
 // attributes on every #EXTINF line, commas and quotes inside some of them, Cyrillic names on a tenth of
 // the channels, and a third of the entries relative to the list's own location. Reports MB/s of the
-// file's size, in wall time for the whole parser (which reads a list this large on several threads) and
-// for one thread alone.
+// file's size, for the whole parser and for the line reader alone; both run on the calling thread.
 //
 //   PlaylistBench                          runs the benchmarks
 //   PlaylistBench --write-sample <path>    writes the generated list (used by compare-playlists.sh)
@@ -78,15 +77,14 @@ void BM_ParseExtendedM3U(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.counters["channels"] = static_cast<double>(channels);
 }
-// Wall time: lists this large are read on several threads.
-BENCHMARK(BM_ParseExtendedM3U)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseExtendedM3U)->Unit(benchmark::kMillisecond);
 
-// The same work on the calling thread alone.
+// The lines alone, without the sniffing for HLS and PLS and the line-end normalisation.
 void BM_ParseExtendedM3USingleThread(benchmark::State& state) {
   const std::string& text = largePlaylist();
   const platform::Url base = platform::Url::fileURL("/srv/iptv/lists/large.m3u");
   for (auto _ : state) {
-    auto parsed = M3UPlaylistParser::detail::parseExtendedM3U(text, base, 1);
+    auto parsed = M3UPlaylistParser::detail::parseExtendedM3U(text, base);
     benchmark::DoNotOptimize(parsed.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -103,7 +101,7 @@ void BM_ParseExtendedM3UWebBase(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ParseExtendedM3UWebBase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseExtendedM3UWebBase)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
