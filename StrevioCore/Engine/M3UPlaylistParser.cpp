@@ -384,7 +384,6 @@ std::string readFile(const std::string& path) {
 
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
   std::string text;
-  text.reserve(static_cast<std::size_t>(std::max<int64_t>(info.st_size, 0)));
   const auto chunk = std::make_unique<char[]>(kChunkBytes);
   // Known to be text up to here; a UTF-8 sequence cut by the end of a chunk is checked with the next.
   std::size_t checked = 0;
@@ -406,6 +405,8 @@ std::string readFile(const std::string& path) {
     }
     checked = stop;
     if (atEnd) return text;
+    // The whole size once the start has shown text: a file of zeros costs one chunk, not its size.
+    if (text.size() == static_cast<std::size_t>(got)) text.reserve(static_cast<std::size_t>(info.st_size) + 1);
   }
 }
 
