@@ -1,7 +1,8 @@
 // Throughput of the IPTV playlist parser on a generated 100,000-channel extended M3U (about 17 MB):
 // attributes on every #EXTINF line, commas and quotes inside some of them, Cyrillic names on a tenth of
 // the channels, and a third of the entries relative to the list's own location. Reports MB/s of the
-// file's size, for the whole parser and for the line reader alone; both run on the calling thread.
+// file's size, in wall time for the whole parser (which reads a list this large on several threads) and
+// for one thread alone, and MB/s of JSON text for writing the channels' rows as `m3u-list --json` does.
 //
 //   PlaylistBench                          runs the benchmarks
 //   PlaylistBench --write-sample <path>    writes the generated list (used by compare-playlists.sh)
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Files/FileIO.h"
+#include "Platform/Json/JsonStreamWriter.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCore/Engine/M3UPlaylistParser.h"
 
@@ -77,14 +79,15 @@ void BM_ParseExtendedM3U(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
   state.counters["channels"] = static_cast<double>(channels);
 }
-BENCHMARK(BM_ParseExtendedM3U)->Unit(benchmark::kMillisecond);
+// Wall time: lists this large are read on several threads.
+BENCHMARK(BM_ParseExtendedM3U)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The lines alone, without the sniffing for HLS and PLS and the line-end normalisation.
+// The same work on the calling thread alone.
 void BM_ParseExtendedM3USingleThread(benchmark::State& state) {
   const std::string& text = largePlaylist();
   const platform::Url base = platform::Url::fileURL("/srv/iptv/lists/large.m3u");
   for (auto _ : state) {
-    auto parsed = M3UPlaylistParser::detail::parseExtendedM3U(text, base);
+    auto parsed = M3UPlaylistParser::detail::parseExtendedM3U(text, base, 1);
     benchmark::DoNotOptimize(parsed.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -101,7 +104,33 @@ void BM_ParseExtendedM3UWebBase(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ParseExtendedM3UWebBase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseExtendedM3UWebBase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The channels as JSON strings, the way `m3u-list --json` writes its rows (title, address, group):
+// MB/s of the text written.
+void BM_WriteChannelsAsJson(benchmark::State& state) {
+  const auto channels = M3UPlaylistParser::parse(largePlaylist(), platform::Url::fileURL("/srv/iptv/lists/large.m3u"));
+  std::string out;
+  std::size_t written = 0;
+  for (auto _ : state) {
+    out.clear();
+    for (const auto& channel : channels) {
+      out += "{\"title\":";
+      platform::JsonStreamWriter::appendString(out, channel.title);
+      out += ",\"url\":";
+      platform::JsonStreamWriter::appendString(out, channel.url.absoluteString());
+      if (channel.groupTitle) {
+        out += ",\"group\":";
+        platform::JsonStreamWriter::appendString(out, *channel.groupTitle);
+      }
+      out += "},";
+    }
+    written = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_WriteChannelsAsJson)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

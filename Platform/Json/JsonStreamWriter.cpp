@@ -11,15 +11,32 @@
 namespace platform::JsonStreamWriter {
 namespace {
 
-// For each ASCII character, the length of its escape, or 0 when it is written as it is.
-constexpr std::array<unsigned char, 128> makeEscapeLengths() {
-  std::array<unsigned char, 128> lengths{};
-  for (int c = 0; c < 0x20; ++c) lengths[c] = 6;
-  for (char c : {'"', '\\', '/', '\n', '\r', '\t', '\b', '\f'}) lengths[static_cast<unsigned char>(c)] = 2;
-  return lengths;
+// For each ASCII character its escape and the escape's length, 0 when it is written as it is. Kept as
+// constant data: an escape put together on the stack and copied at once stalls the copy.
+struct EscapeTable {
+  char texts[128][6] = {};
+  unsigned char lengths[128] = {};
+};
+
+constexpr EscapeTable makeEscapeTable() {
+  constexpr char kHex[] = "0123456789abcdef";
+  EscapeTable table;
+  for (int c = 0; c < 0x20; ++c) {
+    const char text[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
+    for (int k = 0; k < 6; ++k) table.texts[c][k] = text[k];
+    table.lengths[c] = 6;
+  }
+  const char shortOnes[][2] = {{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'\n', 'n'},
+                               {'\r', 'r'}, {'\t', 't'},   {'\b', 'b'}, {'\f', 'f'}};
+  for (const auto& [c, letter] : shortOnes) {
+    table.texts[static_cast<unsigned char>(c)][0] = '\\';
+    table.texts[static_cast<unsigned char>(c)][1] = letter;
+    table.lengths[static_cast<unsigned char>(c)] = 2;
+  }
+  return table;
 }
 
-constexpr std::array<unsigned char, 128> kEscapeLengths = makeEscapeLengths();
+constexpr EscapeTable kEscapes = makeEscapeTable();
 
 // Whether any byte of the eight at `at` needs an escape or is not ASCII.
 bool wordNeedsCare(const char* at) {
@@ -31,35 +48,6 @@ bool wordNeedsCare(const char* at) {
   const uint64_t controls = (word - kEveryByte * 0x20) & ~word & kEveryHighBit;
   return ((word & kEveryHighBit) | controls | zeroBytes(word ^ (kEveryByte * '"')) |
           zeroBytes(word ^ (kEveryByte * '\\')) | zeroBytes(word ^ (kEveryByte * '/'))) != 0;
-}
-
-void appendEscape(std::string& out, unsigned char c, unsigned char length) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  char escape[6] = {'\\', static_cast<char>(c), '0', '0', '0', '0'};
-  switch (c) {
-    case '\n':
-      escape[1] = 'n';
-      break;
-    case '\r':
-      escape[1] = 'r';
-      break;
-    case '\t':
-      escape[1] = 't';
-      break;
-    case '\b':
-      escape[1] = 'b';
-      break;
-    case '\f':
-      escape[1] = 'f';
-      break;
-    default:
-      if (length == 6) {
-        escape[1] = 'u';
-        escape[4] = kHex[c >> 4];
-        escape[5] = kHex[c & 0x0F];
-      }
-  }
-  out.append(escape, length);
 }
 
 }  // namespace
@@ -83,11 +71,11 @@ void appendString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const unsigned char length = kEscapeLengths[c];
+    const unsigned char length = kEscapes.lengths[c];
     if (length != 0) {
       out.append(text.data() + run, i - run);
       run = i + 1;
-      appendEscape(out, c, length);
+      out.append(kEscapes.texts[c], length);
     }
     ++i;
   }

@@ -11,8 +11,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "Platform/Files/FileIO.h"
@@ -294,7 +298,28 @@ std::optional<int64_t> entryNumber(std::string_view key, std::string_view prefix
   return number;
 }
 
-// The channels of the lines of a normalised text.
+// A line that names an entry: not empty, and not a directive or comment (a "#" of its own first).
+bool isEntryLine(std::string_view line) {
+  return !line.empty() && !(line.front() == '#' && scan::isStandaloneCharacter(line, 0));
+}
+
+// The start of the line after the first entry line that starts after `from`, text.size() when there is
+// none. Every entry line leaves nothing pending, so the lines after it read the same on their own.
+std::size_t cutAfterEntryLine(std::string_view text, std::size_t from) {
+  const std::size_t lineFeed = text.find('\n', from);
+  std::size_t start = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (isEntryLine(scan::trimWhitespaceAndNewlines(text.substr(start, end - start)))) {
+      return end == text.size() ? end : end + 1;
+    }
+    start = end + 1;
+  }
+  return text.size();
+}
+
+// The channels of one run of whole lines that starts with nothing pending.
 std::vector<M3UChannelItem> parseLines(std::string_view text, const EntryResolver& resolver) {
   platform::UuidBatch identities;
   std::vector<M3UChannelItem> channels;
@@ -339,6 +364,14 @@ std::vector<M3UChannelItem> parseLines(std::string_view text, const EntryResolve
     pending = PendingEntry{};
   });
   return channels;
+}
+
+// Lists of many megabytes are read in parallel pieces; small ones on the calling thread.
+std::size_t parallelWorkers(std::size_t textSize) {
+  constexpr std::size_t kBytesPerWorker = std::size_t{2} << 20;
+  constexpr std::size_t kMostWorkers = 8;
+  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min({hardware, kMostWorkers, textSize / kBytesPerWorker}));
 }
 
 // A descriptor closed on scope exit.
@@ -438,14 +471,56 @@ std::vector<M3UChannelItem> parse(std::string_view text, const std::optional<pla
     if (!channels.empty()) return channels;
   }
 
-  return detail::parseExtendedM3U(normalized, baseURL);
+  return detail::parseExtendedM3U(normalized, baseURL, parallelWorkers(normalized.size()));
 }
 
 namespace detail {
 
 std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
-                                             const std::optional<platform::Url>& baseURL) {
-  return parseLines(normalizedText, EntryResolver(baseURL));
+                                             const std::optional<platform::Url>& baseURL, std::size_t workers) {
+  const EntryResolver resolver(baseURL);
+  if (workers < 2) return parseLines(normalizedText, resolver);
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < workers; ++k) {
+    const std::size_t cut =
+        cutAfterEntryLine(normalizedText, std::max(cuts.back(), normalizedText.size() / workers * k));
+    if (cut >= normalizedText.size()) break;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(normalizedText.size());
+  if (cuts.size() == 2) return parseLines(normalizedText, resolver);
+
+  std::vector<std::vector<M3UChannelItem>> pieces(cuts.size() - 1);
+  std::vector<std::exception_ptr> failures(pieces.size());
+  auto parsePiece = [&](std::size_t i) {
+    try {
+      pieces[i] = parseLines(normalizedText.substr(cuts[i], cuts[i + 1] - cuts[i]), resolver);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(pieces.size() - 1);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    try {
+      threads.emplace_back(parsePiece, i);
+    } catch (const std::system_error&) {
+      // No thread to be had: this piece is read here instead.
+      parsePiece(i);
+    }
+  }
+  parsePiece(0);
+  for (auto& thread : threads) thread.join();
+  for (const auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  std::size_t total = 0;
+  for (const auto& piece : pieces) total += piece.size();
+  std::vector<M3UChannelItem> channels;
+  channels.reserve(total);
+  for (auto& piece : pieces) std::move(piece.begin(), piece.end(), std::back_inserter(channels));
+  return channels;
 }
 
 std::string_view normalize(std::string_view text, std::string& storage) {

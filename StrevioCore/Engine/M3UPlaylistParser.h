@@ -53,10 +53,10 @@ struct ExtInfMetadata {
 // Every U+FEFF removed, then CR LF and lone CR turned into LF. Returns the input itself (no copy) when
 // there is nothing to change.
 std::string_view normalize(std::string_view text, std::string& storage);
-// The lines of a normalised extended M3U text, on the calling thread: the reading runs at the speed of
-// the memory it allocates, and threads of its own made the whole command slower, not faster.
+// The lines of a normalised extended M3U text. With more than one worker the text is cut after entry
+// lines (where nothing is pending) and the pieces are read on their own threads; the result is the same.
 std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
-                                             const std::optional<platform::Url>& baseURL);
+                                             const std::optional<platform::Url>& baseURL, std::size_t workers);
 // The numbered File/Title/Length keys of a normalised PLS text, in ascending entry order.
 std::vector<M3UChannelItem> parsePLS(std::string_view normalizedText, const std::optional<platform::Url>& baseURL);
 // A line that begins with "#EXTINF:".

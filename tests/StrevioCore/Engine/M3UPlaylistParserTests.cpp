@@ -364,6 +364,28 @@ TEST(M3UPlaylistParser, ChannelsBecomeMediaItems) {
   EXPECT_EQ(M3UPlaylistParser::allowedSchemes(), (std::set<std::string, std::less<>>{"http", "https", "file"}));
 }
 
+TEST(M3UPlaylistParser, PiecesReadInParallelGiveTheSameChannels) {
+  // Metadata lines, comments, refused and relative entries in every stretch, so that pieces start
+  // everywhere among them.
+  std::string text = "#EXTM3U\n";
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 5 == 0) text += "#EXTGRP:Grouped " + std::to_string(i) + "\n";
+    text += "#EXTINF:-1 group-title=\"G" + std::to_string(i % 7) + "\",Channel " + std::to_string(i) + "\n";
+    if (i % 11 == 0) text += "# comment\n\n#EXTVLCOPT:x=y\n";
+    if (i % 13 == 0) text += "rtmp://h/refused\n";
+    text += i % 3 == 0 ? "live/" + std::to_string(i) + ".ts\n" : "http://h/" + std::to_string(i) + ".ts\n";
+  }
+  const auto sequential = rows(detail::parseExtendedM3U(text, kFileBase, 1));
+  ASSERT_GT(sequential.size(), 2500u);
+  for (std::size_t workers : {2u, 3u, 8u, 64u}) {
+    EXPECT_EQ(rows(detail::parseExtendedM3U(text, kFileBase, workers)), sequential) << workers;
+  }
+  // A list whose only entry comes last cannot be cut at all.
+  const std::string late = std::string(1000, '#') + "\n" + std::string(1000, '\n') + "http://h/Last.ts";
+  EXPECT_EQ(rows(detail::parseExtendedM3U(late, std::nullopt, 8)),
+            (std::vector<std::string>{"Last | http://h/Last.ts | -"}));
+}
+
 TEST(M3UPlaylistParser, OverlongLinesDropTheirEntry) {
   const std::string longName(M3UPlaylistParser::kLongestLineBytes, 'n');
   const std::string longAddress = "http://h/" + std::string(M3UPlaylistParser::kLongestLineBytes, 'a') + ".ts";
