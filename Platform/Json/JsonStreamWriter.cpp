@@ -26,8 +26,8 @@ constexpr EscapeTable makeEscapeTable() {
     for (int k = 0; k < 6; ++k) table.texts[c][k] = text[k];
     table.lengths[c] = 6;
   }
-  const char shortOnes[][2] = {{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'\n', 'n'},
-                               {'\r', 'r'}, {'\t', 't'},   {'\b', 'b'}, {'\f', 'f'}};
+  const char shortOnes[][2] = {{'"', '"'},  {'\\', '\\'}, {'/', '/'},  {'\n', 'n'},
+                               {'\r', 'r'}, {'\t', 't'},  {'\b', 'b'}, {'\f', 'f'}};
   for (const auto& [c, letter] : shortOnes) {
     table.texts[static_cast<unsigned char>(c)][0] = '\\';
     table.texts[static_cast<unsigned char>(c)][1] = letter;

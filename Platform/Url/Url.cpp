@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Text/TextScanning.h"
 
 namespace platform {
 namespace {
@@ -51,27 +52,19 @@ struct Parts {
   std::optional<std::string_view> fragment;
 };
 
-// The first of the characters at or after `from`, text.size() when none. Loops rather than
-// find_first_of, which looks every character up in the set with memchr.
-template <char... Characters>
-std::size_t findFirstOf(std::string_view text, std::size_t from) {
-  while (from < text.size() && ((text[from] != Characters) && ...)) ++from;
-  return from;
-}
-
 Parts split(std::string_view text) {
   Parts parts;
-  const std::size_t schemeEnd = findFirstOf<':', '/', '?', '#'>(text, 0);
+  const std::size_t schemeEnd = TextScanning::findAnyOf<':', '/', '?', '#'>(text, 0);
   if (schemeEnd < text.size() && schemeEnd > 0 && text[schemeEnd] == ':') {
     parts.scheme = text.substr(0, schemeEnd);
     text.remove_prefix(schemeEnd + 1);
   }
   if (text.substr(0, 2) == "//") {
-    const std::size_t end = findFirstOf<'/', '?', '#'>(text, 2);
+    const std::size_t end = TextScanning::findAnyOf<'/', '?', '#'>(text, 2);
     parts.authority = text.substr(2, end - 2);
     text.remove_prefix(end);
   }
-  const std::size_t pathEnd = findFirstOf<'?', '#'>(text, 0);
+  const std::size_t pathEnd = TextScanning::findAnyOf<'?', '#'>(text, 0);
   parts.path = text.substr(0, pathEnd);
   text.remove_prefix(pathEnd);
   if (!text.empty() && text.front() == '?') {
@@ -252,7 +245,7 @@ void appendPercentEncoded(std::string& out, std::string_view text, std::string_v
 enum CharacterClass : uint8_t {
   kUnreservedOrSubDelimiter = 1,  // ALPHA DIGIT "-._~" and "!$&'()*+,;="
   kColon = 2,
-  kSchemeCharacter = 4,           // ALPHA DIGIT "+-."
+  kSchemeCharacter = 4,  // ALPHA DIGIT "+-."
   kSlash = 8,
   kQuestionMark = 16,
   kAt = 32,
@@ -265,7 +258,8 @@ constexpr std::array<uint8_t, 256> makeCharacterClasses() {
     const bool digit = c >= '0' && c <= '9';
     if (alpha || digit) classes[c] |= kUnreservedOrSubDelimiter | kSchemeCharacter;
   }
-  for (char c : std::string_view("-._~!$&'()*+,;=")) classes[static_cast<unsigned char>(c)] |= kUnreservedOrSubDelimiter;
+  for (char c : std::string_view("-._~!$&'()*+,;="))
+    classes[static_cast<unsigned char>(c)] |= kUnreservedOrSubDelimiter;
   for (char c : std::string_view("+-.")) classes[static_cast<unsigned char>(c)] |= kSchemeCharacter;
   classes[':'] |= kColon;
   classes['@'] |= kAt;
@@ -320,7 +314,7 @@ bool isPlainUriReference(std::string_view text) {
 
   if (text.substr(i, 2) == "//") {
     const std::size_t start = i + 2;
-    const std::size_t end = findFirstOf<'/', '?', '#'>(text, start);
+    const std::size_t end = TextScanning::findAnyOf<'/', '?', '#'>(text, start);
     const std::string_view authority = text.substr(start, end - start);
     // User information runs to the first "@" and may hold ":"; the host holds neither.
     std::size_t hostStart = 0;

@@ -23,7 +23,8 @@ TEST(JsonStreamWriter, EscapesAsTheWriterRulesSay) {
       {"quote \" backslash \\ slash /", "\"quote \\\" backslash \\\\ slash \\/\""},
       {controls + "\x7F",
        "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r\\u000e\\u000f"
-       "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f\x7F\""},
+       "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u001"
+       "f\x7F\""},
       {"caf\xC3\xA9 \xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8 \xF0\x9F\x93\xBA",
        "\"caf\xC3\xA9 \xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8 \xF0\x9F\x93\xBA\""},
       {"\xE2\x80\xA8 line separator", "\"\xE2\x80\xA8 line separator\""},

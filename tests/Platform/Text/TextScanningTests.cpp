@@ -96,8 +96,8 @@ TEST(TextScanning, UTF8Validity) {
   EXPECT_TRUE(TextScanning::isValidUTF8("caf\xC3\xA9 \xF0\x9F\x91\x8D and more ascii after it"));
   EXPECT_FALSE(TextScanning::isValidUTF8("caf\xE9 and more ascii after it"));
   EXPECT_FALSE(TextScanning::isValidUTF8("0123456789abcde\xC3"));
-  EXPECT_FALSE(TextScanning::isValidUTF8("\xED\xA0\x80"));  // a surrogate
-  EXPECT_FALSE(TextScanning::isValidUTF8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(TextScanning::isValidUTF8("\xED\xA0\x80"));         // a surrogate
+  EXPECT_FALSE(TextScanning::isValidUTF8("\xC0\xAF"));             // overlong
   EXPECT_TRUE(TextScanning::isValidUTF8(std::string("a\0b", 3)));  // NUL is UTF-8, though no text
 }
 

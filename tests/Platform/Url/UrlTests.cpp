@@ -79,7 +79,8 @@ TEST(UrlTest, ParseAgreesWithUriparserEverywhere) {
   const auto uriparserAccepts = [](std::string_view text) {
     UriUriA uri{};
     const char* errorPosition = nullptr;
-    const bool valid = uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPosition) == URI_SUCCESS;
+    const bool valid =
+        uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPosition) == URI_SUCCESS;
     if (valid) uriFreeUriMembersA(&uri);
     return valid;
   };

@@ -391,14 +391,27 @@ TEST(M3UPlaylistParser, OverlongLinesDropTheirEntry) {
   const std::string longAddress = "http://h/" + std::string(M3UPlaylistParser::kLongestLineBytes, 'a') + ".ts";
   // Just within the bound: "http://h/" and ".ts" make an address of exactly kLongestLineBytes.
   const std::string longestAddress = "http://h/" + std::string(M3UPlaylistParser::kLongestLineBytes - 12, 'b') + ".ts";
-  const std::string text = "#EXTM3U\n"
-                           "#EXTINF:-1,Long address\n" + longAddress + "\n"
-                           "#EXTINF:-1 group-title=\"G\"," + longName + "\nhttp://h/long-title.ts\n"
-                           "#EXTINF:-1,Long group\n#EXTGRP:" + longName + "\nhttp://h/long-group.ts\n"
-                           "#EXTINF:-1," + longName + "\n#EXTINF:-1,Replaced\nhttp://h/replaced.ts\n"
-                           "#" + longName + "\nhttp://h/After%20Comment.ts\n"
-                           "#EXTINF:-1,Longest\n" + longestAddress + "\n"
-                           "#EXTINF:-1,Next\nhttp://h/next.ts\n";
+  const std::string text =
+      "#EXTM3U\n"
+      "#EXTINF:-1,Long address\n" +
+      longAddress +
+      "\n"
+      "#EXTINF:-1 group-title=\"G\"," +
+      longName +
+      "\nhttp://h/long-title.ts\n"
+      "#EXTINF:-1,Long group\n#EXTGRP:" +
+      longName +
+      "\nhttp://h/long-group.ts\n"
+      "#EXTINF:-1," +
+      longName +
+      "\n#EXTINF:-1,Replaced\nhttp://h/replaced.ts\n"
+      "#" +
+      longName +
+      "\nhttp://h/After%20Comment.ts\n"
+      "#EXTINF:-1,Longest\n" +
+      longestAddress +
+      "\n"
+      "#EXTINF:-1,Next\nhttp://h/next.ts\n";
   const auto channels = parse(text, kFileBase);
   ASSERT_EQ(channels.size(), 4u);
   EXPECT_EQ(channels[0].title, "Replaced");
@@ -407,8 +420,11 @@ TEST(M3UPlaylistParser, OverlongLinesDropTheirEntry) {
   EXPECT_EQ(channels[2].url.absoluteString(), longestAddress);
   EXPECT_EQ(channels[3].title, "Next");  // nothing of the dropped entries is inherited
 
-  const std::string pls = "[playlist]\nFile1=" + longAddress + "\nTitle1=One\n"
-                          "File2=http://h/two.mp3\nTitle2=" + longName + "\n"
+  const std::string pls = "[playlist]\nFile1=" + longAddress +
+                          "\nTitle1=One\n"
+                          "File2=http://h/two.mp3\nTitle2=" +
+                          longName +
+                          "\n"
                           "File3=http://h/three.mp3\nTitle3=Three\n";
   EXPECT_EQ(rows(parse(pls, kWebBase)), (std::vector<std::string>{"Three | http://h/three.mp3 | -"}));
 }
@@ -427,7 +443,8 @@ TEST(M3UPlaylistParser, ReadsPlaylistFilesAsText) {
   test::TemporaryDirectory folder;
   // Sequences cut by the end of a chunk of the reading are read whole.
   std::string text = "#EXTM3U\n";
-  while (text.size() < 3 * (std::size_t{1} << 20)) text += "#EXTINF:-1,\xD0\x9F\xD0\xB5\xD1\x80\xF0\x9F\x93\xBA\nhttp://h/a.ts\n";
+  while (text.size() < 3 * (std::size_t{1} << 20))
+    text += "#EXTINF:-1,\xD0\x9F\xD0\xB5\xD1\x80\xF0\x9F\x93\xBA\nhttp://h/a.ts\n";
   EXPECT_EQ(M3UPlaylistParser::readFile(folder.write("list.m3u", text)), text);
   EXPECT_EQ(M3UPlaylistParser::readFile(folder.write("empty.m3u", "")), "");
 
@@ -445,9 +462,10 @@ TEST(M3UPlaylistParser, ReadsPlaylistFilesAsText) {
     EXPECT_EQ(readFailure(folder.write(row.name, row.bytes)),
               "The file '" + row.name + "' couldn't be read: It is not UTF-8 text");
   }
-  EXPECT_EQ(readFailure(folder.file("missing.m3u")), "The file 'missing.m3u' couldn't be read: No such file or directory");
-  EXPECT_EQ(readFailure(folder.path()), "The file '" + platform::FilePaths::lastComponent(folder.path()) +
-                                            "' couldn't be read: Is a directory");
+  EXPECT_EQ(readFailure(folder.file("missing.m3u")),
+            "The file 'missing.m3u' couldn't be read: No such file or directory");
+  EXPECT_EQ(readFailure(folder.path()),
+            "The file '" + platform::FilePaths::lastComponent(folder.path()) + "' couldn't be read: Is a directory");
 }
 
 // Sparse files: their size costs no disk.
@@ -469,8 +487,9 @@ long peakResidentKilobytes() {
 TEST(M3UPlaylistParser, RefusesHugeFilesAndPreallocatedZeros) {
   test::TemporaryDirectory folder;
   const std::string huge = sparseFile(folder, "huge.m3u", M3UPlaylistParser::kLargestFileBytes + 1);
-  EXPECT_EQ(readFailure(huge), "The file 'huge.m3u' couldn't be read: It is 1073741825 bytes (1.0 GiB), more than "
-                               "the 1073741824 bytes (1 GiB) a playlist may have");
+  EXPECT_EQ(readFailure(huge),
+            "The file 'huge.m3u' couldn't be read: It is 1073741825 bytes (1.0 GiB), more than "
+            "the 1073741824 bytes (1 GiB) a playlist may have");
 
   // A file of a gigabyte of zeros, as a download that preallocates its file leaves it, is refused
   // from its first chunk: the reading holds a few megabytes at most, not the gigabyte.

@@ -109,7 +109,8 @@ TEST(StrevioURLCommand, TheSecondDecodingMustGiveUTF8Text) {
       {"strevio://open?url=https%253A%252F%252Fexample.com%252F%25C3%2528", std::nullopt},
       {"strevio://stream?url=%252Fa%25ED%25A0%2580.ts", std::nullopt},  // a surrogate
       // UTF-8 after the second decoding is fine.
-      {"strevio://open?url=%252Fcaf%25C3%25A9.mp4", StrevioURLCommand::open(platform::Url::fileURL("/caf\xC3\xA9.mp4"))},
+      {"strevio://open?url=%252Fcaf%25C3%25A9.mp4",
+       StrevioURLCommand::open(platform::Url::fileURL("/caf\xC3\xA9.mp4"))},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(parse(row.address), row.expected) << row.address;
