@@ -179,6 +179,16 @@ constexpr std::string_view kGroupTitle = "group-title";
 constexpr std::string_view kLogo = "tvg-logo";
 constexpr std::string_view kName = "tvg-name";
 
+// Where the run of white space that ends at `end` begins: skipWhitespaceBackward, without the call
+// when the byte before is ASCII and no blank, as it is between `name="value"` pairs.
+std::size_t blanksBefore(std::string_view text, std::size_t end) {
+  if (end > 0) {
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte < 0x80 && byte != ' ' && byte != '\t') return end;
+  }
+  return scan::skipWhitespaceBackward(text, end);
+}
+
 // The attribute part of an #EXTINF line and the values of `name = "value"` attributes in it.
 template <std::size_t N>
 struct AttributePart {
@@ -223,9 +233,9 @@ AttributePart<N> readAttributePart(std::string_view text, const std::array<std::
         part.values[k] = scan::trimWhitespaceAndNewlines(text.substr(open + 1, i - open - 1));
       }
     }
-    const std::size_t blanks = scan::skipWhitespaceBackward(text, i);
+    const std::size_t blanks = blanksBefore(text, i);
     open = blanks > 0 && text[blanks - 1] == '=' ? i : kNone;
-    if (open != kNone) nameEnd = scan::skipWhitespaceBackward(text, blanks - 1);
+    if (open != kNone) nameEnd = blanksBefore(text, blanks - 1);
     if (scan::isStandaloneCharacter(text, i)) inQuotes = !inQuotes;
   }
   return part;
