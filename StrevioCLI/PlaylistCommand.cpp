@@ -27,7 +27,7 @@ constexpr std::size_t kTextModeChannelLimit = 50;
 std::string readPlaylistOrExit(const std::string& path, bool jsonMode) {
   std::string text;
   try {
-    text = platform::FileIO::readFile(path);
+    text = M3UPlaylistParser::readFile(path);
   } catch (const platform::FileError& error) {
     emitError(error.what(), jsonMode, 1);
   }

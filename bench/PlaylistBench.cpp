@@ -2,7 +2,7 @@
 // attributes on every #EXTINF line, commas and quotes inside some of them, Cyrillic names on a tenth of
 // the channels, and a third of the entries relative to the list's own location. Reports MB/s of the
 // file's size, in wall time for the whole parser (which reads a list this large on several threads) and
-// for one thread alone.
+// for one thread alone, and MB/s of JSON text for writing the channels' rows as `m3u-list --json` does.
 //
 //   PlaylistBench                          runs the benchmarks
 //   PlaylistBench --write-sample <path>    writes the generated list (used by compare-playlists.sh)
@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Files/FileIO.h"
+#include "Platform/Json/JsonStreamWriter.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCore/Engine/M3UPlaylistParser.h"
 
@@ -104,6 +105,32 @@ void BM_ParseExtendedM3UWebBase(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseExtendedM3UWebBase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The channels as JSON strings, the way `m3u-list --json` writes its rows (title, address, group):
+// MB/s of the text written.
+void BM_WriteChannelsAsJson(benchmark::State& state) {
+  const auto channels = M3UPlaylistParser::parse(largePlaylist(), platform::Url::fileURL("/srv/iptv/lists/large.m3u"));
+  std::string out;
+  std::size_t written = 0;
+  for (auto _ : state) {
+    out.clear();
+    for (const auto& channel : channels) {
+      out += "{\"title\":";
+      platform::JsonStreamWriter::appendString(out, channel.title);
+      out += ",\"url\":";
+      platform::JsonStreamWriter::appendString(out, channel.url.absoluteString());
+      if (channel.groupTitle) {
+        out += ",\"group\":";
+        platform::JsonStreamWriter::appendString(out, *channel.groupTitle);
+      }
+      out += "},";
+    }
+    written = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_WriteChannelsAsJson)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Json/JsonStreamWriter.h"
 #include "Platform/Numbers/NumberText.h"
 
 namespace platform::JsonWriter {
@@ -16,85 +17,6 @@ namespace {
 
 // Deeper values are refused rather than risking the stack; no document of ours comes near it.
 constexpr int maximumDepth = 512;
-
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one
-// (overlong forms, surrogates and code points above U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
-
-void writeString(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = utf8SequenceLength(text, i);
-      if (length == 0) throw JsonEncodingError("Invalid string value: the text is not valid UTF-8");
-      out.append(text, i, length);
-      i += length;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '/':
-        out += "\\/";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (c < 0x20) {
-          out += fmt::format("\\u{:04x}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
-  out += '"';
-}
 
 void writeDouble(std::string& out, double value) {
   if (!std::isfinite(value)) {
@@ -130,7 +52,7 @@ class Writer {
         writeDouble(out_, value.get<double>());
         return;
       case nlohmann::json::value_t::string:
-        writeString(out_, value.get_ref<const std::string&>());
+        JsonStreamWriter::appendString(out_, value.get_ref<const std::string&>());
         return;
       case nlohmann::json::value_t::array:
         writeArray(value, depth + 1);
@@ -194,7 +116,7 @@ class Writer {
       if (!first) out_ += ',';
       first = false;
       if (pretty_) newLine(depth);
-      writeString(out_, key);
+      JsonStreamWriter::appendString(out_, key);
       out_ += pretty_ ? " : " : ":";
       write(*member, depth);
     }

@@ -163,27 +163,45 @@ std::size_t findCharacter(std::string_view text, char c, std::size_t from) {
   return at;
 }
 
-bool isValidUTF8(std::string_view bytes) {
-  std::size_t i = 0;
+namespace {
+
+constexpr uint64_t kHighs = detail::kEveryHighBit;
+
+uint64_t loadWord(std::string_view text, std::size_t i) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data() + i, sizeof word);
+  return word;
+}
+
+// The offset of the first byte that ends the valid text: ill-formed UTF-8, or NUL when `refuseNul`.
+template <bool refuseNul>
+std::size_t scanText(std::string_view bytes, std::size_t i) {
   while (i < bytes.size()) {
     if (bytes.size() - i >= 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, bytes.data() + i, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      const uint64_t word = loadWord(bytes, i);
+      if ((word & kHighs) == 0 && (!refuseNul || detail::zeroBytes(word) == 0)) {
         i += 8;
         continue;
       }
     }
-    if (byteAt(bytes, i) < 0x80) {
+    const unsigned char byte = byteAt(bytes, i);
+    if (byte < 0x80) {
+      if (refuseNul && byte == 0) return i;
       ++i;
       continue;
     }
     const UTF8::Step step = UTF8::decodeStep(bytes, i);
-    if (!step.valid) return false;
+    if (!step.valid) return i;
     i += step.length;
   }
-  return true;
+  return bytes.size();
 }
+
+}  // namespace
+
+bool isValidUTF8(std::string_view bytes) { return scanText<false>(bytes, 0) == bytes.size(); }
+
+std::size_t firstNonTextOffset(std::string_view bytes, std::size_t from) { return scanText<true>(bytes, from); }
 
 std::string_view characterPrefix(std::string_view text, std::size_t count) {
   std::size_t i = 0;
@@ -218,75 +236,6 @@ std::string_view characterPrefix(std::string_view text, std::size_t count) {
     const std::size_t taken = UnicodeText::graphemePrefix(slice, wanted).size();
     if (end == rest.size() || taken < slice.size()) return text.substr(0, i + taken);
     window = window > rest.size() / 2 ? rest.size() : window * 2;
-  }
-}
-
-// ---- Byte scanning of the subtitle readers and writers ----
-
-namespace {
-
-// The first offset at or after `from` holding one of the `count` bytes; the count is a template
-// argument so that the inner loops unroll.
-template <std::size_t count>
-std::size_t findAnyOf(std::string_view text, const char* bytes, std::size_t from) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  std::size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    // A byte equal to a wanted one becomes zero after the XOR, and the lowest flagged byte of the
-    // zero-byte test is always a true zero (a borrow only runs towards higher bytes).
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    uint64_t patterns[count];
-    for (std::size_t k = 0; k < count; ++k) patterns[k] = ones * static_cast<unsigned char>(bytes[k]);
-    auto flagged = [&](uint64_t word) {
-      uint64_t found = 0;
-      for (std::size_t k = 0; k < count; ++k) {
-        const uint64_t x = word ^ patterns[k];
-        found |= (x - ones) & ~x;
-      }
-      return found & highs;
-    };
-    while (size - i >= 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, data + i, sizeof word);
-      if (const uint64_t found = flagged(word)) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-      i += 8;
-    }
-    // The last few bytes as one partial word; flags past its end are cut off.
-    if (i < size) {
-      const std::size_t rest = size - i;
-      uint64_t word = 0;
-      std::memcpy(&word, data + i, rest);
-      const uint64_t found = flagged(word) & ((uint64_t{1} << (8 * rest)) - 1);
-      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-    }
-    return size;
-  }
-  for (; i < size; ++i) {
-    for (std::size_t k = 0; k < count; ++k) {
-      if (data[i] == bytes[k]) return i;
-    }
-  }
-  return size;
-}
-
-}  // namespace
-
-std::size_t findAnyByte(std::string_view text, std::string_view bytes, std::size_t from) {
-  if (from >= text.size()) return text.size();
-  switch (bytes.size()) {
-    case 1:
-      return findAnyOf<1>(text, bytes.data(), from);
-    case 2:
-      return findAnyOf<2>(text, bytes.data(), from);
-    case 3:
-      return findAnyOf<3>(text, bytes.data(), from);
-    case 4:
-      return findAnyOf<4>(text, bytes.data(), from);
-    default:
-      // More than four wanted bytes: a plain search, never needed by the readers.
-      return std::min(text.find_first_of(bytes, from), text.size());
   }
 }
 

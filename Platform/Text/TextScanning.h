@@ -4,7 +4,10 @@
 // "Characters" are grapheme clusters, as everywhere in the system's text handling: a "," or a quote
 // followed by a combining mark is not that punctuation character. Ill-formed UTF-8 is never white space
 // and never joins a neighbour.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace platform::TextScanning {
@@ -32,21 +35,47 @@ std::size_t findCharacter(std::string_view text, char c, std::size_t from = 0);
 
 // Strict UTF-8 validity, eight ASCII bytes at a time.
 bool isValidUTF8(std::string_view bytes);
+// Where the text stops being readable text, scanning from `from`: the offset of the first NUL byte or
+// ill-formed UTF-8 sequence (one cut short by the end of the text included); text.size() when none.
+std::size_t firstNonTextOffset(std::string_view bytes, std::size_t from = 0);
 
 // The first `count` characters (grapheme clusters), or the whole text when it has fewer. The work is
 // bounded by the prefix, not by the length of the text.
 std::string_view characterPrefix(std::string_view text, std::size_t count);
 
-// ---- Line and byte scanning of the subtitle readers ----
+// The first offset at or after `from` that holds one of the ASCII bytes `Bytes`, text.size() when there
+// is none; eight bytes at a time, for the punctuation of long lines and the markup of cue text.
+template <char... Bytes>
+std::size_t findAnyOf(std::string_view text, std::size_t from = 0);
 
-// Byte offset of the first byte at or after `from` that is one of `bytes` (one to four of them);
-// text.size() when there is none. Eight bytes at a time, for the short runs of cue text in which the
-// subtitle readers and writers look for markup and line-end characters.
-std::size_t findAnyByte(std::string_view text, std::string_view bytes, std::size_t from = 0);
 
 namespace detail {
 bool isStandaloneCharacterSlow(std::string_view text, std::size_t offset);
+
+inline constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+inline constexpr uint64_t kEveryHighBit = 0x8080808080808080ULL;
+// The high bit of every zero byte of the word is set, and only false alarms above the first of them
+// (left by the borrow): the lowest flag is exact.
+constexpr uint64_t zeroBytes(uint64_t word) { return (word - kEveryByte) & ~word & kEveryHighBit; }
 }  // namespace detail
+
+template <char... Bytes>
+std::size_t findAnyOf(std::string_view text, std::size_t from) {
+  static_assert(sizeof...(Bytes) > 0 && ((static_cast<unsigned char>(Bytes) < 0x80) && ...));
+  if (from >= text.size()) return text.size();
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= text.size()) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const uint64_t found = (detail::zeroBytes(word ^ (detail::kEveryByte * static_cast<unsigned char>(Bytes))) | ...);
+      if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+      i += 8;
+    }
+  }
+  while (i < text.size() && ((text[i] != Bytes) && ...)) ++i;
+  return i;
+}
 
 inline bool isStandaloneCharacter(std::string_view text, std::size_t offset) {
   // Printable ASCII between ASCII neighbours always stands alone.

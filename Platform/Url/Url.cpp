@@ -2,9 +2,13 @@
 
 #include <uriparser/Uri.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Text/TextScanning.h"
 
 namespace platform {
 namespace {
@@ -50,19 +54,17 @@ struct Parts {
 
 Parts split(std::string_view text) {
   Parts parts;
-  std::size_t schemeEnd = text.find_first_of(":/?#");
-  if (schemeEnd != std::string_view::npos && schemeEnd > 0 && text[schemeEnd] == ':') {
+  const std::size_t schemeEnd = TextScanning::findAnyOf<':', '/', '?', '#'>(text, 0);
+  if (schemeEnd < text.size() && schemeEnd > 0 && text[schemeEnd] == ':') {
     parts.scheme = text.substr(0, schemeEnd);
     text.remove_prefix(schemeEnd + 1);
   }
   if (text.substr(0, 2) == "//") {
-    std::size_t end = text.find_first_of("/?#", 2);
-    if (end == std::string_view::npos) end = text.size();
+    const std::size_t end = TextScanning::findAnyOf<'/', '?', '#'>(text, 2);
     parts.authority = text.substr(2, end - 2);
     text.remove_prefix(end);
   }
-  std::size_t pathEnd = text.find_first_of("?#");
-  if (pathEnd == std::string_view::npos) pathEnd = text.size();
+  const std::size_t pathEnd = TextScanning::findAnyOf<'?', '#'>(text, 0);
   parts.path = text.substr(0, pathEnd);
   text.remove_prefix(pathEnd);
   if (!text.empty() && text.front() == '?') {
@@ -223,11 +225,127 @@ std::string toText(const UriUriA& uri) {
   return text;
 }
 
+void appendPercentEncoded(std::string& out, std::string_view text, std::string_view allowed) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (unreserved || (byte != 0 && byte < 0x80 && allowed.find(c) != std::string_view::npos)) {
+      out += c;
+    } else {
+      out += '%';
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 0x0F];
+    }
+  }
+}
+
+// Character classes of RFC 3986.
+enum CharacterClass : uint8_t {
+  kUnreservedOrSubDelimiter = 1,  // ALPHA DIGIT "-._~" and "!$&'()*+,;="
+  kColon = 2,
+  kSchemeCharacter = 4,  // ALPHA DIGIT "+-."
+  kSlash = 8,
+  kQuestionMark = 16,
+  kAt = 32,
+};
+
+constexpr std::array<uint8_t, 256> makeCharacterClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if (alpha || digit) classes[c] |= kUnreservedOrSubDelimiter | kSchemeCharacter;
+  }
+  for (char c : std::string_view("-._~!$&'()*+,;="))
+    classes[static_cast<unsigned char>(c)] |= kUnreservedOrSubDelimiter;
+  for (char c : std::string_view("+-.")) classes[static_cast<unsigned char>(c)] |= kSchemeCharacter;
+  classes[':'] |= kColon;
+  classes['@'] |= kAt;
+  classes['/'] |= kSlash;
+  classes['?'] |= kQuestionMark;
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> kCharacterClasses = makeCharacterClasses();
+
+bool isHexDigit(char c) { return hexValue(c) >= 0; }
+
+// Steps over the characters of `classes` and "%XX" escapes from `i`; returns where the run ends.
+std::size_t skipRun(std::string_view text, std::size_t i, uint8_t classes) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (kCharacterClasses[static_cast<unsigned char>(c)] & classes) {
+      ++i;
+    } else if (c == '%') {
+      if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return i;
+      i += 3;
+    } else {
+      return i;
+    }
+  }
+  return i;
+}
+
+// Whether the text is a URI reference (RFC 3986) without an IP literal, a port-less ":" or an empty
+// host before a port or after user information: the addresses of lists and commands, checked in one
+// pass. False says only that uriparser must decide.
+bool isPlainUriReference(std::string_view text) {
+  constexpr uint8_t kPathCharacter = kUnreservedOrSubDelimiter | kColon | kAt;
+  std::size_t i = 0;
+  std::size_t schemeEnd = 0;
+  const auto isSchemeCharacter = [&](std::size_t k) {
+    return (kCharacterClasses[static_cast<unsigned char>(text[k])] & kSchemeCharacter) != 0;
+  };
+  const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!text.empty() && isAlpha(text[0])) {
+    schemeEnd = 1;
+    while (schemeEnd < text.size() && isSchemeCharacter(schemeEnd)) ++schemeEnd;
+  }
+  if (schemeEnd > 0 && schemeEnd < text.size() && text[schemeEnd] == ':') {
+    i = schemeEnd + 1;
+  } else {
+    // A relative reference whose first segment holds a ":" is none.
+    for (std::size_t k = 0; k < text.size() && text[k] != '/' && text[k] != '?' && text[k] != '#'; ++k) {
+      if (text[k] == ':') return false;
+    }
+  }
+
+  if (text.substr(i, 2) == "//") {
+    const std::size_t start = i + 2;
+    const std::size_t end = TextScanning::findAnyOf<'/', '?', '#'>(text, start);
+    const std::string_view authority = text.substr(start, end - start);
+    // User information runs to the first "@" and may hold ":"; the host holds neither.
+    std::size_t hostStart = 0;
+    std::size_t at = 0;
+    while (at < authority.size() && authority[at] != '@') ++at;
+    if (at < authority.size()) {
+      if (skipRun(authority, 0, kUnreservedOrSubDelimiter | kColon) != at) return false;
+      hostStart = at + 1;
+      if (hostStart == authority.size()) return false;
+    }
+    const std::size_t hostEnd = skipRun(authority, hostStart, kUnreservedOrSubDelimiter);
+    if (hostEnd < authority.size()) {
+      if (authority[hostEnd] != ':' || hostEnd == hostStart || hostEnd + 1 == authority.size()) return false;
+      for (std::size_t k = hostEnd + 1; k < authority.size(); ++k) {
+        if (authority[k] < '0' || authority[k] > '9') return false;
+      }
+    }
+    i = end;
+  }
+
+  i = skipRun(text, i, kPathCharacter | kSlash);
+  if (i < text.size() && text[i] == '?') i = skipRun(text, i + 1, kPathCharacter | kSlash | kQuestionMark);
+  if (i < text.size() && text[i] == '#') i = skipRun(text, i + 1, kPathCharacter | kSlash | kQuestionMark);
+  return i == text.size();
+}
+
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  if (!ParsedUri(text).valid()) return std::nullopt;
+  if (!isPlainUriReference(text) && !ParsedUri(text).valid()) return std::nullopt;
   return Url(std::string(text));
 }
 
@@ -365,11 +483,20 @@ Url Url::deletingPathExtension() const {
 }
 
 Url Url::appendingPathComponent(std::string_view component) const {
-  std::string encoded = percentEncode(component, kPathAllowedCharacters);
-  std::size_t firstKept = encoded.find_first_not_of('/');
-  if (firstKept == std::string::npos) return *this;
-  encoded.erase(0, firstKept);
+  // "/" is kept by the encoding and nothing else becomes one: leading ones can go first.
+  const std::size_t firstKept = component.find_first_not_of('/');
+  if (firstKept == std::string_view::npos) return *this;
+  component.remove_prefix(firstKept);
   Parts parts = split(text_);
+  if (!parts.query && !parts.fragment && !parts.path.empty() && parts.path.back() == '/') {
+    // A folder URL (every entry of a list resolves under one): the text just grows.
+    std::string text;
+    text.reserve(text_.size() + component.size() + component.size() / 2);
+    text += text_;
+    appendPercentEncoded(text, component, kPathAllowedCharacters);
+    return Url(std::move(text));
+  }
+  const std::string encoded = percentEncode(component, kPathAllowedCharacters);
   std::string path(parts.path);
   if (path.empty()) {
     path = parts.authority ? "/" + encoded : encoded;
@@ -407,21 +534,9 @@ Url Url::standardized() const {
 }
 
 std::string Url::percentEncode(std::string_view text, std::string_view allowed) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string result;
   result.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-    if (unreserved || (byte != 0 && byte < 0x80 && allowed.find(c) != std::string_view::npos)) {
-      result += c;
-    } else {
-      result += '%';
-      result += kDigits[byte >> 4];
-      result += kDigits[byte & 0x0F];
-    }
-  }
+  appendPercentEncoded(result, text, allowed);
   return result;
 }
 

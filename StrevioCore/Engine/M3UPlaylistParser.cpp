@@ -1,16 +1,26 @@
 #include "StrevioCore/Engine/M3UPlaylistParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Foundation/UuidBatch.h"
 #include "Platform/Numbers/NumberText.h"
@@ -76,24 +86,16 @@ bool hasWebScheme(const platform::Url& url) {
   return equalsIgnoringASCIICase(scheme, "http") || equalsIgnoringASCIICase(scheme, "https");
 }
 
-// The offset of the next '"' or ',' at or after `from`, text.size() when there is none; eight bytes at
-// a time, since attribute parts run to a hundred bytes and more on every line of a list.
-std::size_t nextQuoteOrComma(std::string_view text, std::size_t from) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  std::size_t i = from;
-  while (i + 8 <= text.size()) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    const uint64_t quotes = word ^ (kOnes * '"');
-    const uint64_t commas = word ^ (kOnes * ',');
-    // A byte of either is zero exactly when the word holds that character.
-    const uint64_t found = ((quotes - kOnes) & ~quotes & kHighs) | ((commas - kOnes) & ~commas & kHighs);
-    if (found) break;
-    i += 8;
+// ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":" at the start.
+bool startsWithScheme(std::string_view text) {
+  const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (text.empty() || !isAlpha(text[0])) return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return true;
+    if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
   }
-  while (i < text.size() && text[i] != '"' && text[i] != ',') ++i;
-  return i;
+  return false;
 }
 
 // A relative path that standardizing could change: "." and ".." steps, empty steps.
@@ -147,9 +149,12 @@ class EntryResolver {
   std::optional<platform::Url> resolve(std::string_view value) const {
     if (scan::startsWithCharacters(value, "/")) return platform::Url::fileURL(value);
 
-    if (auto url = platform::LenientUrl::parse(value); url && !schemeOf(*url).empty()) {
-      if (hasAllowedScheme(*url)) return url;
-      return std::nullopt;
+    // Without a "scheme:" start no reading of the text has a scheme: it is a relative reference.
+    if (startsWithScheme(value)) {
+      if (auto url = platform::LenientUrl::parse(value); url && !schemeOf(*url).empty()) {
+        if (hasAllowedScheme(*url)) return url;
+        return std::nullopt;
+      }
     }
 
     // A relative reference.
@@ -174,34 +179,111 @@ constexpr std::string_view kGroupTitle = "group-title";
 constexpr std::string_view kLogo = "tvg-logo";
 constexpr std::string_view kName = "tvg-name";
 
-// The values of several attributes in one pass over the "=" signs of the text. For each name the
-// first "=" that completes `name = "value"` is its leftmost match, since later signs can only belong
-// to matches that start later.
-template <std::size_t N>
-std::array<std::optional<std::string>, N> extractAttributes(std::string_view text,
-                                                            const std::array<std::string_view, N>& names) {
-  std::array<std::optional<std::string>, N> values;
-  std::array<bool, N> matched{};
-  std::size_t unmatched = N;
-  for (std::size_t equals = text.find('='); equals != std::string_view::npos && unmatched > 0;
-       equals = text.find('=', equals + 1)) {
-    const std::size_t open = scan::skipWhitespace(text, equals + 1);
-    if (open >= text.size() || text[open] != '"') continue;
-    const std::size_t close = text.find('"', open + 1);
-    // Without a closing quote no later sign can complete a match either.
-    if (close == std::string_view::npos) break;
-    const std::size_t nameEnd = scan::skipWhitespaceBackward(text, equals);
-    for (std::size_t k = 0; k < N; ++k) {
-      const std::string_view name = names[k];
-      if (matched[k] || nameEnd < name.size()) continue;
-      if (!equalsIgnoringASCIICase(text.substr(nameEnd - name.size(), name.size()), name)) continue;
-      matched[k] = true;
-      --unmatched;
-      const std::string_view value = scan::trimWhitespaceAndNewlines(text.substr(open + 1, close - open - 1));
-      if (!value.empty()) values[k] = std::string(value);
-    }
+// Where the run of white space that ends at `end` begins: skipWhitespaceBackward, without the call
+// when the byte before is ASCII and no blank, as it is between `name="value"` pairs.
+std::size_t blanksBefore(std::string_view text, std::size_t end) {
+  if (end > 0) {
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte < 0x80 && byte != ' ' && byte != '\t') return end;
   }
-  return values;
+  return scan::skipWhitespaceBackward(text, end);
+}
+
+// The attribute part of an #EXTINF line and the values of `name = "value"` attributes in it.
+template <std::size_t N>
+struct AttributePart {
+  // The first comma outside double quotes, where the title begins; the text's size when there is none.
+  std::size_t end = 0;
+  // Empty when absent or blank.
+  std::array<std::string_view, N> values;
+};
+
+// One pass over the quotes (and, with `endAtComma`, the commas) of the text. The attribute part ends at
+// the first comma outside quotes, quotes and commas joined by a combining mark not counting. Within it,
+// an "=" followed by blanks and a quote opens a value that the next quote of any kind closes, and the
+// name ending before the "=" (blanks between allowed, compared without regard to ASCII case) is
+// matched against the end of the text before it, so that "x-tvg-name" matches "tvg-name" too. Each
+// name takes its leftmost match, and a value without a closing quote ends the matching. Since only
+// blanks lie between an opening "=" and its quote, taking the quotes in order takes the "=" signs in
+// order.
+template <std::size_t N>
+AttributePart<N> readAttributePart(std::string_view text, const std::array<std::string_view, N>& names,
+                                   bool endAtComma) {
+  AttributePart<N> part;
+  part.end = text.size();
+  std::array<bool, N> matched{};
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t open = kNone;
+  std::size_t nameEnd = 0;
+  bool inQuotes = false;
+  for (std::size_t i = scan::findAnyOf<'"', ','>(text); i < text.size(); i = scan::findAnyOf<'"', ','>(text, i + 1)) {
+    if (text[i] == ',') {
+      if (endAtComma && !inQuotes && scan::isStandaloneCharacter(text, i)) {
+        part.end = i;
+        break;
+      }
+      continue;
+    }
+    if (open != kNone) {
+      for (std::size_t k = 0; k < N; ++k) {
+        const std::string_view name = names[k];
+        if (matched[k] || nameEnd < name.size()) continue;
+        if (!equalsIgnoringASCIICase(text.substr(nameEnd - name.size(), name.size()), name)) continue;
+        matched[k] = true;
+        part.values[k] = scan::trimWhitespaceAndNewlines(text.substr(open + 1, i - open - 1));
+      }
+    }
+    const std::size_t blanks = blanksBefore(text, i);
+    open = blanks > 0 && text[blanks - 1] == '=' ? i : kNone;
+    if (open != kNone) nameEnd = blanksBefore(text, blanks - 1);
+    if (scan::isStandaloneCharacter(text, i)) inQuotes = !inQuotes;
+  }
+  return part;
+}
+
+std::optional<std::string> ownedUnlessEmpty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+// What the lines before an entry said about it, as views into the list's text. Empty views are
+// absent values; the logo is kept as written and read only for an entry that is accepted.
+struct PendingEntry {
+  std::string_view title;
+  std::string_view groupTitle;
+  std::string_view logo;
+  std::optional<double> durationSeconds;
+  // A line of the entry was too long to read: the entry is dropped.
+  bool oversized = false;
+};
+
+// Logos are shown, never resolved against the list: only absolute web addresses count.
+std::optional<platform::Url> logoURL(std::string_view logo) {
+  if (logo.empty()) return std::nullopt;
+  auto url = platform::LenientUrl::parse(logo);
+  if (url && hasWebScheme(*url)) return url;
+  return std::nullopt;
+}
+
+PendingEntry readExtInfLine(std::string_view line) {
+  const std::string_view body = line.substr(std::min<std::size_t>(8, line.size()));
+  const AttributePart<3> part = readAttributePart<3>(body, {kGroupTitle, kLogo, kName}, true);
+  const std::string_view attributes = body.substr(0, part.end);
+
+  PendingEntry entry;
+  if (part.end < body.size()) entry.title = scan::trimWhitespaceAndNewlines(body.substr(part.end + 1));
+
+  const std::string_view durationPart = scan::trimWhitespace(attributes);
+  // "-1", the usual mark of a live channel, and every other text with a minus reads as no duration.
+  if (!durationPart.starts_with('-')) {
+    entry.durationSeconds = positiveSeconds(durationPart.substr(0, scan::firstWhitespaceOffset(durationPart)));
+  }
+
+  const auto& [group, logo, name] = part.values;
+  entry.groupTitle = group;
+  entry.logo = logo;
+  if (entry.title.empty()) entry.title = name;
+  return entry;
 }
 
 bool isHLSManifestUppercased(std::string_view upper) {
@@ -253,32 +335,43 @@ std::vector<M3UChannelItem> parseLines(std::string_view text, const EntryResolve
   std::vector<M3UChannelItem> channels;
   // Extended lists carry about two lines per channel of some 80 bytes or more.
   channels.reserve(text.size() / 160 + 1);
-  detail::ExtInfMetadata pending;
+  PendingEntry pending;
   forEachLine(text, [&](std::string_view rawLine) {
     const std::string_view line = scan::trimWhitespaceAndNewlines(rawLine);
     if (line.empty()) return;
+    const bool oversized = line.size() > kLongestLineBytes;
     if (line.front() == '#') {
       if (scan::startsWithCharacters(line, "#EXTINF:")) {
-        pending = detail::parseExtInfLine(line);
+        if (oversized) {
+          pending = PendingEntry{};
+          pending.oversized = true;
+        } else {
+          pending = readExtInfLine(line);
+        }
         return;
       }
       if (scan::startsWithCharacters(line, "#EXTGRP:")) {
         const std::string_view group = scan::trimWhitespaceAndNewlines(line.substr(8));
-        if (!group.empty()) pending.groupTitle = std::string(group);
+        if (oversized) {
+          pending.oversized = true;
+        } else if (!group.empty()) {
+          pending.groupTitle = group;
+        }
         return;
       }
       // Directives ("#EXTM3U" included) and comments leave the pending values alone.
       if (scan::isStandaloneCharacter(line, 0)) return;
     }
 
-    if (std::optional<platform::Url> url = resolver.resolve(line)) {
-      std::string title =
-          pending.title && !pending.title->empty() ? std::move(*pending.title) : StrevioMediaItem::inferTitle(*url);
-      channels.emplace_back(identities.next(), std::move(title), std::move(*url), std::move(pending.groupTitle),
-                            std::move(pending.logoURL), pending.durationSeconds);
+    if (!oversized && !pending.oversized) {
+      if (std::optional<platform::Url> url = resolver.resolve(line)) {
+        std::string title = pending.title.empty() ? StrevioMediaItem::inferTitle(*url) : std::string(pending.title);
+        channels.emplace_back(identities.next(), std::move(title), std::move(*url),
+                              ownedUnlessEmpty(pending.groupTitle), logoURL(pending.logo), pending.durationSeconds);
+      }
     }
     // A refused entry takes its metadata with it, so the next entry does not inherit it.
-    pending = detail::ExtInfMetadata{};
+    pending = PendingEntry{};
   });
   return channels;
 }
@@ -291,7 +384,74 @@ std::size_t parallelWorkers(std::size_t textSize) {
   return std::max<std::size_t>(1, std::min({hardware, kMostWorkers, textSize / kBytesPerWorker}));
 }
 
+// A descriptor closed on scope exit.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+platform::FileError readError(const std::string& path, std::string_view cause, int errorNumber) {
+  return platform::FileError(
+      fmt::format("The file '{}' couldn't be read: {}", platform::FilePaths::lastComponent(path), cause), path,
+      errorNumber);
+}
+
+platform::FileError tooLarge(const std::string& path, int64_t size) {
+  return readError(path,
+                   fmt::format("It is {} bytes ({:.1f} GiB), more than the {} bytes (1 GiB) a playlist may have", size,
+                               static_cast<double>(size) / static_cast<double>(int64_t{1} << 30), kLargestFileBytes),
+                   EFBIG);
+}
+
 }  // namespace
+
+std::string readFile(const std::string& path) {
+  // Without blocking: a FIFO would otherwise wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw readError(path, platform::FileIO::describeError(errno), errno);
+  const OpenFile file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw readError(path, platform::FileIO::describeError(errno), errno);
+  if (S_ISDIR(info.st_mode)) throw readError(path, platform::FileIO::describeError(EISDIR), EISDIR);
+  if (!S_ISREG(info.st_mode)) throw readError(path, "Not a regular file", EINVAL);
+  if (info.st_size > kLargestFileBytes) throw tooLarge(path, info.st_size);
+
+  constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+  std::string text;
+  const auto chunk = std::make_unique<char[]>(kChunkBytes);
+  // Known to be text up to here; a UTF-8 sequence cut by the end of a chunk is checked with the next.
+  std::size_t checked = 0;
+  while (true) {
+    const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw readError(path, platform::FileIO::describeError(errno), errno);
+    }
+    const bool atEnd = got == 0;
+    text.append(chunk.get(), static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same bound.
+    if (static_cast<int64_t>(text.size()) > kLargestFileBytes) {
+      throw tooLarge(path, static_cast<int64_t>(text.size()));
+    }
+    const std::size_t stop = scan::firstNonTextOffset(text, checked);
+    if (stop < text.size() && (atEnd || text.size() - stop >= 4)) {
+      throw readError(path, "It is not UTF-8 text", EILSEQ);
+    }
+    checked = stop;
+    if (atEnd) return text;
+    // The whole size once the start has shown text: a file of zeros costs one chunk, not its size.
+    if (text.size() == static_cast<std::size_t>(got)) text.reserve(static_cast<std::size_t>(info.st_size) + 1);
+  }
+}
 
 const std::set<std::string, std::less<>>& allowedSchemes() {
   static const std::set<std::string, std::less<>> schemes{"http", "https", "file"};
@@ -412,6 +572,7 @@ std::vector<M3UChannelItem> parsePLS(std::string_view normalizedText, const std:
   std::map<int64_t, platform::Url> addresses;
   std::map<int64_t, std::string> titles;
   std::map<int64_t, double> lengths;
+  std::set<int64_t> oversized;
 
   forEachLine(normalizedText, [&](std::string_view rawLine) {
     const std::string_view line = scan::trimWhitespaceAndNewlines(rawLine);
@@ -425,15 +586,25 @@ std::vector<M3UChannelItem> parsePLS(std::string_view normalizedText, const std:
     const std::string_view value = scan::trimWhitespaceAndNewlines(line.substr(equals + 1));
     if (value.empty()) return;
 
+    const bool tooLong = line.size() > kLongestLineBytes;
     if (const auto number = entryNumber(key, "file")) {
-      // A refused address leaves an earlier accepted one in place.
-      if (auto url = resolver.resolve(value)) addresses.insert_or_assign(*number, std::move(*url));
+      if (tooLong) {
+        oversized.insert(*number);
+      } else if (auto url = resolver.resolve(value)) {
+        // A refused address leaves an earlier accepted one in place.
+        addresses.insert_or_assign(*number, std::move(*url));
+      }
     } else if (const auto number = entryNumber(key, "title")) {
-      titles[*number] = std::string(value);
+      if (tooLong) {
+        oversized.insert(*number);
+      } else {
+        titles[*number] = std::string(value);
+      }
     } else if (const auto number = entryNumber(key, "length")) {
       if (const auto seconds = positiveSeconds(value)) lengths[*number] = *seconds;
     }
   });
+  for (int64_t number : oversized) addresses.erase(number);
 
   platform::UuidBatch identities;
   std::vector<M3UChannelItem> channels;
@@ -449,43 +620,9 @@ std::vector<M3UChannelItem> parsePLS(std::string_view normalizedText, const std:
 }
 
 ExtInfMetadata parseExtInfLine(std::string_view line) {
-  const std::string_view body = line.substr(std::min<std::size_t>(8, line.size()));
-
-  // The first comma outside double quotes ends the attribute part.
-  std::size_t split = std::string_view::npos;
-  bool inQuotes = false;
-  for (std::size_t i = nextQuoteOrComma(body, 0); i < body.size(); i = nextQuoteOrComma(body, i + 1)) {
-    if (!scan::isStandaloneCharacter(body, i)) continue;
-    if (body[i] == '"') {
-      inQuotes = !inQuotes;
-    } else if (!inQuotes) {
-      split = i;
-      break;
-    }
-  }
-  const std::string_view attributes = split == std::string_view::npos ? body : body.substr(0, split);
-
-  ExtInfMetadata metadata;
-  if (split != std::string_view::npos) {
-    const std::string_view title = scan::trimWhitespaceAndNewlines(body.substr(split + 1));
-    if (!title.empty()) metadata.title = std::string(title);
-  }
-
-  const std::string_view durationPart = scan::trimWhitespace(attributes);
-  // "-1", the usual mark of a live channel, and every other text with a minus reads as no duration.
-  if (!durationPart.starts_with('-')) {
-    metadata.durationSeconds = positiveSeconds(durationPart.substr(0, scan::firstWhitespaceOffset(durationPart)));
-  }
-
-  auto [group, logo, name] = extractAttributes<3>(attributes, {kGroupTitle, kLogo, kName});
-  metadata.groupTitle = std::move(group);
-  if (logo) {
-    // Logos are shown, never resolved against the list: only absolute web addresses count.
-    auto url = platform::LenientUrl::parse(*logo);
-    if (url && hasWebScheme(*url)) metadata.logoURL = std::move(url);
-  }
-  if (!metadata.title) metadata.title = std::move(name);
-  return metadata;
+  const PendingEntry entry = readExtInfLine(line);
+  return ExtInfMetadata{ownedUnlessEmpty(entry.title), ownedUnlessEmpty(entry.groupTitle), logoURL(entry.logo),
+                        entry.durationSeconds};
 }
 
 std::optional<platform::Url> resolveSafeURL(std::string_view value, const std::optional<platform::Url>& baseURL) {
@@ -496,7 +633,7 @@ std::optional<std::string> extractAttribute(std::string_view name, std::string_v
   if (name.empty()) return std::nullopt;
   std::string lowercaseName(name);
   for (char& c : lowercaseName) c = asciiLower(c);
-  return extractAttributes<1>(text, {lowercaseName})[0];
+  return ownedUnlessEmpty(readAttributePart<1>(text, {lowercaseName}, false).values[0]);
 }
 
 }  // namespace detail

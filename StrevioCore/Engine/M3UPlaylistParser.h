@@ -3,7 +3,10 @@
 // called from any thread. It never fails: lines it cannot read and entries whose address is refused are
 // dropped, and the worst result is an empty list. HLS playlists describe one stream, not a list of
 // channels, and give none. Entry addresses are limited to http, https and file, so that a list cannot
-// smuggle in other kinds of addresses.
+// smuggle in other kinds of addresses. An entry is read within bounds: one whose address, #EXTINF or
+// #EXTGRP line (or, in PLS, whose File or Title line) is longer than kLongestLineBytes is dropped.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -15,6 +18,15 @@
 #include "StrevioCore/Models/M3UChannelItem.h"
 
 namespace strevio::M3UPlaylistParser {
+
+inline constexpr std::size_t kLongestLineBytes = std::size_t{64} << 10;
+inline constexpr int64_t kLargestFileBytes = int64_t{1} << 30;
+
+// The text of a playlist file for parse(), read through one descriptor. Throws platform::FileError
+// naming the file: when it cannot be read, is no regular file, is larger than kLargestFileBytes (known
+// before reading) or is no UTF-8 text; NUL bytes make no text either, and the reading stops at the
+// first stretch that shows it, so a preallocated file of zeros fails at once.
+std::string readFile(const std::string& path);
 
 // "http", "https" and "file".
 const std::set<std::string, std::less<>>& allowedSchemes();

@@ -271,7 +271,7 @@ std::string blockText(const std::vector<std::string_view>& lines, std::size_t fi
   if (firstTextLine + 1 == lines.size()) {
     // One text line that needs no cleaning, as most cues are: no copy but the cue's own.
     const std::string_view line = lines[firstTextLine];
-    if (platform::TextScanning::findAnyByte(line, "<&") == line.size()) {
+    if (platform::TextScanning::findAnyOf<'<', '&'>(line) == line.size()) {
       return std::string(trimWhitespaceAndNewlines(trimWhitespace(line)));
     }
   }

@@ -92,11 +92,10 @@ void appendCleanedCueText(std::string& out, std::string_view text, CueBlockStyle
     }
     return;
   }
-  // The bytes that may need rewriting for WebVTT.
-  const std::string_view special = "\r&<>";
+  // Stops at the bytes that may need rewriting for WebVTT.
   std::size_t copyFrom = 0;
-  for (std::size_t i = platform::TextScanning::findAnyByte(trimmed, special); i < trimmed.size();
-       i = platform::TextScanning::findAnyByte(trimmed, special, i + 1)) {
+  for (std::size_t i = platform::TextScanning::findAnyOf<'\r', '&', '<', '>'>(trimmed); i < trimmed.size();
+       i = platform::TextScanning::findAnyOf<'\r', '&', '<', '>'>(trimmed, i + 1)) {
     const char c = trimmed[i];
     std::string_view replacement;
     if (c == '&') {

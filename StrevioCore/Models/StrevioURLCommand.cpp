@@ -33,7 +33,8 @@ std::optional<platform::Url> resolveTargetURL(std::string_view value) {
   if (auto url = allowedAddress(text)) return url;
 
   const std::optional<std::string> decoded = platform::Url::percentDecode(text);
-  if (!decoded || *decoded == text) return std::nullopt;
+  // Escapes that decode to bytes which are no UTF-8 text do not decode, as an invalid escape does not.
+  if (!decoded || *decoded == text || !platform::TextScanning::isValidUTF8(*decoded)) return std::nullopt;
   if (decoded->starts_with("/")) return platform::Url::fileURL(*decoded);
   return allowedAddress(*decoded);
 }

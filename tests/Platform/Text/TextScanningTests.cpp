@@ -97,11 +97,57 @@ TEST(TextScanning, UTF8Validity) {
   EXPECT_TRUE(TextScanning::isValidUTF8("caf\xC3\xA9 \xF0\x9F\x91\x8D and more ascii after it"));
   EXPECT_FALSE(TextScanning::isValidUTF8("caf\xE9 and more ascii after it"));
   EXPECT_FALSE(TextScanning::isValidUTF8("0123456789abcde\xC3"));
-  EXPECT_FALSE(TextScanning::isValidUTF8("\xED\xA0\x80"));  // a surrogate
-  EXPECT_FALSE(TextScanning::isValidUTF8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(TextScanning::isValidUTF8("\xED\xA0\x80"));         // a surrogate
+  EXPECT_FALSE(TextScanning::isValidUTF8("\xC0\xAF"));             // overlong
+  EXPECT_TRUE(TextScanning::isValidUTF8(std::string("a\0b", 3)));  // NUL is UTF-8, though no text
 }
 
-TEST(TextScanning, FindAnyByteFindsTheFirstCROrLF) {
+TEST(TextScanning, FirstNonTextOffset) {
+  using namespace std::string_literals;
+  struct Row {
+    std::string text;
+    std::size_t from;
+    std::size_t expected;
+  };
+  const Row rows[] = {
+      {"", 0, 0},
+      {"plain ascii text longer than eight bytes", 0, 40},
+      {"caf\xC3\xA9 and more", 0, 14},
+      {"0123456789abcdef\0tail"s, 0, 16},  // NUL in the second word
+      {"ab\0"s, 0, 2},
+      {"\0\0\0\0\0\0\0\0\0\0"s, 0, 0},
+      {"abc\xE9 and more ascii", 0, 3},
+      {"0123456789abcde\xC3", 0, 15},  // cut short by the end
+      {"0123456789abcde\xC3\xA9", 0, 17},
+      {"ab\0cdefghijklmn"s, 3, 15},  // from an offset
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(TextScanning::firstNonTextOffset(row.text, row.from), row.expected) << row.text;
+  }
+}
+
+TEST(TextScanning, FindAnyOf) {
+  const std::string_view text = "#EXTINF:-1 tvg-name=\"Doe, John\" group-title=\"Talk\",Show";
+  EXPECT_EQ((TextScanning::findAnyOf<'"', ','>(text)), text.find('"'));
+  EXPECT_EQ((TextScanning::findAnyOf<'"', ','>(text, 21)), text.find(','));
+  EXPECT_EQ((TextScanning::findAnyOf<'='>(text, 20)), text.find('=', 20));
+  EXPECT_EQ((TextScanning::findAnyOf<'|'>(text)), text.size());
+  EXPECT_EQ((TextScanning::findAnyOf<'w'>(text)), text.size() - 1);  // in the short tail
+  EXPECT_EQ((TextScanning::findAnyOf<'a'>(text, text.size())), text.size());
+  // Every position of a match and every start, across word boundaries.
+  for (std::size_t length = 0; length < 20; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string probe(length, '\x80');
+      if (at < length) probe[at] = ',';
+      for (std::size_t from = 0; from <= length; ++from) {
+        const std::size_t expected = at < length && from <= at ? at : length;
+        EXPECT_EQ((TextScanning::findAnyOf<'"', ','>(probe, from)), expected) << length << " " << at << " " << from;
+      }
+    }
+  }
+}
+
+TEST(TextScanning, FindAnyOfFindsTheFirstCROrLF) {
   struct Row {
     std::string text;
     std::size_t from;
@@ -122,7 +168,7 @@ TEST(TextScanning, FindAnyByteFindsTheFirstCROrLF) {
       {"ab\x80\xFF\x0A", 0, 4},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(TextScanning::findAnyByte(row.text, "\r\n", row.from), row.expected) << row.text << " from " << row.from;
+    EXPECT_EQ((TextScanning::findAnyOf<'\r', '\n'>(row.text, row.from)), row.expected) << row.text << " from " << row.from;
   }
   // Agrees with a byte loop at every offset of a text that mixes both breaks with every byte value.
   std::string mixed;
@@ -130,25 +176,28 @@ TEST(TextScanning, FindAnyByteFindsTheFirstCROrLF) {
   for (std::size_t from = 0; from <= mixed.size(); ++from) {
     std::size_t expected = from;
     while (expected < mixed.size() && mixed[expected] != '\n' && mixed[expected] != '\r') ++expected;
-    ASSERT_EQ(TextScanning::findAnyByte(mixed, "\r\n", from), expected) << from;
+    ASSERT_EQ((TextScanning::findAnyOf<'\r', '\n'>(mixed, from)), expected) << from;
   }
 }
 
-TEST(TextScanning, FindAnyByteAgreesWithASearch) {
-  EXPECT_EQ(TextScanning::findAnyByte("a < b & c", "&<>"), 2u);
-  EXPECT_EQ(TextScanning::findAnyByte("a < b & c", "&", 0), 6u);
-  EXPECT_EQ(TextScanning::findAnyByte("plain text, long enough", "\r&<>"), 23u);
-  EXPECT_EQ(TextScanning::findAnyByte("abc", "\r&<>", 7), 3u);
-  EXPECT_EQ(TextScanning::findAnyByte("abcdef", "zyxwvf"), 5u);  // more than four bytes
+TEST(TextScanning, FindAnyOfAgreesWithASearch) {
+  EXPECT_EQ((TextScanning::findAnyOf<'&', '<', '>'>("a < b & c")), 2u);
+  EXPECT_EQ((TextScanning::findAnyOf<'&'>("a < b & c", 0)), 6u);
+  EXPECT_EQ((TextScanning::findAnyOf<'\r', '&', '<', '>'>("plain text, long enough")), 23u);
+  EXPECT_EQ((TextScanning::findAnyOf<'\r', '&', '<', '>'>("abc", 7)), 3u);
+  EXPECT_EQ((TextScanning::findAnyOf<'z', 'y', 'x', 'w', 'v', 'f'>("abcdef")), 5u);  // more than four bytes
   std::string mixed;
   for (int i = 0; i < 700; ++i) mixed.push_back(static_cast<char>((i * 53 + i / 5) % 256));
-  for (std::string_view set :
-       {std::string_view("\r"), std::string_view("<>"), std::string_view("\r&<>"), std::string_view("\x80\xFF\x01")}) {
+  const auto agrees = [&](std::string_view set, auto find) {
     for (std::size_t from = 0; from <= mixed.size(); ++from) {
       const std::size_t expected = std::min(mixed.find_first_of(set, from), mixed.size());
-      ASSERT_EQ(TextScanning::findAnyByte(mixed, set, from), expected) << from;
+      ASSERT_EQ(find(from), expected) << from;
     }
-  }
+  };
+  agrees("\r", [&](std::size_t from) { return TextScanning::findAnyOf<'\r'>(mixed, from); });
+  agrees("<>", [&](std::size_t from) { return TextScanning::findAnyOf<'<', '>'>(mixed, from); });
+  agrees("\r&<>", [&](std::size_t from) { return TextScanning::findAnyOf<'\r', '&', '<', '>'>(mixed, from); });
+  agrees("\x01\x7F", [&](std::size_t from) { return TextScanning::findAnyOf<'\x01', '\x7F'>(mixed, from); });
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "Platform/Url/Url.h"
 
 #include <gtest/gtest.h>
+#include <uriparser/Uri.h>
+
+#include <cstdint>
 
 #include <filesystem>
 
@@ -68,6 +71,39 @@ TEST(UrlTest, ParseRejectsWhatMustBeEncoded) {
   };
   for (const char* text : rejected) EXPECT_FALSE(Url::parse(text)) << text;
   EXPECT_FALSE(Url::parse(std::string_view("http://h/\0x", 11)));
+}
+
+// Url::parse checks common addresses itself and leaves the rest to uriparser: on every text both must
+// agree. Short texts over the characters that matter to the grammar, alone and after the usual starts.
+TEST(UrlTest, ParseAgreesWithUriparserEverywhere) {
+  const auto uriparserAccepts = [](std::string_view text) {
+    UriUriA uri{};
+    const char* errorPosition = nullptr;
+    const bool valid =
+        uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPosition) == URI_SUCCESS;
+    if (valid) uriFreeUriMembersA(&uri);
+    return valid;
+  };
+  constexpr std::string_view kAlphabet = "aZ09-._~!$&'()*+,;=:@/?#[]%fG \x80";
+  const std::string_view starts[] = {"", "http://", "HTTP://u:p@h", "file:///", "//", "a:", "x+y.z-:", "/", "?", "h:8"};
+  uint32_t state = 12345;
+  std::size_t disagreements = 0;
+  std::size_t accepted = 0;
+  for (int n = 0; n < 200000; ++n) {
+    state = state * 1103515245u + 12345u;
+    std::string text(starts[(state >> 16) % std::size(starts)]);
+    const std::size_t length = (state >> 8) % 9;
+    for (std::size_t k = 0; k < length; ++k) {
+      state = state * 1103515245u + 12345u;
+      text += kAlphabet[(state >> 16) % kAlphabet.size()];
+    }
+    if (text.empty()) continue;
+    const bool ours = Url::parse(text).has_value();
+    accepted += ours;
+    if (ours != uriparserAccepts(text) && ++disagreements <= 10) ADD_FAILURE() << "disagree on '" << text << "'";
+  }
+  EXPECT_EQ(disagreements, 0u);
+  EXPECT_GT(accepted, 10000u);  // the comparison covered accepted texts, not only refused ones
 }
 
 TEST(UrlTest, ResolvesTheRfc3986Examples) {

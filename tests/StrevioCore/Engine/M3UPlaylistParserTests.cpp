@@ -1,9 +1,18 @@
 #include "StrevioCore/Engine/M3UPlaylistParser.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
+
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "tests/Support/TestSupport.h"
 
 namespace strevio {
 namespace {
@@ -377,20 +386,161 @@ TEST(M3UPlaylistParser, PiecesReadInParallelGiveTheSameChannels) {
             (std::vector<std::string>{"Last | http://h/Last.ts | -"}));
 }
 
-TEST(M3UPlaylistParser, NeverFailsOnGarbage) {
-  const std::string inputs[] = {
-      "",
-      "\n\n\n",
-      "#EXTINF",
-      "#EXTINF:\"\"\"\",,,,",
-      std::string("\0\0\xFF\xFE#EXTINF:-1,\x80\n\xC3", 18),
-      "[playlist]\n=\nFile1=\n=x\n",
-      "#EXTINF:-1 tvg-logo=\"http://[::1\",x\nhttp://[::1/a\n",
+TEST(M3UPlaylistParser, OverlongLinesDropTheirEntry) {
+  const std::string longName(M3UPlaylistParser::kLongestLineBytes, 'n');
+  const std::string longAddress = "http://h/" + std::string(M3UPlaylistParser::kLongestLineBytes, 'a') + ".ts";
+  // Just within the bound: "http://h/" and ".ts" make an address of exactly kLongestLineBytes.
+  const std::string longestAddress = "http://h/" + std::string(M3UPlaylistParser::kLongestLineBytes - 12, 'b') + ".ts";
+  const std::string text =
+      "#EXTM3U\n"
+      "#EXTINF:-1,Long address\n" +
+      longAddress +
+      "\n"
+      "#EXTINF:-1 group-title=\"G\"," +
+      longName +
+      "\nhttp://h/long-title.ts\n"
+      "#EXTINF:-1,Long group\n#EXTGRP:" +
+      longName +
+      "\nhttp://h/long-group.ts\n"
+      "#EXTINF:-1," +
+      longName +
+      "\n#EXTINF:-1,Replaced\nhttp://h/replaced.ts\n"
+      "#" +
+      longName +
+      "\nhttp://h/After%20Comment.ts\n"
+      "#EXTINF:-1,Longest\n" +
+      longestAddress +
+      "\n"
+      "#EXTINF:-1,Next\nhttp://h/next.ts\n";
+  const auto channels = parse(text, kFileBase);
+  ASSERT_EQ(channels.size(), 4u);
+  EXPECT_EQ(channels[0].title, "Replaced");
+  EXPECT_EQ(channels[1].title, "After Comment");  // an over-long comment is still a comment
+  EXPECT_EQ(channels[2].title, "Longest");
+  EXPECT_EQ(channels[2].url.absoluteString(), longestAddress);
+  EXPECT_EQ(channels[3].title, "Next");  // nothing of the dropped entries is inherited
+
+  const std::string pls = "[playlist]\nFile1=" + longAddress +
+                          "\nTitle1=One\n"
+                          "File2=http://h/two.mp3\nTitle2=" +
+                          longName +
+                          "\n"
+                          "File3=http://h/three.mp3\nTitle3=Three\n";
+  EXPECT_EQ(rows(parse(pls, kWebBase)), (std::vector<std::string>{"Three | http://h/three.mp3 | -"}));
+}
+
+std::string readFailure(const std::string& path) {
+  try {
+    M3UPlaylistParser::readFile(path);
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(error.path(), path);
+    return error.what();
+  }
+  return "no failure";
+}
+
+TEST(M3UPlaylistParser, ReadsPlaylistFilesAsText) {
+  test::TemporaryDirectory folder;
+  // Sequences cut by the end of a chunk of the reading are read whole.
+  std::string text = "#EXTM3U\n";
+  while (text.size() < 3 * (std::size_t{1} << 20))
+    text += "#EXTINF:-1,\xD0\x9F\xD0\xB5\xD1\x80\xF0\x9F\x93\xBA\nhttp://h/a.ts\n";
+  EXPECT_EQ(M3UPlaylistParser::readFile(folder.write("list.m3u", text)), text);
+  EXPECT_EQ(M3UPlaylistParser::readFile(folder.write("empty.m3u", "")), "");
+
+  struct Row {
+    std::string name;
+    std::string bytes;
   };
-  for (const auto& input : inputs) {
-    EXPECT_NO_THROW(parse(input, kFileBase));
-    EXPECT_NO_THROW(parse(input, kWebBase));
-    EXPECT_NO_THROW(parse(input));
+  const Row notText[] = {
+      {"latin1.m3u", "#EXTINF:-1,Caf\xE9\nhttp://h/a.ts\n"},
+      {"nul.m3u", std::string("#EXTM3U\n\0http://h/a.ts\n", 22)},
+      {"cut.m3u", "#EXTINF:-1,\xD0"},
+      {"late.m3u", text + std::string(1, '\0')},
+  };
+  for (const auto& row : notText) {
+    EXPECT_EQ(readFailure(folder.write(row.name, row.bytes)),
+              "The file '" + row.name + "' couldn't be read: It is not UTF-8 text");
+  }
+  EXPECT_EQ(readFailure(folder.file("missing.m3u")),
+            "The file 'missing.m3u' couldn't be read: No such file or directory");
+  EXPECT_EQ(readFailure(folder.path()),
+            "The file '" + platform::FilePaths::lastComponent(folder.path()) + "' couldn't be read: Is a directory");
+}
+
+// Sparse files: their size costs no disk.
+std::string sparseFile(const test::TemporaryDirectory& folder, const std::string& name, off_t size) {
+  const std::string path = folder.file(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, size), 0) << errno;
+  ::close(fd);
+  return path;
+}
+
+long peakResidentKilobytes() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(M3UPlaylistParser, RefusesHugeFilesAndPreallocatedZeros) {
+  test::TemporaryDirectory folder;
+  const std::string huge = sparseFile(folder, "huge.m3u", M3UPlaylistParser::kLargestFileBytes + 1);
+  EXPECT_EQ(readFailure(huge),
+            "The file 'huge.m3u' couldn't be read: It is 1073741825 bytes (1.0 GiB), more than "
+            "the 1073741824 bytes (1 GiB) a playlist may have");
+
+  // A file of a gigabyte of zeros, as a download that preallocates its file leaves it, is refused
+  // from its first chunk: the reading holds a few megabytes at most, not the gigabyte.
+  const long before = peakResidentKilobytes();
+  const std::string zeros = sparseFile(folder, "zeros.m3u", 1000 * 1000 * 1000);
+  EXPECT_EQ(readFailure(zeros), "The file 'zeros.m3u' couldn't be read: It is not UTF-8 text");
+  EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
+  // Exactly at the bound is not too large (and here, no text either).
+  const std::string bound = sparseFile(folder, "bound.m3u", M3UPlaylistParser::kLargestFileBytes);
+  EXPECT_EQ(readFailure(bound), "The file 'bound.m3u' couldn't be read: It is not UTF-8 text");
+}
+
+TEST(M3UPlaylistParser, NeverFailsOnGarbage) {
+  using Rows = std::vector<std::string>;
+  struct Row {
+    std::string input;
+    Rows underFileBase;
+    Rows underWebBase;
+  };
+  const Row table[] = {
+      {"", {}, {}},
+      {"\n\n\n", {}, {}},
+      {"#EXTINF", {}, {}},
+      {"#EXTINF:\"\"\"\",,,,", {}, {}},
+      // Lines that are no directive are relative entries, their bytes escaped as written; a title that
+      // would not be UTF-8 falls back to the host, or to the whole address.
+      {std::string("\0\0\xFF\xFE#EXTINF:-1,\x80\n\xC3", 18),
+       {"file:///a/b/%00%00%FF%FE%23EXTINF:-1,%80 | file:///a/b/%00%00%FF%FE%23EXTINF:-1,%80 | -",
+        "file:///a/b/%C3 | file:///a/b/%C3 | -"},
+       {"example.com | https://example.com/lists/%00%00%FF%FE#EXTINF:-1,%80 | -",
+        "example.com | https://example.com/lists/%C3 | -"}},
+      // A PLS without one accepted entry is read as M3U.
+      {"[playlist]\n=\nFile1=\n=x\n",
+       {"[playlist] | file:///a/b/%5Bplaylist%5D | -", "= | file:///a/b/= | -", "File1= | file:///a/b/File1= | -",
+        "=x | file:///a/b/=x | -"},
+       {"[playlist] | https://example.com/lists/%5Bplaylist%5D | -", "= | https://example.com/lists/= | -",
+        "File1= | https://example.com/lists/File1= | -", "=x | https://example.com/lists/=x | -"}},
+      // An address that is no URL at all is a relative name: a file under a file base, and refused under
+      // a web base, where it cannot be resolved. The logo that is no URL is dropped.
+      {"#EXTINF:-1 tvg-logo=\"http://[::1\",x\nhttp://[::1/a\n", {"x | file:///a/b/http:/%5B::1/a | -"}, {}},
+      // A preallocated download: zeros, no line feed, longer than any line that is read.
+      {std::string(M3UPlaylistParser::kLongestLineBytes + 1, '\0'), {}, {}},
+  };
+  for (const auto& row : table) {
+    const std::string label = row.input.substr(0, 40);
+    const auto underFileBase = parse(row.input, kFileBase);
+    EXPECT_EQ(rows(underFileBase), row.underFileBase) << label;
+    EXPECT_EQ(rows(parse(row.input, kWebBase)), row.underWebBase) << label;
+    // Without a base only absolute addresses are entries, and garbage has none.
+    EXPECT_TRUE(parse(row.input).empty()) << label;
+    for (const auto& channel : underFileBase) EXPECT_FALSE(channel.logoURL) << label;
   }
 }
 

@@ -97,6 +97,26 @@ TEST(StrevioURLCommand, OpenAndStreamTakeTheirAddressAndTitle) {
   }
 }
 
+TEST(StrevioURLCommand, TheSecondDecodingMustGiveUTF8Text) {
+  struct Row {
+    const char* address;
+    std::optional<StrevioURLCommand> expected;
+  };
+  const Row rows[] = {
+      // "%FF" and a lone "%C3" decode to bytes that are no UTF-8: refused, as a bad escape is.
+      {"strevio://open?url=%252Fmovies%252F%25FF.mp4", std::nullopt},
+      {"strevio://open?url=%252Fcaf%25C3.mp4", std::nullopt},
+      {"strevio://open?url=https%253A%252F%252Fexample.com%252F%25C3%2528", std::nullopt},
+      {"strevio://stream?url=%252Fa%25ED%25A0%2580.ts", std::nullopt},  // a surrogate
+      // UTF-8 after the second decoding is fine.
+      {"strevio://open?url=%252Fcaf%25C3%25A9.mp4",
+       StrevioURLCommand::open(platform::Url::fileURL("/caf\xC3\xA9.mp4"))},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(parse(row.address), row.expected) << row.address;
+  }
+}
+
 TEST(StrevioURLCommand, HomeRelativePathsAreExpandedOnlyAsGiven) {
   test::ScopedHome home;
   const auto command = parse("strevio://open?url=~/Movies/a.mp4");
