@@ -9,7 +9,6 @@
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Text/DisplayText.h"
-#include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCLI/PlaylistPayload.h"
@@ -25,17 +24,12 @@ namespace {
 constexpr std::size_t kTextModeChannelLimit = 50;
 
 std::string readPlaylistOrExit(const std::string& path, bool jsonMode) {
-  std::string text;
+  // The reader refuses what is not UTF-8 text ("It is not UTF-8 text").
   try {
-    text = M3UPlaylistParser::readFile(path);
+    return M3UPlaylistParser::readFile(path);
   } catch (const platform::FileError& error) {
     emitError(error.what(), jsonMode, 1);
   }
-  if (!platform::TextScanning::isValidUTF8(text)) {
-    emitError("The file '" + platform::FilePaths::lastComponent(path) + "' couldn't be read: It is not UTF-8 text",
-              jsonMode, 1);
-  }
-  return text;
 }
 
 std::vector<M3UChannelItem> filteredByGroup(std::vector<M3UChannelItem> channels, const std::string& filter) {
@@ -90,27 +84,31 @@ void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
     printText(summary, channels);
     return;
   }
-  // The playlist's own text is UTF-8 (checked above), but the file name in the summary and the
-  // locations made from the playlist's path need not be.
-  using platform::DisplayText::forJson;
   PlaylistPayload payload;
   payload.count = static_cast<int64_t>(channels.size());
   payload.channels.reserve(channels.size());
   for (auto& channel : channels) {
-    std::optional<std::string> group;
-    if (channel.groupTitle) group = forJson(std::move(*channel.groupTitle));
     payload.channels.push_back(
-        ChannelRow{forJson(std::move(channel.title)), forJson(channel.url.absoluteString()), std::move(group)});
+        ChannelRow{std::move(channel.title), channel.url.absoluteString(), std::move(channel.groupTitle)});
   }
-  payload.summary = forJson(summary);
+  payload.summary = summary;
   try {
     payload.writeJsonText([](std::string_view piece) { writeOut(stdout, piece); });
   } catch (const platform::JsonEncodingError&) {
-    // Nothing is written yet; the shared routine reports the failure the way every command does.
-    printJSON(payload.toJson());
-    return;
+    // Nothing is written yet. The playlist's own text is UTF-8, but the file name in the summary and the
+    // locations made from the playlist's path need not be: shown with U+FFFD instead.
+    using platform::DisplayText::forJson;
+    for (ChannelRow& row : payload.channels) {
+      row.title = forJson(std::move(row.title));
+      row.url = forJson(std::move(row.url));
+      if (row.group) row.group = forJson(std::move(*row.group));
+    }
+    payload.summary = forJson(std::move(payload.summary));
+    payload.writeJsonText([](std::string_view piece) { writeOut(stdout, piece); });
   }
   writeOut(stdout, "\n");
+  // A large list's thousands of strings need no freeing one by one: the process ends here.
+  exitProcess(0);
 }
 
 }  // namespace strevio::StrevioCLI
