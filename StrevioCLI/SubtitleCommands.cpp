@@ -63,7 +63,7 @@ void runSubtitleInfo(const std::vector<std::string>& rest, bool jsonMode) {
                               ", span=" + fmt::sprintf("%.1f", span) + "s]";
   if (!jsonMode) {
     printLine(summary);
-    return;
+    StrevioCLI::exitProcess(0);
   }
   // A file name that is not UTF-8 shows with U+FFFD; the language code is read from the name.
   using platform::DisplayText::forJson;
@@ -77,6 +77,7 @@ void runSubtitleInfo(const std::vector<std::string>& rest, bool jsonMode) {
   if (!std::isfinite(payload.durationSpanSeconds)) payload.durationSpanSeconds = span;
   payload.summary = forJson(summary);
   StrevioCLI::printJSON(payload.toJson());
+  StrevioCLI::exitProcess(0);
 }
 
 void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
@@ -155,6 +156,8 @@ void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
     StrevioCLI::emitError(error.what(), jsonMode, 1);
   }
   StrevioCLI::writeOut(stdout, result);
+  // The cues and texts of a large file need no freeing one by one: the process ends here.
+  StrevioCLI::exitProcess(0);
 }
 
 }  // namespace strevio::SubtitleCommands
