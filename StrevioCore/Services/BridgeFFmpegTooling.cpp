@@ -1,6 +1,5 @@
 #include "StrevioCore/Services/BridgeFFmpegTooling.h"
 
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -11,15 +10,13 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
+#include "StrevioCore/Services/BridgeProcessTimer.h"
 #include "StrevioCore/Services/BridgeStreamSummaryParser.h"
 #include "TarnKit/System/TarnProcessCancellation.h"
 #include "TarnKit/System/TarnProcessRunner.h"
 
 namespace strevio::BridgeFFmpegTooling {
 namespace {
-
-// Far beyond any run; keeps the conversion to the clock's ticks from overflowing.
-constexpr double kLongestTimeoutSeconds = 1e7;
 
 // The input as ffmpeg and ffprobe take it: a path for a file, the URL text otherwise.
 std::string inputOf(const platform::Url& sourceURL) {
@@ -65,18 +62,8 @@ std::optional<tarn::TarnProcessResult> runBoundedProcess(const platform::Url& ex
   if (std::isnan(limit) || limit < minimumTimeoutSeconds) limit = minimumTimeoutSeconds;
 
   // The timer only cancels the handle, which is safe from any thread; a late firing finds no child.
-  std::shared_ptr<asio::steady_timer> timer;
-  if (limit <= kLongestTimeoutSeconds) {
-    timer = std::make_shared<asio::steady_timer>(
-        asio::make_strand(platform::WorkerPool::shared()),
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(limit)));
-    timer->async_wait([timer, cancellation](const asio::error_code& error) {
-      if (!error) cancellation->cancel();
-    });
-  }
-  const auto stopTimer = [&timer] {
-    if (timer) asio::post(timer->get_executor(), [timer] { timer->cancel(); });
-  };
+  const auto timer = BridgeProcessTimer::schedule(limit, [cancellation] { cancellation->cancel(); });
+  const auto stopTimer = [&timer] { BridgeProcessTimer::cancel(timer); };
 
   try {
     tarn::TarnProcessResult result =

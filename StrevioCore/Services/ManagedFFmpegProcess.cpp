@@ -9,12 +9,12 @@
 #include <thread>
 #include <utility>
 
-#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Process/ChildProcess.h"
 #include "Platform/Process/ProcessLaunchError.h"
 #include "Platform/Text/TextDecoding.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
+#include "StrevioCore/Services/BridgeProcessTimer.h"
 
 namespace strevio {
 namespace {
@@ -170,9 +170,7 @@ namespace {
 // Kills the child when it has not ended by itself after the grace. Holds it weakly: a child that is
 // gone has been reaped and must not be signalled.
 void scheduleKill(const std::shared_ptr<platform::ChildProcess>& child, double graceSeconds) {
-  auto timer = std::make_shared<asio::steady_timer>(platform::WorkerPool::shared(), clampedDuration(graceSeconds));
-  timer->async_wait([timer, weakChild = std::weak_ptr<platform::ChildProcess>(child)](const asio::error_code& error) {
-    if (error) return;
+  BridgeProcessTimer::schedule(graceSeconds, [weakChild = std::weak_ptr<platform::ChildProcess>(child)] {
     if (const auto process = weakChild.lock()) process->kill();
   });
 }

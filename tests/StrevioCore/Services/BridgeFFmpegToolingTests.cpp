@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,39 @@ TEST(BridgeFFmpegToolingTests, ABoundedRunStillRunningAtItsLimitIsCancelled) {
     ASSERT_FALSE(pid.empty());
     EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "the tool still runs";
   }
+}
+
+TEST(BridgeFFmpegToolingTests, TheLimitFiresWhileEveryWorkerThreadIsBusy) {
+  // Short runs block worker threads; a limit that waited for a free one would not fire here.
+  test::TemporaryDirectory folder;
+  const platform::Url tool = writeTool(folder, "tool", "exec sleep 20");
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  std::mutex lock;
+  std::condition_variable changed;
+  unsigned blocked = 0;
+  bool release = false;
+  for (unsigned i = 0; i < workers; ++i) {
+    asio::post(platform::WorkerPool::shared(), [&] {
+      std::unique_lock guard(lock);
+      ++blocked;
+      changed.notify_all();
+      changed.wait(guard, [&] { return release; });
+    });
+  }
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] { return blocked == workers; }));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = BridgeFFmpegTooling::runBoundedProcess(tool, {}, 0.5);
+  const double elapsed = secondsSince(start);
+  {
+    std::lock_guard guard(lock);
+    release = true;
+  }
+  changed.notify_all();
+  EXPECT_FALSE(result);
+  EXPECT_LT(elapsed, 15.0);
 }
 
 TEST(BridgeFFmpegToolingTests, ALimitBelowHalfASecondIsStillGivenHalfASecond) {
