@@ -216,6 +216,11 @@ void ChildProcess::terminate() {
   if (state_ == State::running) ::kill(pid_, SIGTERM);
 }
 
+void ChildProcess::kill() {
+  std::lock_guard guard(lock_);
+  if (state_ == State::running) ::kill(pid_, SIGKILL);
+}
+
 int ChildProcess::terminationStatus() const {
   std::lock_guard guard(lock_);
   return state_ == State::exited ? status_ : -1;

@@ -41,6 +41,9 @@ class ChildProcess {
   bool isRunning() const;
   // Sends SIGTERM while the child runs; does nothing before launch or once it has exited.
   void terminate();
+  // Sends SIGKILL, for a child that does not end on terminate(); does nothing before launch or once
+  // it has exited.
+  void kill();
   // Blocks until the child exits, handing every chunk of its output to onOutput (when given) on the
   // calling thread as it arrives; then hands over what its pipes already hold and closes them.
   // Writers that outlive the child (a grandchild holding the pipes) are not waited for.

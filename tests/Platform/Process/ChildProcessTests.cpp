@@ -145,6 +145,33 @@ TEST(ChildProcessTests, TerminateStopsARunningChildAndIsHarmlessOtherwise) {
   child.terminate();  // reaped: nothing is sent
 }
 
+TEST(ChildProcessTests, KillEndsAChildThatIgnoresTerminate) {
+  ChildProcess notLaunched = shell("true");
+  notLaunched.kill();
+  EXPECT_FALSE(notLaunched.isRunning());
+
+  // The shell ignores SIGTERM and says so before it waits, so the signal cannot arrive earlier.
+  ChildProcess child = shell("trap '' TERM; echo ready; while :; do sleep 1; done");
+  child.launch();
+  std::string out;
+  std::thread signaller;
+  const int status = child.waitUntilExit([&](ChildProcess::Stream stream, std::string_view chunk) {
+    if (stream != ChildProcess::Stream::standardOutput) return;
+    out.append(chunk);
+    if (out.find("ready") != std::string::npos && !signaller.joinable()) {
+      signaller = std::thread([&child] {
+        child.terminate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(child.isRunning());
+        child.kill();
+      });
+    }
+  });
+  if (signaller.joinable()) signaller.join();
+  EXPECT_EQ(status, SIGKILL);
+  child.kill();  // reaped: nothing is sent
+}
+
 TEST(ChildProcessTests, DoesNotWaitForAGrandchildHoldingThePipes) {
   ChildProcess child = shell("sleep 30 & echo $!; echo gone >&2");
   child.launch();
