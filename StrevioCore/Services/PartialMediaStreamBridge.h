@@ -1,0 +1,232 @@
+#pragma once
+// Turns one source (a partial, growing or natively unsupported media file, or a remote stream) into a
+// growing HLS stream that the media player plays from the bridge's own loopback server.
+//
+// A main-thread object: its fields, its published state and its callbacks are touched only on the
+// main queue, and its work runs as tasks there that suspend for ffmpeg, ffprobe, the server and the
+// file system. Each session carries a generation; start and stopSession renew it, and a task that
+// finds it changed after a wait ends without touching the bridge, so nothing of an earlier session
+// reaches the client once either call has returned.
+//
+// Everything a session starts ends with it: the ffmpeg pass is terminated, the server session
+// unregistered and the session folder deleted, on stopSession, on a new start and when the bridge is
+// destroyed. Session folders live in the per-user temporary root "StrevioLiveBridge"; each new bridge
+// sweeps entries of that root left over from sessions that ended without cleaning up.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <asio.hpp>
+
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/DedicatedSerialQueue.h"
+#include "Platform/Concurrency/MainTask.h"
+#include "Platform/Concurrency/Published.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Uuid.h"
+#include "Platform/Url/Url.h"
+#include "StrevioCore/Engine/PartialBridgeLiveStatus.h"
+#include "StrevioCore/Engine/PartialBridgeState.h"
+#include "StrevioCore/Engine/PartialMediaBridgeReason.h"
+#include "StrevioCore/Engine/PartialMediaDiagnostic.h"
+#include "StrevioCore/Engine/PartialMediaPreflightReport.h"
+#include "StrevioCore/Models/BridgeEncodingProfile.h"
+#include "StrevioCore/Models/BridgeMediaProbe.h"
+#include "StrevioCore/Models/SubtitleTrack.h"
+#include "StrevioCore/Services/LocalHLSStreamServer.h"
+#include "TarnKit/System/TarnProcessResult.h"
+#include "TarnKit/Utilities/TarnAppLogger.h"
+
+namespace strevio {
+
+class ManagedFFmpegProcess;
+
+class PartialMediaStreamBridge final {
+ public:
+  // The intervals and limits of the bridge; tests shorten them.
+  struct Options {
+    // Entries of the temporary root last modified longer ago than this are deleted by the sweep.
+    double staleDirectoryAgeSeconds = 7200;
+    double subtitleProbeTimeoutSeconds = 8;
+    double subtitleConversionTimeoutSeconds = 15;
+    // The system clock when absent; must outlive the bridge and its tasks.
+    platform::Clock* clock = nullptr;
+    // The shared "Strevio" logger when absent.
+    std::shared_ptr<tarn::TarnAppLogger> logger;
+    LocalHLSStreamServer::Options serverOptions;
+  };
+
+  struct FileSizes {
+    int64_t logical = 0;
+    // Allocated 512-byte blocks × 512; below the logical size for a sparse or preallocated download.
+    int64_t allocated = 0;
+    friend bool operator==(const FileSizes&, const FileSizes&) = default;
+  };
+
+  using ReadyToPlayCallback = std::function<void(const platform::Url& playlistURL, const PartialBridgeLiveStatus&,
+                                                 const std::optional<BridgeMediaProbe>&)>;
+  using StatusUpdatedCallback = std::function<void(const PartialBridgeLiveStatus&)>;
+  using ExtractedSubtitlesCallback = std::function<void(const std::vector<SubtitleTrack>&)>;
+  using FailedCallback = std::function<void(const PartialMediaDiagnostic&)>;
+
+  static constexpr const char* kTemporaryRootName = "StrevioLiveBridge";
+  static constexpr const char* kLogCategory = "playback";
+
+  // Stores the tool locations (either may be absent) and starts the sweep of stale session folders;
+  // returns at once.
+  PartialMediaStreamBridge(std::optional<platform::Url> ffmpegURL, std::optional<platform::Url> ffprobeURL);
+  PartialMediaStreamBridge(std::optional<platform::Url> ffmpegURL, std::optional<platform::Url> ffprobeURL,
+                           Options options);
+  // Stops the running session as stopSession does, except that the folder is deleted before returning:
+  // no task is left to do it if the process ends next.
+  ~PartialMediaStreamBridge();
+  PartialMediaStreamBridge(const PartialMediaStreamBridge&) = delete;
+  PartialMediaStreamBridge& operator=(const PartialMediaStreamBridge&) = delete;
+
+  const PartialBridgeState& state() const { return state_.value(); }
+  // Subscribers receive the current state at once and then every assigned state, just before the
+  // field takes it (state() still holds the old value while they run).
+  [[nodiscard]] platform::Published<PartialBridgeState>::Subscription subscribeToState(
+      std::function<void(const PartialBridgeState&)> subscriber);
+
+  // Whether an ffmpeg location was given; nothing checks that the file exists.
+  bool isFFmpegAvailable() const { return ffmpegURL_.has_value(); }
+  const std::optional<platform::Url>& ffmpegURL() const { return ffmpegURL_; }
+  const std::optional<platform::Url>& ffprobeURL() const { return ffprobeURL_; }
+
+  // Called on the main thread, only when set and only for the current session.
+  ReadyToPlayCallback onReadyToPlay;
+  StatusUpdatedCallback onStatusUpdated;
+  ExtractedSubtitlesCallback onExtractedSubtitles;
+  FailedCallback onFailed;
+
+  // Starts a new session, replacing any running one; returns at once.
+  void start(const platform::Url& sourceURL, PartialMediaBridgeReason reason,
+             const std::optional<PartialMediaPreflightReport>& preflight);
+  // Ends the running session, if any, and publishes idle; returns at once; harmless to repeat.
+  void stopSession();
+  // stopSession, then stops the server in the background. A later start still works.
+  void tearDown();
+
+  // The profiles to try for a source, in order; never empty.
+  static std::vector<BridgeEncodingProfile> chooseProfiles(const platform::Url& sourceURL,
+                                                           const std::optional<BridgeMediaProbe>& probe,
+                                                           const std::optional<PartialMediaPreflightReport>& preflight);
+  // The arguments after the ffmpeg executable for one pass into passDirectory.
+  static std::vector<std::string> buildFFmpegArguments(const platform::Url& sourceURL, BridgeEncodingProfile profile,
+                                                       const platform::Url& passDirectory,
+                                                       std::optional<double> seekSeconds);
+
+ private:
+  friend struct PartialMediaStreamBridgeTestAccess;
+
+  // Tasks hold this weakly: it expires with the bridge, and a task that finds it gone ends silently.
+  struct Anchor {
+    PartialMediaStreamBridge* bridge = nullptr;
+  };
+  struct SubtitleLimits {
+    double probeTimeoutSeconds = 8;
+    double conversionTimeoutSeconds = 15;
+  };
+
+  // The session's first stage: probing and the profile ladder, up to the first ready segment.
+  static asio::awaitable<void> runInitialBridgePipeline(std::weak_ptr<Anchor> anchor, platform::Uuid generation,
+                                                        platform::Url sourceURL, PartialMediaBridgeReason reason,
+                                                        bool isPartialOrGrowing,
+                                                        std::optional<PartialMediaPreflightReport> preflight,
+                                                        platform::Url ffmpegURL,
+                                                        std::optional<platform::Url> ffprobeURL);
+
+  // Unregisters the session and deletes its folder (waiting for both), then forgets them when they
+  // are still the active ones.
+  asio::awaitable<void> cleanupFailedAttempt(std::string sessionID, platform::Url rootDir);
+
+  void startBackgroundSubtitleExtraction(const platform::Uuid& generation, const platform::Url& sourceURL,
+                                         const platform::Url& rootDir, const platform::Url& ffmpegURL,
+                                         const platform::Url& ffprobeURL);
+  static asio::awaitable<void> deliverExtractedSubtitles(std::weak_ptr<Anchor> anchor, platform::Uuid generation,
+                                                         platform::Url sourceURL, platform::Url rootDir,
+                                                         platform::Url ffmpegURL, platform::Url ffprobeURL,
+                                                         SubtitleLimits limits);
+  // Converts up to four embedded text subtitle streams to SRT files in tempDir and reads them; empty
+  // when nothing could be extracted. Slow and blocking: runs off the main thread.
+  static std::vector<SubtitleTrack> extractTextSubtitles(const platform::Url& sourceURL, const platform::Url& tempDir,
+                                                         const platform::Url& ffmpegURL,
+                                                         const platform::Url& ffprobeURL, SubtitleLimits limits);
+
+  // Starts the sweep on the worker pool and returns at once.
+  static void sweepStaleTempDirectoriesAsync(platform::Clock& clock, double maxAgeSeconds);
+  // The sweep itself: deletes the direct, non-hidden entries of the temporary root last modified
+  // before now minus maxAgeSeconds. Nothing when the root is missing or is not safely ours.
+  static void sweepStaleTempDirectories(platform::Date now, double maxAgeSeconds);
+
+  // Logical and allocated size of a file; nullopt for a URL that is not a file URL or a failed stat.
+  static std::optional<FileSizes> statSizes(const platform::Url& url);
+
+  // The ffmpeg tooling, shared with the pipeline and the growth following.
+  static std::optional<tarn::TarnProcessResult> runBoundedProcess(const platform::Url& executable,
+                                                                  const std::vector<std::string>& arguments,
+                                                                  double timeoutSeconds);
+  static asio::awaitable<std::optional<BridgeMediaProbe>> probeStreams(platform::Url executable,
+                                                                       platform::Url sourceURL);
+
+  // Twelve lower-case hexadecimal digits, fresh for every ladder attempt.
+  static std::string makeSessionID();
+  // <temporary root>/<sessionID>/, the root made and checked first. Throws platform::FileError when the
+  // root cannot be made or is not safely ours.
+  static platform::Url sessionDirectory(const std::string& sessionID);
+  // <session folder>/p<passIndex>/
+  static platform::Url passDirectory(const platform::Url& sessionDirectory, int64_t passIndex);
+
+  platform::Clock& clock() const;
+  bool isCurrent(const platform::Uuid& generation) const { return generation == activeGeneration_; }
+  void publish(PartialBridgeState state);
+  PartialBridgeLiveStatus makeLiveStatus(const std::string& sessionID, const platform::Url& playlistURL,
+                                         bool isActivelyFeeding, bool isWatchingForGrowth) const;
+  void log(tarn::TarnLogLevel level, std::string_view message) const;
+  // Ends the session's work and forgets it; the folder is deleted in the background or, when
+  // deleteFolderNow is set, before returning.
+  void endSession(bool deleteFolderNow);
+
+  std::shared_ptr<Anchor> anchor_;
+  Options options_;
+  platform::Published<PartialBridgeState> state_;
+  // Shared with the background server calls, which may outlive the bridge.
+  std::shared_ptr<LocalHLSStreamServer> server_;
+  // The server's operations in call order and off the main thread: stopping waits for the listener,
+  // and a stop queued by tearDown must not overtake, or follow, a later session's registration.
+  std::shared_ptr<platform::DedicatedSerialQueue> serverQueue_;
+  std::shared_ptr<tarn::TarnAppLogger> logger_;
+  std::optional<platform::Url> ffmpegURL_;
+  std::optional<platform::Url> ffprobeURL_;
+  platform::Uuid activeGeneration_;
+  std::optional<std::string> activeSessionID_;
+  std::optional<platform::Url> activeRootDir_;
+  std::optional<platform::Url> activeSourceURL_;
+  std::optional<platform::Url> activeOriginalURL_;
+  std::optional<platform::Url> activePlaylistURL_;
+  BridgeEncodingProfile activeProfile_ = BridgeEncodingProfile::copyH264MPEGTS;
+  PartialMediaBridgeReason activeReason_ = PartialMediaBridgeReason::nonNativeLocalContainer;
+  std::string activeContainerLabel_ = "MEDIA";
+  bool activeIsPartialOrGrowing_ = false;
+  int64_t activePassCount_ = 1;
+  int64_t activeLastLogicalSize_ = 0;
+  int64_t activeLastAllocatedSize_ = 0;
+  std::optional<double> activeLastDownloadedFraction_;
+  double activeBufferedDuration_ = 0;
+  int64_t activeReadySegments_ = 0;
+  int64_t activeSkippedCorrupt_ = 0;
+  bool activeHitBoundary_ = false;
+  bool activeFollowedRename_ = false;
+  std::optional<PartialMediaPreflightReport> activePreflight_;
+  std::shared_ptr<ManagedFFmpegProcess> activeProcess_;
+  platform::MainTask bridgeTask_;
+  platform::MainTask growthWatchTask_;
+  platform::MainTask subtitleTask_;
+  bool isContinuationPassInFlight_ = false;
+};
+
+}  // namespace strevio
