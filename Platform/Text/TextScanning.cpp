@@ -239,4 +239,15 @@ std::string_view characterPrefix(std::string_view text, std::size_t count) {
   }
 }
 
+std::string_view firstNonEmptyPiece(std::string_view text, char separator) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    if (end > start) return text.substr(start, end - start);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return {};
+}
+
 }  // namespace platform::TextScanning

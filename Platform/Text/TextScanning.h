@@ -33,6 +33,10 @@ bool startsWithCharacters(std::string_view text, std::string_view prefix);
 // The first offset at or after `from` where the ASCII character `c` stands alone; npos when none.
 std::size_t findCharacter(std::string_view text, char c, std::size_t from = 0);
 
+// The first non-empty piece of the text between ASCII separator bytes (an empty piece is skipped: ",,a,b"
+// gives "a"); empty when every piece is empty.
+std::string_view firstNonEmptyPiece(std::string_view text, char separator);
+
 // Strict UTF-8 validity, eight ASCII bytes at a time.
 bool isValidUTF8(std::string_view bytes);
 // Where the text stops being readable text, scanning from `from`: the offset of the first NUL byte or

@@ -50,19 +50,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return platform::TextScanning::startsWithCharacters(text, prefix);
 }
 
-// The first non-empty piece between commas, or empty text when there is none.
-std::string_view firstCommaPiece(std::string_view text) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = text.find(',', start);
-    const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
-    if (end > start) return text.substr(start, end - start);
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return {};
-}
-
 // A name the playlist may list and the server can serve: a bare file name in the pass folder. A
 // backslash is refused by the server, and a NUL byte cannot be part of a file name.
 bool isBareFileName(std::string_view name) {
@@ -114,7 +101,8 @@ LocalHLSPassPlaylist LocalHLSPlaylistEngine::parsePassPlaylist(std::string_view 
       // An empty name would point the player at the pass folder itself.
       if (uri && !uri->empty() && isBareFileName(*uri)) currentMap = std::string(*uri);
     } else if (startsWith(line, kInf)) {
-      const std::string_view piece = platform::TextScanning::trimWhitespace(firstCommaPiece(line.substr(kInf.size())));
+      const std::string_view piece = platform::TextScanning::trimWhitespace(
+          platform::TextScanning::firstNonEmptyPiece(line.substr(kInf.size()), ','));
       const auto duration = platform::NumberText::parseFiniteDouble(piece);
       if (duration && *duration > 0) {
         pendingDuration = *duration;

@@ -20,18 +20,6 @@ bool startsWithASCIIInsensitive(std::string_view text, std::string_view lowerPre
   return true;
 }
 
-std::string_view firstCommaPiece(std::string_view text) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = text.find(',', start);
-    const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
-    if (end > start) return text.substr(start, end - start);
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::optional<LocalHLSByteRange> LocalHLSByteRange::parseRangeHeader(const std::vector<std::string_view>& lines,
@@ -50,7 +38,8 @@ std::optional<LocalHLSByteRange> LocalHLSByteRange::parseRangeHeader(const std::
   if (!value) return std::nullopt;
   const std::string spec = platform::UnicodeText::lowercased(platform::TextScanning::trimWhitespace(*value));
   if (!std::string_view(spec).starts_with(kUnit)) return std::nullopt;
-  const std::string_view first = firstCommaPiece(std::string_view(spec).substr(kUnit.size()));
+  const std::string_view first =
+      platform::TextScanning::firstNonEmptyPiece(std::string_view(spec).substr(kUnit.size()), ',');
 
   const std::size_t dash = first.find('-');
   if (dash == std::string_view::npos || first.find('-', dash + 1) != std::string_view::npos) return std::nullopt;

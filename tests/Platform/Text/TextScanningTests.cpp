@@ -202,3 +202,20 @@ TEST(TextScanning, FindAnyOfAgreesWithASearch) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(TextScanning, FirstNonEmptyPiece) {
+  struct Row {
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"", ""}, {",", ""}, {",,", ""}, {"a", "a"}, {"a,b", "a"}, {",,a,b", "a"}, {"6.000,", "6.000"}, {" ,x", " "},
+  };
+  for (const Row& row : rows) EXPECT_EQ(TextScanning::firstNonEmptyPiece(row.text, ','), row.expected) << row.text;
+}
+
+}  // namespace
+}  // namespace platform
