@@ -136,48 +136,98 @@ AudioEqualizerDSP::ChannelRun AudioEqualizerDSP::runFor(int channel) {
   return run;
 }
 
-float AudioEqualizerDSP::processSample(ChannelRun& run, float input) const {
-  double x = input;
-  // One NaN or infinity would stay in the filter memory and the envelope for good; it is taken as silence.
-  if (!std::isfinite(x)) x = 0;
-  for (std::size_t i = 0; i < activeBandCount_; ++i) {
-    const auto band = static_cast<std::size_t>(activeBands_[i]);
-    const BiquadCoefficients& k = bandCoefficients_[band];
-    BiquadChannelState& s = (*run.states)[band];
-    const double y = k.b0 * x + s.z1;
-    s.z1 = s.z2 + k.b1 * x - k.a1 * y;
-    s.z2 = k.b2 * x - k.a2 * y;
-    x = y;
+namespace {
+
+// Runs G bands over a block, one after the other per sample, with their memory in locals: the recursions of
+// different bands do not wait on each other, so the processor overlaps them.
+template <std::size_t G>
+void runBandGroup(const BiquadCoefficients* const* coefficients, std::array<double, 2>* const* states, double* block,
+                  std::size_t count) {
+  std::array<BiquadCoefficients, G> k;
+  std::array<double, G> z1, z2;
+  for (std::size_t g = 0; g < G; ++g) {
+    k[g] = *coefficients[g];
+    z1[g] = (*states[g])[0];
+    z2[g] = (*states[g])[1];
   }
-  if (compress_) {
-    double& envelope = *run.envelope;
-    const double level = std::fabs(x);
-    const double k = envelope < level ? attack_ : release_;
-    envelope = k * envelope + (1 - k) * level;
-    const double gain = envelope <= compressorThreshold
-                            ? compressorMakeUp
-                            : compressorMakeUp * std::pow(envelope / compressorThreshold, compressorExponent);
-    x *= gain;
+  for (std::size_t n = 0; n < count; ++n) {
+    double x = block[n];
+    for (std::size_t g = 0; g < G; ++g) {
+      // Transposed direct form II.
+      const double y = k[g].b0 * x + z1[g];
+      z1[g] = z2[g] + k[g].b1 * x - k[g].a1 * y;
+      z2[g] = k[g].b2 * x - k[g].a2 * y;
+      x = y;
+    }
+    block[n] = x;
   }
-  x *= run.gain;
-  const double magnitude = std::fabs(x);
-  if (magnitude > clipKnee) x = std::copysign(clipKnee + clipWidth * std::tanh((magnitude - clipKnee) / clipWidth), x);
-  float output = static_cast<float>(x);
-  if (run.delay > 0) {
-    int& w = *run.writeIndex;
-    run.ring[w] = output;
-    int read = w - run.delay;
-    if (read < 0) read += delayCapacity_;
-    output = run.ring[read];
-    w = w + 1 == delayCapacity_ ? 0 : w + 1;
+  for (std::size_t g = 0; g < G; ++g) *states[g] = {z1[g], z2[g]};
+}
+
+}  // namespace
+
+void AudioEqualizerDSP::processBlock(ChannelRun& run, float* samples, std::size_t count, std::size_t stride) const {
+  constexpr std::size_t blockLength = 256;
+  constexpr std::size_t groupSize = 3;
+  std::array<double, blockLength> block;
+  for (std::size_t done = 0; done < count; done += blockLength) {
+    const std::size_t length = std::min(blockLength, count - done);
+    float* const base = samples + done * stride;
+    for (std::size_t n = 0; n < length; ++n) {
+      const double x = base[n * stride];
+      // One NaN or infinity would stay in the filter memory and the envelope for good; it is taken as silence.
+      block[n] = std::isfinite(x) ? x : 0;
+    }
+
+    for (std::size_t first = 0; first < activeBandCount_; first += groupSize) {
+      const std::size_t size = std::min(groupSize, activeBandCount_ - first);
+      const BiquadCoefficients* coefficients[groupSize];
+      std::array<double, 2>* states[groupSize];
+      for (std::size_t g = 0; g < size; ++g) {
+        const auto band = static_cast<std::size_t>(activeBands_[first + g]);
+        coefficients[g] = &bandCoefficients_[band];
+        states[g] = &(*run.states)[band].z;
+      }
+      if (size == 3) runBandGroup<3>(coefficients, states, block.data(), length);
+      if (size == 2) runBandGroup<2>(coefficients, states, block.data(), length);
+      if (size == 1) runBandGroup<1>(coefficients, states, block.data(), length);
+    }
+
+    for (std::size_t n = 0; n < length; ++n) {
+      double x = block[n];
+      if (compress_) {
+        double& envelope = *run.envelope;
+        const double level = std::fabs(x);
+        const double k = envelope < level ? attack_ : release_;
+        envelope = k * envelope + (1 - k) * level;
+        const double gain = envelope <= compressorThreshold
+                                ? compressorMakeUp
+                                : compressorMakeUp * std::pow(envelope / compressorThreshold, compressorExponent);
+        x *= gain;
+      }
+      x *= run.gain;
+      const double magnitude = std::fabs(x);
+      if (magnitude > clipKnee) {
+        x = std::copysign(clipKnee + clipWidth * std::tanh((magnitude - clipKnee) / clipWidth), x);
+      }
+      float output = static_cast<float>(x);
+      if (run.delay > 0) {
+        int& w = *run.writeIndex;
+        run.ring[w] = output;
+        int read = w - run.delay;
+        if (read < 0) read += delayCapacity_;
+        output = run.ring[read];
+        w = w + 1 == delayCapacity_ ? 0 : w + 1;
+      }
+      base[n * stride] = output;
+    }
   }
-  return output;
 }
 
 void AudioEqualizerDSP::processChannel(int channel, float* samples, int count) {
   if (!hasEffect_ || count <= 0 || samples == nullptr || channel < 0 || channel >= channelCount_) return;
   ChannelRun run = runFor(channel);
-  for (int i = 0; i < count; ++i) samples[i] = processSample(run, samples[i]);
+  processBlock(run, samples, static_cast<std::size_t>(count), 1);
 }
 
 void AudioEqualizerDSP::processNonInterleaved(std::span<float* const> channels, int count) {
@@ -196,16 +246,19 @@ void AudioEqualizerDSP::processNonInterleaved(std::span<float* const> channels, 
 void AudioEqualizerDSP::processInterleaved(float* samples, int frameCount, int channels) {
   if (!hasEffect_ || frameCount <= 0 || channels <= 0 || samples == nullptr) return;
   const int processed = std::min(channelCount_, channels);
-  std::array<ChannelRun, maximumChannelCount> runs;
-  for (int channel = 0; channel < processed; ++channel) runs[static_cast<std::size_t>(channel)] = runFor(channel);
-  const bool mono = config_.monoDownmix && processed >= 2;
   const auto stride = static_cast<std::size_t>(channels);
-  for (std::size_t frame = 0; frame < static_cast<std::size_t>(frameCount); ++frame) {
-    float* base = samples + frame * stride;
-    if (mono) base[0] = base[1] = (base[0] + base[1]) * 0.5f;
-    for (int channel = 0; channel < processed; ++channel) {
-      base[channel] = processSample(runs[static_cast<std::size_t>(channel)], base[channel]);
+  const auto frames = static_cast<std::size_t>(frameCount);
+  // Each frame's mix reads only that frame, and the channels do not share state, so mixing every frame first
+  // and then running each channel gives what a frame-by-frame pass would.
+  if (config_.monoDownmix && processed >= 2) {
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+      float* base = samples + frame * stride;
+      base[0] = base[1] = (base[0] + base[1]) * 0.5f;
     }
+  }
+  for (int channel = 0; channel < processed; ++channel) {
+    ChannelRun run = runFor(channel);
+    processBlock(run, samples + channel, frames, stride);
   }
 }
 

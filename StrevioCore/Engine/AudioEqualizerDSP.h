@@ -55,9 +55,9 @@ class AudioEqualizerDSP {
   void processInterleaved(float* samples, int frameCount, int channels);
 
  private:
+  // The transposed direct-form II memory (z1, z2) of one band in one channel.
   struct BiquadChannelState {
-    double z1 = 0;
-    double z2 = 0;
+    std::array<double, 2> z{};
   };
   using ChannelStates = std::array<BiquadChannelState, AudioEqualizerConfig::bandCount>;
   // What one channel's sample chain needs during one call.
@@ -76,7 +76,8 @@ class AudioEqualizerDSP {
   void rebuildChannelState();
   double balanceGain(int channel) const;
   ChannelRun runFor(int channel);
-  float processSample(ChannelRun& run, float input) const;
+  // The chain after the mono mix for `count` samples `stride` floats apart.
+  void processBlock(ChannelRun& run, float* samples, std::size_t count, std::size_t stride) const;
 
   double sampleRate_;
   int channelCount_;
