@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "StrevioCore/Engine/AudioEqualizerDSP.h"
@@ -23,7 +24,7 @@ AudioEqualizerConfig allBands(bool night) {
 
 std::vector<float> sine(std::size_t count, double frequency) {
   std::vector<float> samples(count);
-  for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<float>(0.25 * std::sin(2 * M_PI * frequency * i / rate));
+  for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<float>(0.25 * std::sin(2 * std::numbers::pi * frequency * i / rate));
   return samples;
 }
 
