@@ -18,17 +18,10 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/AsciiText.h"
 
 namespace platform {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 int64_t clampToInt64(double value) {
   if (std::isnan(value)) return 0;
@@ -281,7 +274,7 @@ bool UserDefaults::boolValue(std::string_view key) const {
   if (const auto* number = value->get<int64_t>()) return *number != 0;
   if (const auto* number = value->get<double>()) return *number != 0;
   if (const auto* text = value->get<std::string>()) {
-    const std::string lower = lowerAscii(*text);
+    const std::string lower = AsciiText::lowercased(*text);
     return lower == "yes" || lower == "true" || lower == "1";
   }
   return false;

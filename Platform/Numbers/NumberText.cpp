@@ -1,4 +1,5 @@
 #include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/AsciiText.h"
 
 #include <array>
 #include <charconv>
@@ -8,16 +9,6 @@
 
 namespace platform::NumberText {
 namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view word, std::string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -93,10 +84,10 @@ std::optional<double> parseDouble(std::string_view word) {
   if (body.empty()) return std::nullopt;
 
   if (!isDigit(body.front()) && body.front() != '.') {
-    if (equalsIgnoringAsciiCase(body, "inf") || equalsIgnoringAsciiCase(body, "infinity")) {
+    if (AsciiText::equalsIgnoringCase(body, "inf") || AsciiText::equalsIgnoringCase(body, "infinity")) {
       return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
-    if (equalsIgnoringAsciiCase(body, "nan")) {
+    if (AsciiText::equalsIgnoringCase(body, "nan")) {
       return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
     }
     return std::nullopt;

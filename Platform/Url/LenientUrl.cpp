@@ -1,22 +1,12 @@
 #include "Platform/Url/LenientUrl.h"
 
+#include "Platform/Url/Url.h"
+
 namespace platform::LenientUrl {
 namespace {
 
-bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Length of "scheme:" at the start, 0 when the text does not begin with a scheme.
-std::size_t schemeLength(std::string_view text) {
-  if (text.empty() || !isAlpha(text[0])) return 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ':') return i + 1;
-    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return 0;
-  }
-  return 0;
-}
 
 bool neverAllowed(unsigned char c) {
   if (c <= 0x20 || c >= 0x7F) return true;
@@ -48,7 +38,7 @@ void appendEscaped(std::string& out, unsigned char c) {
 std::string encodingInvalidCharacters(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  std::size_t i = schemeLength(text);
+  std::size_t i = Url::leadingSchemeLength(text);
   out.append(text.substr(0, i));
   std::size_t authorityEnd = i;
   if (text.substr(i, 2) == "//") {

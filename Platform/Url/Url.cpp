@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/TextScanning.h"
 
 namespace platform {
@@ -117,14 +118,6 @@ int hexValue(char c) {
 
 // For texts that passed the parser, whose escapes are all well-formed.
 std::string decodeValid(std::string_view text) { return Url::percentDecode(text).value_or(std::string(text)); }
-
-std::string asciiLower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
 
 // The encoded path split into its last segment and what follows it (the trailing "/" run).
 struct LastSegment {
@@ -254,7 +247,7 @@ enum CharacterClass : uint8_t {
 constexpr std::array<uint8_t, 256> makeCharacterClasses() {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
-    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool alpha = AsciiText::isLetter(static_cast<char>(c));
     const bool digit = c >= '0' && c <= '9';
     if (alpha || digit) classes[c] |= kUnreservedOrSubDelimiter | kSchemeCharacter;
   }
@@ -298,8 +291,7 @@ bool isPlainUriReference(std::string_view text) {
   const auto isSchemeCharacter = [&](std::size_t k) {
     return (kCharacterClasses[static_cast<unsigned char>(text[k])] & kSchemeCharacter) != 0;
   };
-  const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (!text.empty() && isAlpha(text[0])) {
+  if (!text.empty() && AsciiText::isLetter(text[0])) {
     schemeEnd = 1;
     while (schemeEnd < text.size() && isSchemeCharacter(schemeEnd)) ++schemeEnd;
   }
@@ -371,10 +363,27 @@ Url Url::fileURL(std::string_view path, bool isDirectory) {
 
 std::string Url::scheme() const {
   Parts parts = split(text_);
-  return parts.scheme ? asciiLower(*parts.scheme) : std::string();
+  return parts.scheme ? AsciiText::lowercased(*parts.scheme) : std::string();
 }
 
 bool Url::isFileURL() const { return scheme() == "file"; }
+
+std::size_t Url::leadingSchemeLength(std::string_view text) {
+  if (text.empty() || !AsciiText::isLetter(text[0])) return 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return i + 1;
+    if (!AsciiText::isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+bool Url::isWebURL() const {
+  const std::size_t length = leadingSchemeLength(text_);
+  if (length == 0) return false;
+  const std::string_view scheme = std::string_view(text_).substr(0, length - 1);
+  return AsciiText::equalsIgnoringCase(scheme, "http") || AsciiText::equalsIgnoringCase(scheme, "https");
+}
 
 std::optional<std::string> Url::host() const {
   ParsedUri parsed(text_);

@@ -29,6 +29,11 @@ class Url {
   // repeated "/" collapsed, dot segments kept). A directory URL, or a path ending in "/", ends with "/".
   // The file system is not consulted.
   static Url fileURL(std::string_view path, bool isDirectory = false);
+  // The length of "scheme:" at the start of the text (a letter, then letters, digits, "+", "-" or ".",
+  // then ":"); 0 when the text does not begin with a scheme.
+  static std::size_t leadingSchemeLength(std::string_view text);
+  // http or https, in any case.
+  bool isWebURL() const;
 
   const std::string& absoluteString() const { return text_; }
   // Lower-cased scheme, "" for a relative reference.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
 
 namespace strevio {
@@ -49,14 +50,6 @@ std::optional<std::string> asciiText(std::string_view bytes) {
   return std::string(bytes);
 }
 
-std::string asciiLowercased(std::string_view bytes) {
-  std::string out(bytes);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::array<DetectedMediaContainer, 15>& DetectedMediaContainer::allCases() {
@@ -95,13 +88,13 @@ DetectedMediaContainer DetectedMediaContainer::sniff(std::string_view head,
     if (n < 2) return unknown;
   } else {
     if (startsWith(b, "\x1A\x45\xDF\xA3")) {
-      const std::string text = asciiLowercased(b.substr(0, kEbmlTextWindow));
+      const std::string text = platform::AsciiText::lowercased(b.substr(0, kEbmlTextWindow));
       return text.find("webm") != std::string::npos ? webm : matroska;
     }
     if (n >= 12) {
       if (const auto boxType = asciiText(b.substr(4, 4))) {
         if (*boxType == "ftyp") {
-          const std::string brand = asciiLowercased(asciiText(b.substr(8, 4)).value_or(""));
+          const std::string brand = platform::AsciiText::lowercased(asciiText(b.substr(8, 4)).value_or(""));
           return startsWith(brand, "qt") ? mov : mp4;
         }
         if (*boxType == "moov" || *boxType == "wide" || *boxType == "free") return extension == "mov" ? mov : mp4;

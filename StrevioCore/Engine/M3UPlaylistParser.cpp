@@ -24,6 +24,7 @@
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Foundation/UuidBatch.h"
 #include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Url/LenientUrl.h"
@@ -38,8 +39,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kHLSSniffCharacters = 4096;
 constexpr std::size_t kPLSSniffCharacters = 256;
 
-constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool isAscii(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -50,16 +49,8 @@ bool isAscii(std::string_view text) {
 std::string lowercased(std::string_view text) {
   if (!isAscii(text)) return platform::UnicodeText::lowercased(text);
   std::string out(text);
-  for (char& c : out) c = asciiLower(c);
+  for (char& c : out) c = platform::AsciiText::lower(c);
   return out;
-}
-
-bool equalsIgnoringASCIICase(std::string_view text, std::string_view lowercaseWord) {
-  if (text.size() != lowercaseWord.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (asciiLower(text[i]) != lowercaseWord[i]) return false;
-  }
-  return true;
 }
 
 // The scheme of a URL as written, empty for a relative reference: what Url::scheme() finds, without
@@ -76,26 +67,7 @@ std::string_view schemeOf(const platform::Url& url) {
 
 // The members of allowedSchemes(), compared without building a lower-cased copy.
 bool hasAllowedScheme(const platform::Url& url) {
-  const std::string_view scheme = schemeOf(url);
-  return equalsIgnoringASCIICase(scheme, "http") || equalsIgnoringASCIICase(scheme, "https") ||
-         equalsIgnoringASCIICase(scheme, "file");
-}
-
-bool hasWebScheme(const platform::Url& url) {
-  const std::string_view scheme = schemeOf(url);
-  return equalsIgnoringASCIICase(scheme, "http") || equalsIgnoringASCIICase(scheme, "https");
-}
-
-// ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":" at the start.
-bool startsWithScheme(std::string_view text) {
-  const auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (text.empty() || !isAlpha(text[0])) return false;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ':') return true;
-    if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
-  }
-  return false;
+  return url.isWebURL() || platform::AsciiText::equalsIgnoringCase(schemeOf(url), "file");
 }
 
 // A relative path that standardizing could change: "." and ".." steps, empty steps.
@@ -150,7 +122,7 @@ class EntryResolver {
     if (scan::startsWithCharacters(value, "/")) return platform::Url::fileURL(value);
 
     // Without a "scheme:" start no reading of the text has a scheme: it is a relative reference.
-    if (startsWithScheme(value)) {
+    if (platform::Url::leadingSchemeLength(value) > 0) {
       if (auto url = platform::LenientUrl::parse(value); url && !schemeOf(*url).empty()) {
         if (hasAllowedScheme(*url)) return url;
         return std::nullopt;
@@ -228,7 +200,7 @@ AttributePart<N> readAttributePart(std::string_view text, const std::array<std::
       for (std::size_t k = 0; k < N; ++k) {
         const std::string_view name = names[k];
         if (matched[k] || nameEnd < name.size()) continue;
-        if (!equalsIgnoringASCIICase(text.substr(nameEnd - name.size(), name.size()), name)) continue;
+        if (!platform::AsciiText::equalsIgnoringCase(text.substr(nameEnd - name.size(), name.size()), name)) continue;
         matched[k] = true;
         part.values[k] = scan::trimWhitespaceAndNewlines(text.substr(open + 1, i - open - 1));
       }
@@ -261,7 +233,7 @@ struct PendingEntry {
 std::optional<platform::Url> logoURL(std::string_view logo) {
   if (logo.empty()) return std::nullopt;
   auto url = platform::LenientUrl::parse(logo);
-  if (url && hasWebScheme(*url)) return url;
+  if (url && url->isWebURL()) return url;
   return std::nullopt;
 }
 
@@ -632,7 +604,7 @@ std::optional<platform::Url> resolveSafeURL(std::string_view value, const std::o
 std::optional<std::string> extractAttribute(std::string_view name, std::string_view text) {
   if (name.empty()) return std::nullopt;
   std::string lowercaseName(name);
-  for (char& c : lowercaseName) c = asciiLower(c);
+  for (char& c : lowercaseName) c = platform::AsciiText::lower(c);
   return ownedUnlessEmpty(readAttributePart<1>(text, {lowercaseName}, false).values[0]);
 }
 

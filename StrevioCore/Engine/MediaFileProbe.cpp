@@ -8,6 +8,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Text/AsciiText.h"
 
 namespace strevio::SubtitleToolsAndMediaProbeEngine {
 namespace {
@@ -42,10 +43,7 @@ void describeVideo(const platform::MediaTrack& video, MediaFileProbeReport& repo
 
   bool hdrTransfer = false;
   if (video.transferFunction) {
-    std::string transfer = *video.transferFunction;
-    for (char& ch : transfer) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
+    const std::string transfer = platform::AsciiText::lowercased(*video.transferFunction);
     hdrTransfer = transfer.find("2084") != std::string::npos || transfer.find("hlg") != std::string::npos ||
                   transfer.find("pq") != std::string::npos;
   }

@@ -11,6 +11,7 @@
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/ReadOnlyFile.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/RemuxCandidateExtensions.h"
 #include "StrevioCore/Models/MediaFormatCatalog.h"
@@ -36,11 +37,7 @@ std::string lowercased(std::string_view text) {
     return platform::UnicodeText::lowercased(text);
   } catch (const std::exception&) {
     // Only text too long for ICU gets here; ASCII folding is all the callers' comparisons need.
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return platform::AsciiText::lowercased(text);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/TextDecoding.h"
 #include "Platform/Text/TextScanning.h"
@@ -178,14 +179,6 @@ const platform::Regex& srtTagRegex() {
   return regex;
 }
 
-bool startsWithASCIINoCase(std::string_view text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    if (asciiLower(text[i]) != lowerPrefix[i]) return false;
-  }
-  return true;
-}
-
 // Removes "</?(?:i|b|u|s|font|span|ruby|rt)[^>]*>" (case-insensitive) from a line and appends the rest to
 // out. Tag names are matched by hand for speed; a tag name that starts with a non-ASCII character, which
 // could match through Unicode case folding, hands the line to the regular expression.
@@ -208,10 +201,13 @@ void appendWithoutSRTTags(std::string_view line, std::string& out) {
       return;
     }
     const std::string_view name = line.substr(nameStart);
-    const bool isTag = startsWithASCIINoCase(name, "i") || startsWithASCIINoCase(name, "b") ||
-                       startsWithASCIINoCase(name, "u") || startsWithASCIINoCase(name, "s") ||
-                       startsWithASCIINoCase(name, "font") || startsWithASCIINoCase(name, "ruby") ||
-                       startsWithASCIINoCase(name, "rt");
+    const bool isTag = platform::AsciiText::startsWithIgnoringCase(name, "i") ||
+                       platform::AsciiText::startsWithIgnoringCase(name, "b") ||
+                       platform::AsciiText::startsWithIgnoringCase(name, "u") ||
+                       platform::AsciiText::startsWithIgnoringCase(name, "s") ||
+                       platform::AsciiText::startsWithIgnoringCase(name, "font") ||
+                       platform::AsciiText::startsWithIgnoringCase(name, "ruby") ||
+                       platform::AsciiText::startsWithIgnoringCase(name, "rt");
     if (!isTag) {
       searchFrom = open + 1;
       continue;
@@ -301,10 +297,6 @@ void cleanWebVTTLine(std::string_view line, std::string& out) {
 // ASS
 
 bool isASSSectionHeader(std::string_view line) { return !line.empty() && line.front() == '[' && line.back() == ']'; }
-
-bool equalsASCIINoCase(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() && startsWithASCIINoCase(text, lower);
-}
 
 // Fields of a dialogue line as slices of the text.
 std::vector<std::string_view> splitDialogueFields(std::string_view text, std::size_t maxSplitIndex) {
@@ -471,7 +463,7 @@ bool containsNoCase(std::string_view text, std::string_view lowerNeedle) {
   std::string lowered;
   if (ascii) {
     lowered.resize(text.size());
-    std::transform(text.begin(), text.end(), lowered.begin(), asciiLower);
+    std::transform(text.begin(), text.end(), lowered.begin(), platform::AsciiText::lower);
   } else {
     lowered = platform::UnicodeText::lowercased(text);
   }
@@ -619,17 +611,18 @@ std::vector<SubtitleCue> parseASS(std::string_view text) {
     const std::string_view line = trimWhitespace(rawLine);
     if (line.empty() || line.front() == ';') continue;
     if (isASSSectionHeader(line)) {
-      inEvents = equalsASCIINoCase(line, "[events]");
+      inEvents = platform::AsciiText::equalsIgnoringCase(line, "[events]");
       continue;
     }
-    if (startsWithASCIINoCase(line, "format:")) {
+    if (platform::AsciiText::startsWithIgnoringCase(line, "format:")) {
       if (!inEvents) continue;
       std::vector<std::string> names;
       std::string_view rest = line.substr(7);
       std::size_t from = 0;
       while (from <= rest.size()) {
         const std::size_t comma = std::min(platform::TextScanning::findCharacter(rest, ',', from), rest.size());
-        if (comma > from) names.push_back(asciiLowercased(trimWhitespace(rest.substr(from, comma - from))));
+        if (comma > from)
+          names.push_back(platform::AsciiText::lowercased(trimWhitespace(rest.substr(from, comma - from))));
         from = comma + 1;
       }
       auto column = [&](std::string_view name, std::size_t& target) {
@@ -641,7 +634,7 @@ std::vector<SubtitleCue> parseASS(std::string_view text) {
       column("text", textColumn);
       continue;
     }
-    if (!startsWithASCIINoCase(line, "dialogue:")) continue;
+    if (!platform::AsciiText::startsWithIgnoringCase(line, "dialogue:")) continue;
 
     const auto fields = splitDialogueFields(trimWhitespace(line.substr(9)), textColumn);
     if (fields.size() <= std::max({startColumn, endColumn, textColumn})) continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UTF8.h"
 #include "Platform/Text/UnicodeText.h"
@@ -26,17 +27,11 @@ int64_t millisecondsOf(double seconds) {
 
 }  // namespace
 
-std::string asciiLowercased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = asciiLower(c);
-  return out;
-}
-
 bool upperCasedStartsWith(std::string_view text, std::string_view keyword) {
   std::size_t i = 0;
   for (; i < keyword.size() && i < text.size(); ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) break;
-    if (asciiUpper(text[i]) != keyword[i]) return false;
+    if (platform::AsciiText::upper(text[i]) != keyword[i]) return false;
   }
   if (i == keyword.size()) return true;
   if (i == text.size()) return false;

@@ -10,10 +10,6 @@
 
 namespace strevio::SubtitleTextHelpers {
 
-constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-std::string asciiLowercased(std::string_view text);
-
 // Whether the upper-cased text begins with the (upper-case ASCII) keyword.
 bool upperCasedStartsWith(std::string_view text, std::string_view keyword);
 // Every non-overlapping occurrence, left to right.

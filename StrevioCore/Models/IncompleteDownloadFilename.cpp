@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
 
 namespace strevio::IncompleteDownloadFilename {
@@ -11,17 +12,6 @@ namespace {
 std::optional<std::string> presentUnlessEmpty(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
-}
-
-bool endsWithIgnoringASCIICase(std::string_view text, std::string_view lowercaseSuffix) {
-  if (text.size() < lowercaseSuffix.size()) return false;
-  const std::string_view tail = text.substr(text.size() - lowercaseSuffix.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowercaseSuffix[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -48,7 +38,7 @@ UnwrappedFilename unwrap(const platform::Url& url) {
   // For names whose extension is read differently from their last dotted suffix.
   for (const std::string& wrapper : wrappers) {
     const std::string suffix = "." + wrapper;
-    if (name.size() > suffix.size() && endsWithIgnoringASCIICase(name, suffix)) {
+    if (name.size() > suffix.size() && platform::AsciiText::endsWithIgnoringCase(name, suffix)) {
       const std::string remainder = name.substr(0, name.size() - suffix.size());
       return {true, wrapper,
               presentUnlessEmpty(platform::UnicodeText::lowercased(platform::FilePaths::extension(remainder)))};

@@ -18,11 +18,6 @@ double cleanedSeconds(double seconds) {
   return seconds;
 }
 
-bool isWebScheme(const platform::Url& url) {
-  const std::string scheme = url.scheme();
-  return scheme == "http" || scheme == "https";
-}
-
 std::string cleanedTitle(const std::optional<std::string>& title, const platform::Url& url) {
   if (title) {
     const std::string_view trimmed = platform::TextScanning::trimWhitespaceAndNewlines(*title);
@@ -45,7 +40,7 @@ StrevioMediaItem::StrevioMediaItem(platform::Uuid id, std::optional<std::string>
                                    double lastPositionSeconds, platform::Date addedAt)
     : title(cleanedTitle(title, url)),
       url(std::move(url)),
-      isRemoteStream(isRemoteStream.value_or(isWebScheme(this->url))),
+      isRemoteStream(isRemoteStream.value_or(this->url.isWebURL())),
       durationSeconds(cleanedSeconds(durationSeconds)),
       lastPositionSeconds(cleanedSeconds(lastPositionSeconds)),
       addedAt(addedAt),

@@ -4,21 +4,12 @@
 #include <string>
 
 #include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
 
 namespace strevio {
 namespace {
-
-bool startsWithASCIIInsensitive(std::string_view text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerPrefix[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -30,7 +21,7 @@ std::optional<LocalHLSByteRange> LocalHLSByteRange::parseRangeHeader(const std::
   std::optional<std::string_view> value;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = platform::TextScanning::trimWhitespace(lines[i]);
-    if (startsWithASCIIInsensitive(line, kName)) {
+    if (platform::AsciiText::startsWithIgnoringCase(line, kName)) {
       value = line.substr(kName.size());
       break;
     }

@@ -6,6 +6,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Numbers/NumberText.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/TextScanning.h"
 
 namespace strevio {
@@ -50,14 +51,6 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
   return pieces;
 }
 
-std::string asciiUppercased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 bool isPassElement(std::string_view element) {
   return element.size() > 1 && element.front() == 'p' && platform::NumberText::parseInt64(element.substr(1));
 }
@@ -77,10 +70,7 @@ bool LocalHLSRequestRouter::constantTimeEquals(std::string_view given, std::stri
 }
 
 std::string LocalHLSRequestRouter::mimeTypeForFilename(std::string_view filename) {
-  std::string lower(filename);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = platform::AsciiText::lowercased(filename);
   const std::string_view name = lower;
   if (name.ends_with(".ts")) return "video/mp2t";
   if (name.ends_with(".m4s")) return "video/iso.segment";
@@ -96,7 +86,7 @@ LocalHLSRoute LocalHLSRequestRouter::route(std::string_view request, std::string
   const std::vector<std::string_view> lines = splitAtCRLF(request);
   const std::vector<std::string_view> words = splitDroppingEmpty(lines.front(), ' ');
   if (words.size() < 2) return refusal(kBadRequest);
-  const std::string method = asciiUppercased(words[0]);
+  const std::string method = platform::AsciiText::uppercased(words[0]);
   if (method != "GET" && method != "HEAD") return refusal(kMethodNotAllowed);
   const bool isHead = method == "HEAD";
 

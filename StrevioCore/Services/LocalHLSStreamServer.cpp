@@ -9,6 +9,7 @@
 #include "Platform/Files/ReadOnlyFile.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Net/LoopbackListenerError.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Services/LocalHLSRequestReader.h"
 #include "StrevioCore/Services/LocalHLSRequestRouter.h"
@@ -22,7 +23,7 @@ std::string makeToken() {
   std::string token;
   for (char c : platform::Uuid().uuidString()) {
     if (c == '-') continue;
-    token += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    token += platform::AsciiText::lower(c);
   }
   return token;
 }

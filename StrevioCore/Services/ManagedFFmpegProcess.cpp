@@ -11,6 +11,7 @@
 
 #include "Platform/Process/ChildProcess.h"
 #include "Platform/Process/ProcessLaunchError.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/TextDecoding.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
@@ -29,10 +30,7 @@ std::chrono::steady_clock::duration clampedDuration(double seconds) {
 }
 
 bool reportsCorruptInput(std::string_view line) {
-  std::string lower(line);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = platform::AsciiText::lowercased(line);
   return lower.find("corrupt") != std::string::npos || lower.find("invalid nal") != std::string::npos ||
          lower.find("invalid as first byte") != std::string::npos;
 }

@@ -15,6 +15,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Media/MediaAssetError.h"
+#include "Platform/Text/AsciiText.h"
 #include "StrevioCore/Engine/M3UPlaylistParser.h"
 #include "StrevioCore/Engine/MediaFileProbe.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
@@ -76,13 +77,6 @@ StrevioDoctorCheck checkOptionalMediaHelpers() {
   std::string technical = fmt::format("ffmpeg={} yt-dlp={}", ffmpeg.value_or("none"), ytDlp.value_or("none"));
   return makeCheck(kHelpersID, kHelpersTitle, StrevioDoctorSeverity::pass, std::move(detail), std::nullopt,
                    std::move(technical));
-}
-
-std::string asciiLowercased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 bool isSubtitleExtension(const std::string& lowercasedExtension) {
@@ -174,7 +168,7 @@ TargetInspection inspectTarget(const platform::Url& url) {
                       "Target file not found: " + standardizedPath, "Verify the file path exists and is readable."),
             false};
   }
-  if (isSubtitleExtension(asciiLowercased(url.pathExtension()))) return {checkSubtitleFile(url), false};
+  if (isSubtitleExtension(platform::AsciiText::lowercased(url.pathExtension()))) return {checkSubtitleFile(url), false};
 
   const bool hasFFmpeg = tarn::TarnBinaryLocator::locate("ffmpeg", platform::Bundle::main(), {}).has_value();
   const PartialMediaPreflightReport report =

@@ -9,6 +9,7 @@
 #include "Platform/Defaults/PreferredLanguages.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Notifications/NotificationCenter.h"
+#include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
 
@@ -65,19 +66,6 @@ constexpr std::array<LanguageInfo, TarnLanguage::caseCount> languageTable{{
 }};
 
 const LanguageInfo& infoOf(TarnLanguage language) { return languageTable[language.value()]; }
-
-// Tags and codes are ASCII; letters outside it never equal a code, so ASCII folding is exact here.
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lowerAscii(a) == lowerAscii(b);
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -192,10 +180,11 @@ std::optional<TarnLanguage> TarnLanguage::match(std::string_view rawTag) {
   if (tag.empty()) return std::nullopt;
 
   for (TarnLanguage language : allCases()) {
-    if (equalsIgnoringAsciiCase(language.rawValue(), tag)) return language;
+    if (platform::AsciiText::equalsIgnoringCase(tag, platform::AsciiText::lowercased(language.rawValue())))
+      return language;
   }
 
-  const std::string lower = lowerAscii(tag);
+  const std::string lower = platform::AsciiText::lowercased(tag);
   if (isLanguageFamily(lower, "zh")) {
     const bool traditional =
         contains(lower, "hant") || contains(lower, "-tw") || contains(lower, "-hk") || contains(lower, "-mo");
@@ -221,7 +210,7 @@ std::optional<TarnLanguage> TarnLanguage::match(std::string_view rawTag) {
   if (primary == "iw") return TarnLanguage(he);
   if (primary == "in") return TarnLanguage(id);
   for (TarnLanguage language : allCases()) {
-    if (lowerAscii(language.rawValue()) == primary) return language;
+    if (platform::AsciiText::lowercased(language.rawValue()) == primary) return language;
   }
   return std::nullopt;
 }
@@ -243,11 +232,13 @@ std::string TarnLanguage::storedPreferenceCode() {
   return trimmed;
 }
 
-bool TarnLanguage::isFollowingSystem() { return equalsIgnoringAsciiCase(storedPreferenceCode(), systemPreferenceCode); }
+bool TarnLanguage::isFollowingSystem() {
+  return platform::AsciiText::equalsIgnoringCase(storedPreferenceCode(), systemPreferenceCode);
+}
 
 TarnLanguage TarnLanguage::current() {
   const std::string stored = storedPreferenceCode();
-  if (!equalsIgnoringAsciiCase(stored, systemPreferenceCode)) {
+  if (!platform::AsciiText::equalsIgnoringCase(stored, systemPreferenceCode)) {
     if (auto language = match(stored)) return *language;
   }
   return systemResolved();
@@ -272,7 +263,8 @@ void TarnLanguage::applyFollowSystem(const std::function<void()>& body) {
 TarnLanguage TarnLanguage::fromJson(const nlohmann::json& value) {
   const std::string text = value.is_string() ? value.get<std::string>() : std::string();
   const std::string trimmed = platform::UnicodeText::trimmingWhitespaceAndNewlines(text);
-  if (trimmed.empty() || equalsIgnoringAsciiCase(trimmed, systemPreferenceCode)) return systemResolved();
+  if (trimmed.empty() || platform::AsciiText::equalsIgnoringCase(trimmed, systemPreferenceCode))
+    return systemResolved();
   if (auto exact = fromRawValue(trimmed)) return *exact;
   if (auto matched = match(trimmed)) return *matched;
   return systemResolved();

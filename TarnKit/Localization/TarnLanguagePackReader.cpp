@@ -7,6 +7,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Text/AsciiText.h"
 #include "TarnKit/Localization/TarnLocalizationError.h"
 
 namespace tarn::TarnLanguagePackReader {
@@ -29,11 +30,7 @@ std::optional<std::string> decompressLZFSE(std::string_view /*compressed*/) { re
 }  // namespace
 
 bool isCompressedPath(std::string_view path) {
-  std::string extension = platform::FilePaths::extension(path);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == "lzfse";
+  return platform::AsciiText::equalsIgnoringCase(platform::FilePaths::extension(path), "lzfse");
 }
 
 std::string readFileData(const std::string& path) {

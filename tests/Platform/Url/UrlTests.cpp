@@ -435,3 +435,28 @@ TEST(UrlTest, PercentEncoding) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(UrlTest, LeadingSchemeAndWebAddresses) {
+  struct Row {
+    std::string_view text;
+    std::size_t schemeLength;
+    bool web;
+  };
+  const Row rows[] = {
+      {"http://h/a", 5, true}, {"HTTPS://h", 6, true},  {"file:///a", 5, false}, {"ftp://h", 4, false},
+      {"httpx://h", 6, false}, {"h+t.t-p:x", 8, false}, {"1http://h", 0, false}, {"/a:b", 0, false},
+      {"http", 0, false},      {"", 0, false},          {"ht tp://h", 0, false}, {":x", 0, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Url::leadingSchemeLength(row.text), row.schemeLength) << row.text;
+    if (auto url = Url::parse(row.text)) {
+      EXPECT_EQ(url->isWebURL(), row.web) << row.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
