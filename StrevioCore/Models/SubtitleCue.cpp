@@ -3,16 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 
 namespace strevio {
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-}  // namespace
 
 SubtitleCue::SubtitleCue(platform::Uuid id, int64_t index, double startTime, double endTime, std::string text)
     : index(index), startTime(startTime), endTime(endTime), text(std::move(text)), id_(id) {
@@ -43,9 +37,9 @@ SubtitleCue SubtitleCue::fromJson(const nlohmann::json& value, const std::string
 
 std::size_t std::hash<strevio::SubtitleCue>::operator()(const strevio::SubtitleCue& cue) const noexcept {
   std::size_t seed = std::hash<platform::Uuid>{}(cue.id());
-  strevio::combine(seed, std::hash<int64_t>{}(cue.index));
-  strevio::combine(seed, std::hash<double>{}(cue.startTime));
-  strevio::combine(seed, std::hash<double>{}(cue.endTime));
-  strevio::combine(seed, std::hash<std::string>{}(cue.text));
+  platform::hashCombine(seed, std::hash<int64_t>{}(cue.index));
+  platform::hashCombine(seed, std::hash<double>{}(cue.startTime));
+  platform::hashCombine(seed, std::hash<double>{}(cue.endTime));
+  platform::hashCombine(seed, std::hash<std::string>{}(cue.text));
   return seed;
 }

@@ -4,16 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/HashCombine.h"
 #include "Platform/Json/JsonReader.h"
 
 namespace strevio {
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-}  // namespace
 
 bool cueOrderLess(const SubtitleCue& a, const SubtitleCue& b) {
   const bool aNaN = std::isnan(a.startTime);
@@ -93,13 +87,13 @@ SubtitleTrack SubtitleTrack::fromJson(const nlohmann::json& value, const std::st
 
 std::size_t std::hash<strevio::SubtitleTrack>::operator()(const strevio::SubtitleTrack& track) const noexcept {
   std::size_t seed = std::hash<platform::Uuid>{}(track.id());
-  strevio::combine(seed, std::hash<std::string>{}(track.name));
-  strevio::combine(seed, std::hash<std::string>{}(track.languageCode));
-  strevio::combine(seed, std::hash<strevio::SubtitleFormat>{}(track.format));
-  strevio::combine(seed, track.cues.size());
-  for (const auto& cue : track.cues) strevio::combine(seed, std::hash<strevio::SubtitleCue>{}(cue));
-  strevio::combine(seed, std::hash<double>{}(track.offsetSeconds));
-  strevio::combine(seed, track.sourceURL.has_value());
-  if (track.sourceURL) strevio::combine(seed, std::hash<std::string>{}(track.sourceURL->absoluteString()));
+  platform::hashCombine(seed, std::hash<std::string>{}(track.name));
+  platform::hashCombine(seed, std::hash<std::string>{}(track.languageCode));
+  platform::hashCombine(seed, std::hash<strevio::SubtitleFormat>{}(track.format));
+  platform::hashCombine(seed, track.cues.size());
+  for (const auto& cue : track.cues) platform::hashCombine(seed, std::hash<strevio::SubtitleCue>{}(cue));
+  platform::hashCombine(seed, std::hash<double>{}(track.offsetSeconds));
+  platform::hashCombine(seed, track.sourceURL.has_value());
+  if (track.sourceURL) platform::hashCombine(seed, std::hash<std::string>{}(track.sourceURL->absoluteString()));
   return seed;
 }
