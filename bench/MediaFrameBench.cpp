@@ -33,8 +33,10 @@ const std::string& sampleFile() {
     const std::string& folder = folderOwner.path;
     if (folder.empty()) return std::string();
     std::string file = folder + "/1080p-60s.mp4";
-    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -t 60 "
-                          "-c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p '" + file + "'";
+    std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -t 60 "
+        "-c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p '" +
+        file + "'";
     return std::system(command.c_str()) == 0 ? file : std::string();
   }();
   return path;

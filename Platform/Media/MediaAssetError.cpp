@@ -16,9 +16,10 @@ bool isOpenFailure(MediaAssetError::Reason reason) {
 }  // namespace
 
 MediaAssetError::MediaAssetError(Reason reason, std::string path, const std::string& cause)
-    : std::runtime_error(isOpenFailure(reason)
-                             ? fmt::format("The file '{}' couldn't be opened as media: {}", FilePaths::lastComponent(path), cause)
-                             : fmt::format("The file '{}' couldn't be processed: {}", FilePaths::lastComponent(path), cause)),
+    : std::runtime_error(
+          isOpenFailure(reason)
+              ? fmt::format("The file '{}' couldn't be opened as media: {}", FilePaths::lastComponent(path), cause)
+              : fmt::format("The file '{}' couldn't be processed: {}", FilePaths::lastComponent(path), cause)),
       reason_(reason),
       path_(std::move(path)) {}
 

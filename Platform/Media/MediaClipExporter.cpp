@@ -40,10 +40,10 @@ MediaExportFileType MediaClipExporter::exportClip(const std::string& sourcePath,
   }
   removeOutput(outputPath);
   MediaInputFile file = MediaInputFile::open(sourcePath);
-  StrevioMediaOutcome outcome = run(file, outputPath, true, std::max(0.0, startSeconds), endSeconds,
-                                    file.module().exportClip);
+  StrevioMediaOutcome outcome =
+      run(file, outputPath, true, std::max(0.0, startSeconds), endSeconds, file.module().exportClip);
   return std::strncmp(outcome.outputType, "mov", sizeof outcome.outputType) == 0 ? MediaExportFileType::quickTimeMovie
-                                                                                  : MediaExportFileType::mpeg4;
+                                                                                 : MediaExportFileType::mpeg4;
 }
 
 void MediaClipExporter::exportM4A(const std::string& sourcePath, const std::string& outputPath,

@@ -5,9 +5,9 @@
 namespace platform {
 
 enum class MediaExportFileType {
-  mpeg4,          // .mp4
-  quickTimeMovie, // .mov
-  appleM4A,       // .m4a
+  mpeg4,           // .mp4
+  quickTimeMovie,  // .mov
+  appleM4A,        // .m4a
 };
 
 }  // namespace platform

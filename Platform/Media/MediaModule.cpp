@@ -76,8 +76,7 @@ void load(LoaderState& loader) {
   }
   // The module stays loaded for the life of the process: FFmpeg keeps process-wide state.
   void* symbol = ::dlsym(handle, STREVIO_MEDIA_TABLE_FUNCTION);
-  const StrevioMediaTable* table =
-      symbol != nullptr ? reinterpret_cast<StrevioMediaTableFunction>(symbol)() : nullptr;
+  const StrevioMediaTable* table = symbol != nullptr ? reinterpret_cast<StrevioMediaTableFunction>(symbol)() : nullptr;
   if (table == nullptr || table->size < sizeof(StrevioMediaTable)) {
     loader.failure = fmt::format("the media module {} has no entry point {} (it belongs to another version)", chosen,
                                  STREVIO_MEDIA_TABLE_FUNCTION);

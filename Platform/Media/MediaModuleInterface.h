@@ -126,8 +126,8 @@ struct StrevioMediaOutcome {
   char cause[512];  // why it failed, printable ASCII
   uint32_t width;   // frames: the picture delivered
   uint32_t height;
-  double frameSeconds;   // frames: the time of the picture delivered
-  char outputType[16];   // exports: "mp4", "mov" or "m4a"
+  double frameSeconds;  // frames: the time of the picture delivered
+  char outputType[16];  // exports: "mp4", "mov" or "m4a"
 };
 
 typedef int32_t (*StrevioMediaReadFunction)(const struct StrevioMediaRequest* request,

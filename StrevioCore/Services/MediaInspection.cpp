@@ -33,8 +33,8 @@ std::optional<std::string> codecName(const platform::MediaTrack& track) {
 }
 
 MediaTechnicalInfo placeholder(const platform::Url& url, std::optional<int64_t> fileSize) {
-  return MediaTechnicalInfo(containerLabel(url), 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            false, fileSize, false);
+  return MediaTechnicalInfo(containerLabel(url), 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                            fileSize, false);
 }
 
 }  // namespace
@@ -214,9 +214,10 @@ std::string fourCCString(uint32_t code) {
     const char* name;
   };
   static constexpr Name names[] = {
-      {"hvc1", "HEVC"},   {"hev1", "HEVC"},   {"avc1", "H.264"},  {"av01", "AV1"},
-      {"apch", "ProRes"}, {"apcn", "ProRes"}, {"apcs", "ProRes"}, {"ap4h", "ProRes"},
-      {"aac", "AAC"},     {"alac", "ALAC"},   {"flac", "FLAC"},   {".mp3", "MP3"},
+      {"hvc1", "HEVC"},          {"hev1", "HEVC"},          {"avc1", "H.264"},
+      {"av01", "AV1"},           {"apch", "ProRes"},        {"apcn", "ProRes"},
+      {"apcs", "ProRes"},        {"ap4h", "ProRes"},        {"aac", "AAC"},
+      {"alac", "ALAC"},          {"flac", "FLAC"},          {".mp3", "MP3"},
       {"ec-3", "Dolby Digital"}, {"ac-3", "Dolby Digital"},
   };
   for (const Name& entry : names) {

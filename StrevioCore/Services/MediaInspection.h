@@ -22,7 +22,8 @@ struct InspectedAsset {
   // The shown picture size (after the display matrix), whole pixels; 0 by 0 without video.
   int64_t width = 0;
   int64_t height = 0;
-  MediaTechnicalInfo info{"", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, false};
+  MediaTechnicalInfo info{"",           0,    0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                          std::nullopt, false};
 };
 
 // Never fails: a file that cannot be opened, a remote address or a property that cannot be read takes

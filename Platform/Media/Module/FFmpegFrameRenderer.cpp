@@ -84,16 +84,14 @@ std::vector<uint8_t> turned(const std::vector<uint8_t>& pixels, int w, int h, co
     for (int x = 0; x < w; ++x) {
       int X = t.a * x + t.c * y - minX;
       int Y = t.b * x + t.d * y - minY;
-      std::memcpy(&out[(static_cast<std::size_t>(Y) * outW + X) * 4], &pixels[(static_cast<std::size_t>(y) * w + x) * 4],
-                  4);
+      std::memcpy(&out[(static_cast<std::size_t>(Y) * outW + X) * 4],
+                  &pixels[(static_cast<std::size_t>(y) * w + x) * 4], 4);
     }
   }
   return out;
 }
 
-double secondsOf(int64_t timestamp, AVRational base) {
-  return static_cast<double>(timestamp) * av_q2d(base);
-}
+double secondsOf(int64_t timestamp, AVRational base) { return static_cast<double>(timestamp) * av_q2d(base); }
 
 // Decodes forward from the current position and keeps the picture the tolerances accept: the first
 // at or after (seconds - before) that is not past (seconds + after); else the last one shown before;
@@ -208,7 +206,8 @@ int32_t renderFrame(const StrevioMediaFrameRequest& request, StrevioMediaOutcome
   std::unique_ptr<SwsContext, ScalerDeleter> scaler(
       sws_getContext(sourceWidth, sourceHeight, static_cast<AVPixelFormat>(chosen->format), targetWidth, targetHeight,
                      AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!scaler) return finishOutcome(outcome, STREVIO_MEDIA_DECODE_FAILED, "the picture's pixel format cannot be converted");
+  if (!scaler)
+    return finishOutcome(outcome, STREVIO_MEDIA_DECODE_FAILED, "the picture's pixel format cannot be converted");
   std::vector<uint8_t> pixels(static_cast<std::size_t>(targetWidth) * targetHeight * 4);
   uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
   int strides[4] = {targetWidth * 4, 0, 0, 0};

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kIOBufferSize = 32 * 1024;
 
-
 // FFmpeg logs through one process-wide callback. Nothing of it may reach the terminal; the last error
 // line logged on a thread while it opens a file is kept, because it often names the cause that the
 // error code alone does not ("moov atom not found"). The captures are found by thread in a small list
@@ -187,7 +186,6 @@ int interruptWhenSpent(void* opaque) { return static_cast<FileSource*>(opaque)->
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 }  // namespace
-
 
 // Formats whose demuxer opens other files or network addresses, or runs scripts (vobsub opens the .sub
 // file beside an .idx index). They are named in the failure, because the file may well be a valid one.

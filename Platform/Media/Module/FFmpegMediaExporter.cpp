@@ -138,8 +138,7 @@ int32_t exportClip(const StrevioMediaExportRequest& request, StrevioMediaOutcome
     }
     // Keep the stored code only where the new container knows it for the codec (hev1 stays hev1).
     unsigned int tag = 0;
-    if (!(av_codec_get_tag2(format->codec_tag, stream.codecpar->codec_id, &tag) &&
-          tag == stream.codecpar->codec_tag)) {
+    if (!(av_codec_get_tag2(format->codec_tag, stream.codecpar->codec_id, &tag) && tag == stream.codecpar->codec_tag)) {
       copy->codecpar->codec_tag = 0;
     }
     if (stream.codecpar->codec_id == AV_CODEC_ID_HEVC && stream.codecpar->codec_tag == MKTAG('h', 'e', 'v', '1')) {
@@ -210,9 +209,8 @@ int32_t exportClip(const StrevioMediaExportRequest& request, StrevioMediaOutcome
     if (time >= range.end + fileStart) {
       finished[index] = true;
       av_packet_unref(packet.get());
-      if (std::all_of(mapping.begin(), mapping.end(), [&, i = 0](int mapped) mutable {
-            return mapped < 0 || finished[i++];
-          })) {
+      if (std::all_of(mapping.begin(), mapping.end(),
+                      [&, i = 0](int mapped) mutable { return mapped < 0 || finished[i++]; })) {
         break;
       }
       continue;
@@ -297,13 +295,15 @@ int decodeAudio(OpenedInput& opened, LogCapture& log, int streamIndex, AVCodecCo
   auto convert = [&](const AVFrame* source) -> int {
     int capacity = swr_get_out_samples(&resampler, source ? source->nb_samples : 0);
     if (capacity <= 0) return 0;
-    std::size_t perPlane = static_cast<std::size_t>(capacity) * bytesPerSample * (planes.size() == 1 ? outputChannels : 1);
+    std::size_t perPlane =
+        static_cast<std::size_t>(capacity) * bytesPerSample * (planes.size() == 1 ? outputChannels : 1);
     for (std::size_t p = 0; p < planes.size(); ++p) {
       storage[p].resize(perPlane);
       planes[p] = storage[p].data();
     }
     int skip = 0;
-    int got = swr_convert(&resampler, planes.data(), capacity, source ? const_cast<const uint8_t**>(source->extended_data) : nullptr,
+    int got = swr_convert(&resampler, planes.data(), capacity,
+                          source ? const_cast<const uint8_t**>(source->extended_data) : nullptr,
                           source ? source->nb_samples : 0);
     if (got < 0) return got;
     if (source != nullptr && range.start > 0 && source->pts != AV_NOPTS_VALUE && delivered == 0) {
@@ -318,7 +318,8 @@ int decodeAudio(OpenedInput& opened, LogCapture& log, int streamIndex, AVCodecCo
     if (count <= 0) return 0;
     const int frameBytes = bytesPerSample * (planes.size() == 1 ? outputChannels : 1);
     std::vector<uint8_t*> offsets(planes.size());
-    for (std::size_t p = 0; p < planes.size(); ++p) offsets[p] = planes[p] + static_cast<std::size_t>(skip) * frameBytes;
+    for (std::size_t p = 0; p < planes.size(); ++p)
+      offsets[p] = planes[p] + static_cast<std::size_t>(skip) * frameBytes;
     delivered += count;
     return consume(offsets.data(), count);
   };
@@ -370,8 +371,9 @@ namespace {
 
 CodecContextPtr openAudioDecoder(const AVStream& stream) { return openDecoder(stream); }
 
-std::unique_ptr<SwrContext, ResamplerDeleter> makeResampler(const AVCodecContext& decoder, const AVChannelLayout& layout,
-                                                            int rate, AVSampleFormat format) {
+std::unique_ptr<SwrContext, ResamplerDeleter> makeResampler(const AVCodecContext& decoder,
+                                                            const AVChannelLayout& layout, int rate,
+                                                            AVSampleFormat format) {
   SwrContext* raw = nullptr;
   AVChannelLayout inputLayout{};
   if (decoder.ch_layout.nb_channels > 0 && av_channel_layout_check(&decoder.ch_layout)) {
@@ -384,8 +386,8 @@ std::unique_ptr<SwrContext, ResamplerDeleter> makeResampler(const AVCodecContext
     av_channel_layout_uninit(&inputLayout);
     av_channel_layout_default(&inputLayout, channels);
   }
-  int made = swr_alloc_set_opts2(&raw, const_cast<AVChannelLayout*>(&layout), format, rate, &inputLayout, decoder.sample_fmt, decoder.sample_rate, 0,
-                                 nullptr);
+  int made = swr_alloc_set_opts2(&raw, const_cast<AVChannelLayout*>(&layout), format, rate, &inputLayout,
+                                 decoder.sample_fmt, decoder.sample_rate, 0, nullptr);
   av_channel_layout_uninit(&inputLayout);
   std::unique_ptr<SwrContext, ResamplerDeleter> resampler(raw);
   if (made < 0 || !resampler || swr_init(resampler.get()) < 0) return nullptr;
@@ -535,8 +537,8 @@ int32_t readPCM(const StrevioMediaPCMRequest& request, StrevioMediaOutcome& outc
   bool refused = false;
   int decoded = decodeAudio(opened, log, streamIndex, *decoder, *resampler, kRate, 1, AV_SAMPLE_FMT_S16, Range{},
                             [&](uint8_t** planes, int count) -> int {
-                              if (request.addPCM == nullptr ||
-                                  request.addPCM(request.pcmContext, planes[0], static_cast<uint64_t>(count) * 2) != 0) {
+                              if (request.addPCM == nullptr || request.addPCM(request.pcmContext, planes[0],
+                                                                              static_cast<uint64_t>(count) * 2) != 0) {
                                 refused = true;
                                 return AVERROR(ENOMEM);
                               }

@@ -130,9 +130,9 @@ uint32_t mediaSubtypeOf(const AVCodecParameters& parameters, uint32_t formatCode
     uint32_t code;
   };
   static constexpr Row rows[] = {
-      {AV_CODEC_ID_AAC, code("aac ")},    {AV_CODEC_ID_MP3, code(".mp3")},  {AV_CODEC_ID_MP2, code(".mp2")},
-      {AV_CODEC_ID_MP1, code(".mp1")},    {AV_CODEC_ID_AC3, code("ac-3")},  {AV_CODEC_ID_EAC3, code("ec-3")},
-      {AV_CODEC_ID_FLAC, code("flac")},   {AV_CODEC_ID_ALAC, code("alac")}, {AV_CODEC_ID_OPUS, code("opus")},
+      {AV_CODEC_ID_AAC, code("aac ")},    {AV_CODEC_ID_MP3, code(".mp3")},    {AV_CODEC_ID_MP2, code(".mp2")},
+      {AV_CODEC_ID_MP1, code(".mp1")},    {AV_CODEC_ID_AC3, code("ac-3")},    {AV_CODEC_ID_EAC3, code("ec-3")},
+      {AV_CODEC_ID_FLAC, code("flac")},   {AV_CODEC_ID_ALAC, code("alac")},   {AV_CODEC_ID_OPUS, code("opus")},
       {AV_CODEC_ID_AMR_NB, code("samr")}, {AV_CODEC_ID_AMR_WB, code("sawb")}, {AV_CODEC_ID_DTS, code("dtsc")},
       {AV_CODEC_ID_TRUEHD, code("mlpa")}, {AV_CODEC_ID_VORBIS, code("vorb")},
   };

@@ -41,7 +41,8 @@ int32_t guarded(const Request* request, StrevioMediaOutcome* outcome, Operation 
 int32_t readEntry(const StrevioMediaRequest* request, StrevioMediaResult* result) {
   if (result == nullptr) return STREVIO_MEDIA_UNREADABLE;
   std::memset(result, 0, sizeof *result);
-  if (request == nullptr || request->input.fd < 0) return finishResult(*result, STREVIO_MEDIA_UNREADABLE, "no file was given");
+  if (request == nullptr || request->input.fd < 0)
+    return finishResult(*result, STREVIO_MEDIA_UNREADABLE, "no file was given");
   try {
     return readMedia(*request, *result);
   } catch (const std::bad_alloc&) {

@@ -40,9 +40,12 @@ struct Fixtures {
         "color=c=red:s=320x240:r=25:d=4[a];color=c=green:s=320x240:r=25:d=4[b];color=c=blue:s=320x240:r=25:d=4[c];"
         "[a][b][c]concat=n=3,drawbox=x=0:y=0:w=160:h=120:color=white:t=fill";
     std::string path = folder.file("colours.mp4");
-    if (strevio::test::runFFmpeg({"-f", "lavfi", "-i", pattern, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-                                  "-t", "12", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
-                                  "yuv420p", "-c:a", "aac", "-ac", "2", path})) {
+    if (strevio::test::runFFmpeg({"-f",       "lavfi",     "-i",   pattern,
+                                  "-f",       "lavfi",     "-i",   "sine=frequency=440:sample_rate=48000",
+                                  "-t",       "12",        "-c:v", "libx264",
+                                  "-preset",  "ultrafast", "-g",   "25",
+                                  "-pix_fmt", "yuv420p",   "-c:a", "aac",
+                                  "-ac",      "2",         path})) {
       colours = path;
     }
     std::string turned = folder.file("rotated.mp4");
@@ -56,8 +59,8 @@ struct Fixtures {
       tenSeconds = ten;
     }
     std::string audio = folder.file("tone.mkv");
-    if (strevio::test::runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "3", "-c:a",
-                                  "flac", audio})) {
+    if (strevio::test::runFFmpeg(
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "3", "-c:a", "flac", audio})) {
       audioOnly = audio;
     }
   }
@@ -68,7 +71,7 @@ const Fixtures& fixtures() {
   return *shared;
 }
 
-#define FIXTURE_OR_SKIP(variable, member)                                                    \
+#define FIXTURE_OR_SKIP(variable, member)                                                  \
   if (!fixtures().member) GTEST_SKIP() << "ffmpeg is missing or cannot make this fixture"; \
   const std::string variable = *fixtures().member
 
@@ -77,12 +80,12 @@ struct Colour {
 };
 
 ::testing::AssertionResult near(MediaFrame::Pixel pixel, Colour colour) {
-  int distance = std::max({std::abs(pixel.red - colour.red), std::abs(pixel.green - colour.green),
-                           std::abs(pixel.blue - colour.blue)});
+  int distance = std::max(
+      {std::abs(pixel.red - colour.red), std::abs(pixel.green - colour.green), std::abs(pixel.blue - colour.blue)});
   if (distance <= 40 && pixel.alpha == 255) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "pixel (" << int(pixel.red) << ", " << int(pixel.green) << ", "
-                                       << int(pixel.blue) << ", " << int(pixel.alpha) << ") is not near ("
-                                       << colour.red << ", " << colour.green << ", " << colour.blue << ")";
+                                       << int(pixel.blue) << ", " << int(pixel.alpha) << ") is not near (" << colour.red
+                                       << ", " << colour.green << ", " << colour.blue << ")";
 }
 
 // The PNG decoded back by ffmpeg into RGBA rows, so that the encoder is checked by another decoder.
@@ -126,11 +129,10 @@ TEST(MediaFrameGenerator, PicturesAtTheStartTheMiddleAndPastTheEndShowThePattern
     double maximumTime;
   };
   const Case cases[] = {
-      {0, {255, 0, 0}, 0, 0.001},
-      {6, {0, 128, 0}, 5.999, 6.001},
-      {-0.2, {255, 0, 0}, 0, 0.001},      // a negative time is the start
-      {30, {0, 0, 255}, 11.9, 12.0},      // past the end: the last picture
-      {5.99, {0, 128, 0}, 5.959, 5.99},   // between pictures: the one on screen then
+      {0, {255, 0, 0}, 0, 0.001},       {6, {0, 128, 0}, 5.999, 6.001},
+      {-0.2, {255, 0, 0}, 0, 0.001},     // a negative time is the start
+      {30, {0, 0, 255}, 11.9, 12.0},     // past the end: the last picture
+      {5.99, {0, 128, 0}, 5.959, 5.99},  // between pictures: the one on screen then
   };
   MediaFrameGenerator generator;
   generator.appliesPreferredTrackTransform = true;
@@ -312,12 +314,9 @@ TEST(MediaOperations, RefusedFormatsAndNonRegularFilesFailCleanly) {
     std::vector<Reason> reasons;
   };
   const Case cases[] = {
-      {playlist, {Reason::refusedFormat}},
-      {concat, {Reason::refusedFormat, Reason::unsupportedMedia}},
-      {fifo, {Reason::notARegularFile}},
-      {folder, {Reason::notARegularFile}},
-      {text, {Reason::unsupportedMedia}},
-      {scratch.file("missing.mp4"), {Reason::unreadable}},
+      {playlist, {Reason::refusedFormat}}, {concat, {Reason::refusedFormat, Reason::unsupportedMedia}},
+      {fifo, {Reason::notARegularFile}},   {folder, {Reason::notARegularFile}},
+      {text, {Reason::unsupportedMedia}},  {scratch.file("missing.mp4"), {Reason::unreadable}},
   };
   std::string output = scratch.file("out.mp4");
   const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> operations = {

@@ -40,14 +40,14 @@ TEST(MediaInspection, FourCharacterCodesHaveTheirDisplayNames) {
     std::string name;
   };
   const Case cases[] = {
-      {code("hvc1"), "HEVC"},          {code("hev1"), "HEVC"},          {code("avc1"), "H.264"},
-      {code("av01"), "AV1"},           {code("apch"), "ProRes"},        {code("apcn"), "ProRes"},
-      {code("apcs"), "ProRes"},        {code("ap4h"), "ProRes"},        {code("aac "), "AAC"},
-      {code("alac"), "ALAC"},          {code("flac"), "FLAC"},          {code("fLaC"), "FLAC"},
-      {code(".mp3"), "MP3"},           {code("ec-3"), "Dolby Digital"}, {code("ac-3"), "Dolby Digital"},
-      {code("AVC1"), "H.264"},         {code("mp4a"), "MP4A"},          {code("Opus"), "OPUS"},
-      {code(" vp9"), "VP9"},           {code("    "), "MEDIA"},         {0x80616263u, "MEDIA"},
-      {0x616263FFu, "MEDIA"},          {code("lpcm"), "LPCM"},
+      {code("hvc1"), "HEVC"},   {code("hev1"), "HEVC"},          {code("avc1"), "H.264"},
+      {code("av01"), "AV1"},    {code("apch"), "ProRes"},        {code("apcn"), "ProRes"},
+      {code("apcs"), "ProRes"}, {code("ap4h"), "ProRes"},        {code("aac "), "AAC"},
+      {code("alac"), "ALAC"},   {code("flac"), "FLAC"},          {code("fLaC"), "FLAC"},
+      {code(".mp3"), "MP3"},    {code("ec-3"), "Dolby Digital"}, {code("ac-3"), "Dolby Digital"},
+      {code("AVC1"), "H.264"},  {code("mp4a"), "MP4A"},          {code("Opus"), "OPUS"},
+      {code(" vp9"), "VP9"},    {code("    "), "MEDIA"},         {0x80616263u, "MEDIA"},
+      {0x616263FFu, "MEDIA"},   {code("lpcm"), "LPCM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,12 +61,9 @@ TEST(MediaInspection, ContainerLabelsComeFromTheExtensionTheSchemeOrStream) {
     std::string label;
   };
   const Case cases[] = {
-      {platform::Url::fileURL("/media/film.mkv"), "MKV"},
-      {platform::Url::fileURL("/media/Clip.Mp4"), "MP4"},
-      {url("http://127.0.0.1:8123/abc/stream.m3u8"), "M3U8"},
-      {url("https://example.com/live/channel"), "HTTPS"},
-      {platform::Url::fileURL("/media/no-extension"), "FILE"},
-      {url("stream"), "STREAM"},
+      {platform::Url::fileURL("/media/film.mkv"), "MKV"},      {platform::Url::fileURL("/media/Clip.Mp4"), "MP4"},
+      {url("http://127.0.0.1:8123/abc/stream.m3u8"), "M3U8"},  {url("https://example.com/live/channel"), "HTTPS"},
+      {platform::Url::fileURL("/media/no-extension"), "FILE"}, {url("stream"), "STREAM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address.absoluteString());
@@ -174,37 +171,42 @@ TEST(MediaInspection, InspectsMediaMadeWithFFmpeg) {
   const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
   const std::vector<std::string> x265 = {"-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le"};
   const std::vector<Made> cases = {
-      {"h264-aac.mp4", picture("320x240", "25", "2") + tone + h264 + std::vector<std::string>{"-c:a", "aac", "-ac", "2"},
-       2, 320, 240, 25, "H.264", "AAC", 2, false},
+      {"h264-aac.mp4",
+       picture("320x240", "25", "2") + tone + h264 + std::vector<std::string>{"-c:a", "aac", "-ac", "2"}, 2, 320, 240,
+       25, "H.264", "AAC", 2, false},
       {"film.mp4", picture("320x240", "24000/1001", "2") + h264, 2, 320, 240, 24000.0 / 1001, "H.264", std::nullopt,
        std::nullopt, false},
       {"hevc-flac.mkv",
        picture("320x240", "25", "1") + tone + x265 +
            std::vector<std::string>{"-x265-params", "log-level=error", "-c:a", "flac", "-ac", "1", "-t", "1"},
        1, 320, 240, 25, "HEVC", "FLAC", 1, false},
-      {"flac.mp4", picture("320x240", "25", "1") + tone + h264 + std::vector<std::string>{"-c:a", "flac", "-strict", "-2", "-t", "1"},
+      {"flac.mp4",
+       picture("320x240", "25", "1") + tone + h264 +
+           std::vector<std::string>{"-c:a", "flac", "-strict", "-2", "-t", "1"},
        1, 320, 240, 25, "H.264", "FLAC", 1, false},
       {"mp3.mp4",
        picture("320x240", "25", "1") + tone + h264 +
            std::vector<std::string>{"-c:a", "libmp3lame", "-ac", "2", "-t", "1"},
        1, 320, 240, 25, "H.264", "MP3", 2, false},
-      {"mp3.mkv", picture("320x240", "25", "1") + tone + h264 + std::vector<std::string>{"-c:a", "libmp3lame", "-t", "1"},
-       1, 320, 240, 25, "H.264", "MP3", 1, false},
+      {"mp3.mkv",
+       picture("320x240", "25", "1") + tone + h264 + std::vector<std::string>{"-c:a", "libmp3lame", "-t", "1"}, 1, 320,
+       240, 25, "H.264", "MP3", 1, false},
       {"ac3.mp4",
-       picture("320x240", "25", "1") + tone + h264 +
-           std::vector<std::string>{"-c:a", "ac3", "-ac", "6", "-t", "1"},
-       1, 320, 240, 25, "H.264", "Dolby Digital", 6, false},
+       picture("320x240", "25", "1") + tone + h264 + std::vector<std::string>{"-c:a", "ac3", "-ac", "6", "-t", "1"}, 1,
+       320, 240, 25, "H.264", "Dolby Digital", 6, false},
       {"ac3.mkv", picture("320x240", "25", "1") + tone + h264 + std::vector<std::string>{"-c:a", "ac3", "-t", "1"}, 1,
        320, 240, 25, "H.264", "Dolby Digital", 1, false},
       {"aac.mkv", picture("320x240", "25", "1") + tone + h264 + std::vector<std::string>{"-c:a", "aac", "-t", "1"}, 1,
        320, 240, 25, "H.264", "AAC", 1, false},
       {"pq.mp4",
        picture("320x240", "25", "1") + x265 +
-           std::vector<std::string>{"-x265-params", "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc"},
+           std::vector<std::string>{"-x265-params",
+                                    "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc"},
        1, 320, 240, 25, "HEVC", std::nullopt, std::nullopt, true},
       {"hlg.mkv",
        picture("320x240", "25", "1") + x265 +
-           std::vector<std::string>{"-x265-params", "log-level=error:colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc"},
+           std::vector<std::string>{"-x265-params",
+                                    "log-level=error:colorprim=bt2020:transfer=arib-std-b67:colormatrix=bt2020nc"},
        1, 320, 240, 25, "HEVC", std::nullopt, std::nullopt, true},
       {"tone.m4a", tone + std::vector<std::string>{"-c:a", "aac", "-ac", "2"}, 2, 0, 0, 0, std::nullopt, "AAC", 2,
        false},
@@ -312,9 +314,9 @@ TEST(MediaInspection, TheFFprobeSummaryFromFakeTools) {
     std::string tool = fakeProbe(folder, "ffprobe", c.script);
     auto result = await(MediaInspection::probeWithFFprobe(platform::Url::fileURL(tool), mediaURL));
     EXPECT_EQ(result, c.expected);
-    EXPECT_EQ(test::readFileOrEmpty(tool + ".args"),
-              "-v\nerror\n-show_entries\nstream=codec_type,codec_name,width,height,r_frame_rate\n-of\njson\n" + media +
-                  "\n");
+    EXPECT_EQ(
+        test::readFileOrEmpty(tool + ".args"),
+        "-v\nerror\n-show_entries\nstream=codec_type,codec_name,width,height,r_frame_rate\n-of\njson\n" + media + "\n");
   }
   EXPECT_EQ(MediaInspection::probeWithFFprobeNow(platform::Url::fileURL(folder.file("no-such-ffprobe")), mediaURL),
             std::nullopt);
