@@ -14,7 +14,7 @@
 #include "Platform/Media/MediaModule.h"
 #include "Platform/Media/MediaModuleInterface.h"
 
-extern "C" int32_t strevio_media_read_v1(const StrevioMediaRequest* request, StrevioMediaResult* result);
+extern "C" const StrevioMediaTable* strevio_media_table_v2(void);
 
 namespace {
 
@@ -39,7 +39,7 @@ const std::string& temporaryFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool linked = (platform::MediaModule::useEntryPoint(strevio_media_read_v1), true);
+  static const bool linked = (platform::MediaModule::useTable(strevio_media_table_v2()), true);
   (void)linked;
   if (size == 0) return 0;
   std::size_t choice = data[0] % (sizeof kExtensions / sizeof kExtensions[0]);

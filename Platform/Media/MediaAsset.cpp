@@ -1,31 +1,14 @@
 #include "Platform/Media/MediaAsset.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 
-#include "Platform/Files/FileIO.h"
-#include "Platform/Media/MediaModule.h"
+#include "Platform/Media/MediaInputFile.h"
 #include "Platform/Media/MediaModuleInterface.h"
 
 namespace platform {
 namespace {
-
-// Besides FFmpeg's own probe limits: a raw-stream demuxer that finds no frame would read a whole
-// zero-filled download.
-constexpr uint64_t kReadBudgetBytes = uint64_t{64} << 20;
-constexpr double kReadBudgetSeconds = 5;
-
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Receives the module's tracks; nothing may throw back through the module.
 struct TrackCollector {
@@ -65,6 +48,8 @@ MediaTrack trackFrom(const StrevioMediaTrackInfo& info) {
   std::string transfer = textOf(info.transferFunction);
   if (!transfer.empty()) track.transferFunction = std::move(transfer);
   track.containsHDRVideo = info.containsHDRVideo != 0;
+  if (info.hasMediaSubtype) track.mediaSubtype = info.mediaSubtype;
+  track.estimatedDataRate = std::isfinite(info.estimatedDataRate) ? info.estimatedDataRate : 0;
   if (info.hasAudioFormat) track.audioFormat = MediaAudioFormat{info.sampleRate, info.channelsPerFrame};
   return track;
 }
@@ -79,17 +64,6 @@ void addTrack(void* context, const StrevioMediaTrackInfo* info) {
   }
 }
 
-MediaAssetError::Reason reasonFor(int32_t status) {
-  switch (status) {
-    case STREVIO_MEDIA_REFUSED_FORMAT:
-      return MediaAssetError::Reason::refusedFormat;
-    case STREVIO_MEDIA_UNSUPPORTED_MEDIA:
-      return MediaAssetError::Reason::unsupportedMedia;
-    default:
-      return MediaAssetError::Reason::unreadable;
-  }
-}
-
 }  // namespace
 
 std::vector<MediaTrack> MediaAsset::tracks(MediaTrackKind kind) const {
@@ -101,33 +75,16 @@ std::vector<MediaTrack> MediaAsset::tracks(MediaTrackKind kind) const {
 }
 
 MediaAsset MediaAsset::open(const std::string& path) {
-  using Reason = MediaAssetError::Reason;
-
-  // O_NONBLOCK: opening a FIFO without a writer must not wait; it is refused below.
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0) throw MediaAssetError(Reason::unreadable, path, FileIO::describeError(errno));
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) throw MediaAssetError(Reason::unreadable, path, FileIO::describeError(errno));
-  if (S_ISDIR(info.st_mode)) throw MediaAssetError(Reason::notARegularFile, path, FileIO::describeError(EISDIR));
-  if (!S_ISREG(info.st_mode)) throw MediaAssetError(Reason::notARegularFile, path, "Not a regular file");
-
-  std::string moduleFailure;
-  StrevioMediaReadFunction read = MediaModule::entryPoint(moduleFailure);
-  if (read == nullptr) throw MediaAssetError(Reason::moduleUnavailable, path, moduleFailure);
-
+  MediaInputFile file = MediaInputFile::open(path);
   MediaAsset asset;
   TrackCollector collector{&asset.tracks_};
   StrevioMediaRequest request{};
-  request.fd = file.fd;
-  request.fileSize = static_cast<int64_t>(info.st_size);
-  request.fileName = path.c_str();  // FFmpeg weighs the extension when it guesses a format
-  request.readBudgetBytes = kReadBudgetBytes;
-  request.readBudgetSeconds = kReadBudgetSeconds;
+  request.input = file.input();
   request.trackContext = &collector;
   request.addTrack = addTrack;
   StrevioMediaResult result{};
-  int32_t status = read(&request, &result);
-  if (status != STREVIO_MEDIA_OK) throw MediaAssetError(reasonFor(status), path, textOf(result.cause));
+  int32_t status = file.module().read(&request, &result);
+  if (status != STREVIO_MEDIA_OK) file.fail(status, result.cause);
   if (collector.outOfMemory) throw std::bad_alloc();
 
   asset.path_ = path;

@@ -63,6 +63,14 @@ struct MediaTrack {
   // 0x61766331). The code the container stores; when it stores none (Matroska, MPEG-TS, ...), the code
   // the MP4 family uses for the codec. Absent when neither is known.
   std::optional<uint32_t> formatCode;
+  // The platform's media subtype of the codec, in the same byte order: for video the sample
+  // description's code as above; for audio the audio format identifier ("aac " for AAC, ".mp3" for
+  // MP3, "ac-3", "ec-3", "flac", "alac", "opus", "lpcm"), which MP4 does not store (it stores "mp4a"
+  // for both AAC and MP3). Absent when unknown.
+  std::optional<uint32_t> mediaSubtype;
+  // The track's data rate in bits per second as the container tells it or it follows from the track's
+  // size and length; 0 when unknown.
+  double estimatedDataRate = 0;
   // Video: the stored picture size with the pixel aspect ratio applied, before the orientation.
   std::optional<MediaSize> naturalSize;
   // Video: the display matrix (rotation, flips), identity when the file has none.

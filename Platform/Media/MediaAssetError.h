@@ -1,6 +1,8 @@
 #pragma once
-// Why a media file could not be opened. The message names the file and the cause:
+// Why a media file could not be opened or worked on. The message names the file and the cause:
 //   The file 'clip.mp4' couldn't be opened as media: Invalid data found when processing input
+//   The file 'clip.mp4' couldn't be processed: it has no video track
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -14,9 +16,15 @@ class MediaAssetError : public std::runtime_error {
     refusedFormat,      // a playlist or reference format that points at other files or addresses
     unsupportedMedia,   // no audio or video container, or none FFmpeg can read
     moduleUnavailable,  // the media module is missing or cannot be loaded: the installation is broken
+    noSuitableTrack,    // opened, but without a track of the kind the operation needs
+    decodeFailed,       // opened, but no picture or sound could be decoded or encoded
+    writeFailed,        // the output file could not be written
   };
 
   MediaAssetError(Reason reason, std::string path, const std::string& cause);
+
+  // The reason for a status of the media module (MediaModuleInterface.h) other than success.
+  static Reason reasonForStatus(int32_t status);
 
   Reason reason() const { return reason_; }
   const std::string& path() const { return path_; }

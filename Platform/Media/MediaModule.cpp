@@ -18,10 +18,10 @@ namespace {
 struct LoaderState {
   std::mutex mutex;
   bool attempted = false;
-  StrevioMediaReadFunction entryPoint = nullptr;
+  const StrevioMediaTable* table = nullptr;
   std::string failure;
   std::optional<std::string> onlyCandidate;
-  StrevioMediaReadFunction linkedEntryPoint = nullptr;
+  const StrevioMediaTable* linkedTable = nullptr;
 };
 
 LoaderState& state() {
@@ -75,27 +75,28 @@ void load(LoaderState& loader) {
     return;
   }
   // The module stays loaded for the life of the process: FFmpeg keeps process-wide state.
-  void* symbol = ::dlsym(handle, STREVIO_MEDIA_ENTRY_POINT);
-  if (symbol == nullptr) {
+  void* symbol = ::dlsym(handle, STREVIO_MEDIA_TABLE_FUNCTION);
+  const StrevioMediaTable* table = symbol != nullptr ? reinterpret_cast<StrevioMediaTableFunction>(symbol)() : nullptr;
+  if (table == nullptr || table->size < sizeof(StrevioMediaTable)) {
     loader.failure = fmt::format("the media module {} has no entry point {} (it belongs to another version)", chosen,
-                                 STREVIO_MEDIA_ENTRY_POINT);
+                                 STREVIO_MEDIA_TABLE_FUNCTION);
     return;
   }
-  loader.entryPoint = reinterpret_cast<StrevioMediaReadFunction>(symbol);
+  loader.table = table;
 }
 
 }  // namespace
 
-StrevioMediaReadFunction MediaModule::entryPoint(std::string& failure) {
+const StrevioMediaTable* MediaModule::table(std::string& failure) {
   LoaderState& loader = state();
   std::lock_guard lock(loader.mutex);
-  if (loader.linkedEntryPoint != nullptr) return loader.linkedEntryPoint;
+  if (loader.linkedTable != nullptr) return loader.linkedTable;
   if (!loader.attempted) {
     loader.attempted = true;
     load(loader);
   }
-  if (loader.entryPoint == nullptr) failure = loader.failure;
-  return loader.entryPoint;
+  if (loader.table == nullptr) failure = loader.failure;
+  return loader.table;
 }
 
 std::vector<std::string> MediaModule::candidateLocations(const std::string& executablePath) {
@@ -121,25 +122,25 @@ void MediaModule::useModuleAt(const std::string& path) {
   LoaderState& loader = state();
   std::lock_guard lock(loader.mutex);
   loader.onlyCandidate = path;
-  loader.linkedEntryPoint = nullptr;
+  loader.linkedTable = nullptr;
   loader.attempted = false;
-  loader.entryPoint = nullptr;
+  loader.table = nullptr;
   loader.failure.clear();
 }
 
-void MediaModule::useEntryPoint(StrevioMediaReadFunction entryPoint) {
+void MediaModule::useTable(const StrevioMediaTable* table) {
   LoaderState& loader = state();
   std::lock_guard lock(loader.mutex);
-  loader.linkedEntryPoint = entryPoint;
+  loader.linkedTable = table;
 }
 
 void MediaModule::useDefaultLocations() {
   LoaderState& loader = state();
   std::lock_guard lock(loader.mutex);
   loader.onlyCandidate.reset();
-  loader.linkedEntryPoint = nullptr;
+  loader.linkedTable = nullptr;
   loader.attempted = false;
-  loader.entryPoint = nullptr;
+  loader.table = nullptr;
   loader.failure.clear();
 }
 

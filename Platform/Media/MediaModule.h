@@ -16,17 +16,17 @@ class MediaModule {
  public:
   static constexpr const char* kFileName = "strevio-media.so";
 
-  // The module's entry point, loading it on the first call. Null when it is missing or unusable;
+  // The module's entry points, loading it on the first call. Null when it is missing or unusable;
   // failure then names the module and the cause. The outcome of the first load is kept.
-  static StrevioMediaReadFunction entryPoint(std::string& failure);
+  static const StrevioMediaTable* table(std::string& failure);
 
   // The files tried, in order, for an executable at the given path.
   static std::vector<std::string> candidateLocations(const std::string& executablePath);
 
-  // For tests and the fuzzer: the next load tries only this file, or uses a reader linked into the
+  // For tests and the fuzzer: the next load tries only this file, or uses a table linked into the
   // program; useDefaultLocations() goes back to the search above. A module once loaded stays loaded.
   static void useModuleAt(const std::string& path);
-  static void useEntryPoint(StrevioMediaReadFunction entryPoint);
+  static void useTable(const StrevioMediaTable* table);
   static void useDefaultLocations();
 };
 

@@ -400,7 +400,7 @@ TEST(MediaModule, AMissingOrUnusableModuleIsAClearFailureNamingIt) {
   };
   if (std::string libc = loadedCLibrary(); !libc.empty()) {
     cases.push_back({libc, "the media module " + libc +
-                               " has no entry point strevio_media_read_v1 (it belongs to another version)"});
+                               " has no entry point strevio_media_table_v2 (it belongs to another version)"});
   } else {
     ADD_FAILURE() << "the C library is not among this process's mappings";
   }
