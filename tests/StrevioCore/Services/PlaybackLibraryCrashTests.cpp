@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -81,6 +82,15 @@ class Child {
     }
   }
 
+  // Waits for the child to finish its script by itself; returns its wait status.
+  int wait() {
+    if (pid_ < 0) return status_;
+    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status_;
+  }
+
   // Kills the child (or reaps it when it already finished); returns its wait status.
   int kill() {
     if (pid_ < 0) return status_;
@@ -104,8 +114,20 @@ TEST(PlaybackLibraryCrash, KilledWriterLeavesOneOfTheWrittenLibraries) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 random(seed);
-  // The child needs a second or two for its whole script; the kills spread over all of it.
-  std::uniform_int_distribution<int> delayMicroseconds(0, 1500000);
+  // The kills spread over the whole script, however fast this machine's disk runs it: one round left
+  // to finish by itself gives the time it takes.
+  std::chrono::microseconds scriptTime{0};
+  {
+    test::TemporaryDirectory folder;
+    folder.write("library.json", PlaybackLibrarySnapshot().encodeDocument());
+    Child child(folder.path());
+    ASSERT_TRUE(child.waitUntilReady());
+    const auto start = std::chrono::steady_clock::now();
+    const int status = child.wait();
+    scriptTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::uniform_int_distribution<int64_t> delayMicroseconds(0, std::max<int64_t>(scriptTime.count(), 1000));
 
   constexpr int kRounds = 20;
   const std::string initial = PlaybackLibrarySnapshot().encodeDocument();
