@@ -116,6 +116,15 @@ void YouTubeTVService::checkResolvable(const TVVideoItem& item) const {
   }
 }
 
+void YouTubeTVService::checkWatchAddress(const platform::Url& watchURL) {
+  // The address is the tool's last argument: a relative reference such as "--exec=..." would be read
+  // as an option, and a file address would have the tool read local files.
+  if (YouTubeTVOutputParser::playableAddress(watchURL.absoluteString())) return;
+  throw YouTubeTVError::streamResolutionFailed(
+      tarn::tarnText("\"" + watchURL.absoluteString() + "\" is not a web address.",
+                     "\"" + watchURL.absoluteString() + "\" bir web adresi değil."));
+}
+
 ResolvedTVStream YouTubeTVService::finishResolution(const tarn::TarnProcessResult& result,
                                                     const std::optional<std::string>& fallbackTitle,
                                                     const std::optional<std::string>& fallbackChannel) {
@@ -150,6 +159,7 @@ asio::awaitable<ResolvedTVStream> YouTubeTVService::resolvePlayableStream(platfo
                                                                           std::optional<std::string> fallbackChannel) {
   const std::shared_ptr<YouTubeTVService> self = shared_from_this();
   if (!ytDlpURL_) throw YouTubeTVError::ytDlpUnavailable();
+  checkWatchAddress(watchURL);
   auto work = [self, arguments = resolutionArguments(watchURL)] { return self->runTool(arguments); };
   const tarn::TarnProcessResult result = co_await platform::runOnWorker(std::move(work));
   co_return finishResolution(result, fallbackTitle, fallbackChannel);
@@ -158,8 +168,9 @@ asio::awaitable<ResolvedTVStream> YouTubeTVService::resolvePlayableStream(platfo
 void YouTubeTVService::resolveNow(const TVVideoItem& item) {
   if (cachedStream(item.id)) return;
   checkResolvable(item);
-  const ResolvedTVStream stream =
-      finishResolution(runTool(resolutionArguments(item.watchURL())), item.title, item.channelName);
+  const platform::Url watchURL = item.watchURL();
+  checkWatchAddress(watchURL);
+  const ResolvedTVStream stream = finishResolution(runTool(resolutionArguments(watchURL)), item.title, item.channelName);
   store(item.id, stream);
 }
 

@@ -64,7 +64,8 @@ class YouTubeTVService : public std::enable_shared_from_this<YouTubeTVService> {
   // The item's stream, from the cache while fresh; a new one is cached under the item's id. An id that
   // does not make the item's own watch address fails with streamResolutionFailed.
   asio::awaitable<ResolvedTVStream> resolvePlayableStream(TVVideoItem item);
-  // Always runs the tool; the result is cached under the id the tool reports, when it reports one.
+  // Always runs the tool; the result is cached under the id the tool reports, when it reports one. An
+  // address other than http or https fails with streamResolutionFailed before any run.
   asio::awaitable<ResolvedTVStream> resolvePlayableStream(platform::Url watchURL,
                                                           std::optional<std::string> fallbackTitle,
                                                           std::optional<std::string> fallbackChannel);
@@ -95,6 +96,8 @@ class YouTubeTVService : public std::enable_shared_from_this<YouTubeTVService> {
   tarn::TarnProcessResult runTool(const std::vector<std::string>& arguments) const;
   // Throws unless the item may be resolved by the tool.
   void checkResolvable(const TVVideoItem& item) const;
+  // Throws unless the watch address is an http or https address with a host.
+  static void checkWatchAddress(const platform::Url& watchURL);
   // Judges a finished resolution run, caching its stream under the reported id.
   ResolvedTVStream finishResolution(const tarn::TarnProcessResult& result,
                                     const std::optional<std::string>& fallbackTitle,

@@ -322,6 +322,18 @@ TEST_F(YouTubeTVServiceTests, AnIdThatCannotFormItsWatchAddressFailsWithoutRunni
   EXPECT_TRUE(Service::formsWatchAddress(item("a=b")));
 }
 
+TEST_F(YouTubeTVServiceTests, AWatchAddressThatIsNotAWebAddressNeverReachesTheTool) {
+  const auto tv = service();
+  for (const char* text : {"--exec=id", "file:///etc/passwd", "watch?v=abc", "ftp://host/v"}) {
+    const std::optional<platform::Url> url = platform::Url::parse(text);
+    ASSERT_TRUE(url) << text;
+    const YouTubeTVError error = awaitError(tv->resolvePlayableStream(*url, "t", "c"));
+    EXPECT_EQ(error.errorCase(), YouTubeTVError::Case::streamResolutionFailed) << text;
+    EXPECT_EQ(error.payload(), "\"" + std::string(text) + "\" is not a web address.") << text;
+  }
+  EXPECT_TRUE(stub_.calls().empty());
+}
+
 TEST_F(YouTubeTVServiceTests, ACachedStreamIsServedUntilItIs1500SecondsOld) {
   stub_.reply("vid", streamReply("vid", "https://s/v.mp4"));
   const auto tv = service();
