@@ -13,8 +13,9 @@ std::string describe(YouTubeTVError::Case errorCase, const std::string& payload)
       return tarn::tarnText("Could not fetch YouTube videos for this channel: " + payload,
                             "Bu kanal için YouTube videoları getirilemedi: " + payload);
     case YouTubeTVError::Case::noVideosFound:
-      return tarn::tarnText("No playable videos found for \"" + payload + "\". Try a broader interest keyword.",
-                            "\"" + payload + "\" için oynatılabilir video bulunamadı. Daha genel bir ilgi alanı yazın.");
+      return tarn::tarnText(
+          "No playable videos found for \"" + payload + "\". Try a broader interest keyword.",
+          "\"" + payload + "\" için oynatılabilir video bulunamadı. Daha genel bir ilgi alanı yazın.");
     case YouTubeTVError::Case::streamResolutionFailed:
       return tarn::tarnText("Could not open video stream: " + payload, "Video akışı çözümlenemedi: " + payload);
     case YouTubeTVError::Case::ytDlpUnavailable:

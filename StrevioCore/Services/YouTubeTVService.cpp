@@ -54,8 +54,14 @@ std::vector<std::string> YouTubeTVService::searchArguments(int64_t count, std::s
 }
 
 std::vector<std::string> YouTubeTVService::resolutionArguments(const platform::Url& watchURL) {
-  return {"--no-warnings",     "--no-playlist", "--socket-timeout",        std::string(kResolutionSocketTimeout),
-          "--dump-single-json", "-f",           std::string(kFormatSelector), watchURL.absoluteString()};
+  return {"--no-warnings",
+          "--no-playlist",
+          "--socket-timeout",
+          std::string(kResolutionSocketTimeout),
+          "--dump-single-json",
+          "-f",
+          std::string(kFormatSelector),
+          watchURL.absoluteString()};
 }
 
 std::string YouTubeTVService::errorExcerpt(const tarn::TarnProcessResult& result, std::size_t maxCharacters) {
@@ -170,7 +176,8 @@ void YouTubeTVService::resolveNow(const TVVideoItem& item) {
   checkResolvable(item);
   const platform::Url watchURL = item.watchURL();
   checkWatchAddress(watchURL);
-  const ResolvedTVStream stream = finishResolution(runTool(resolutionArguments(watchURL)), item.title, item.channelName);
+  const ResolvedTVStream stream =
+      finishResolution(runTool(resolutionArguments(watchURL)), item.title, item.channelName);
   store(item.id, stream);
 }
 

@@ -44,7 +44,7 @@ class YouTubeTVService : public std::enable_shared_from_this<YouTubeTVService> {
   // Without a tool address the service is unavailable. The clock judges freshness and stamps resolved
   // streams; without one it is the system clock.
   static std::shared_ptr<YouTubeTVService> create(std::optional<platform::Url> ytDlpURL,
-                                                   std::shared_ptr<platform::Clock> clock = nullptr);
+                                                  std::shared_ptr<platform::Clock> clock = nullptr);
 
   YouTubeTVService(const YouTubeTVService&) = delete;
   YouTubeTVService& operator=(const YouTubeTVService&) = delete;

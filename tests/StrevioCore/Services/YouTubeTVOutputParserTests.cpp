@@ -28,10 +28,16 @@ std::vector<std::string> ids(const std::vector<TVVideoItem>& videos) {
 TEST(YouTubeTVOutputParserTests, ReadsEachSearchEntrysFields) {
   // Two long videos only, so the short ones stay in the result.
   const json entries = json::array({
-      {{"id", "a"}, {"title", "  Night drive \n"}, {"channel", "Road"}, {"uploader", "Up"}, {"duration", 61.5},
+      {{"id", "a"},
+       {"title", "  Night drive \n"},
+       {"channel", "Road"},
+       {"uploader", "Up"},
+       {"duration", 61.5},
        {"thumbnail", "https://img/a.jpg"}},
       {{"id", "b"}, {"title", "B"}, {"uploader", "Uploader B"}, {"duration", 20}, {"thumbnail", ""}},
-      {{"id", "c"}, {"title", "C"}, {"duration", "long"},
+      {{"id", "c"},
+       {"title", "C"},
+       {"duration", "long"},
        {"thumbnails", json::array({{{"url", "https://img/small"}}, {{"url", "https://img/big"}}})}},
       {{"id", "d"}, {"title", "D"}, {"channel", 5}, {"duration", -3}},
   });
@@ -50,11 +56,13 @@ TEST(YouTubeTVOutputParserTests, LeavesOutShortClipsOnlyWhenEnoughLongVideosRema
     std::vector<std::string> expected;
   } rows[] = {
       {"all short", json::array({entry("s1", 10), entry("s2", 44.9), entry("s3", 1)}), {"s1", "s2", "s3"}},
-      {"three long", json::array({entry("s1", 10), entry("l1", 45), entry("l2", 0), entry("l3", 600)}),
+      {"three long",
+       json::array({entry("s1", 10), entry("l1", 45), entry("l2", 0), entry("l3", 600)}),
        {"l1", "l2", "l3"}},
       {"two long", json::array({entry("s1", 10), entry("l1", 45), entry("l2", 600)}), {"s1", "l1", "l2"}},
       // A negative duration is stored as 0 but is not a long video.
-      {"negative", json::array({entry("n", -5), entry("l1", 45), entry("l2", 50), entry("l3", 60)}),
+      {"negative",
+       json::array({entry("n", -5), entry("l1", 45), entry("l2", 50), entry("l3", 60)}),
        {"l1", "l2", "l3"}},
   };
   for (const auto& row : rows) {
@@ -92,8 +100,8 @@ TEST(YouTubeTVOutputParserTests, BuildsTheStillImageWhenTheLastThumbnailHasNoAdd
 
 TEST(YouTubeTVOutputParserTests, UnreadableSearchOutputGivesNoVideos) {
   for (const std::string& text : {std::string(), std::string("not json"), std::string("[1,2]"),
-                                 std::string(R"({"entries": {"id": "a"}})"), std::string(R"({"entries": 3})"),
-                                 std::string(R"({"id": "a", "title": "A"})"), std::string("{\"entries\": [\xff]}")}) {
+                                  std::string(R"({"entries": {"id": "a"}})"), std::string(R"({"entries": 3})"),
+                                  std::string(R"({"id": "a", "title": "A"})"), std::string("{\"entries\": [\xff]}")}) {
     EXPECT_TRUE(Parser::parseSearch(text).empty()) << text;
   }
 }
@@ -119,30 +127,35 @@ TEST(YouTubeTVOutputParserTests, ChoosesTheStreamAddressByTheFirstRuleThatGivesO
   };
   const StreamRow rows[] = {
       {"requested variant first",
-       {{"requested_formats", json::array({{{"manifest_url", "https://m/plain.m3u8"}},
-                                           {{"manifest_url", "https://m/hls_variant/a.m3u8"}}})},
+       {{"requested_formats",
+         json::array({{{"manifest_url", "https://m/plain.m3u8"}}, {{"manifest_url", "https://m/hls_variant/a.m3u8"}}})},
         {"url", "https://top/file.mp4"}},
        "https://m/hls_variant/a.m3u8",
        true},
       {"requested first manifest",
-       {{"requested_formats", json::array({{{"url", "x"}}, {{"manifest_url", "https://m/one.m3u8"}},
-                                           {{"manifest_url", "https://m/two.m3u8"}}})},
+       {{"requested_formats",
+         json::array(
+             {{{"url", "x"}}, {{"manifest_url", "https://m/one.m3u8"}}, {{"manifest_url", "https://m/two.m3u8"}}})},
         {"url", "https://top/file.mp4"}},
        "https://m/one.m3u8",
        true},
-      {"top manifest", {{"manifest_url", "https://m/top.m3u8"}, {"url", "https://top/file.mp4"}}, "https://m/top.m3u8",
+      {"top manifest",
+       {{"manifest_url", "https://m/top.m3u8"}, {"url", "https://top/file.mp4"}},
+       "https://m/top.m3u8",
        true},
       {"top url plain", {{"url", "https://top/file.mp4"}}, "https://top/file.mp4", false},
       {"top url m3u8", {{"url", "https://top/index.m3u8?x=1"}}, "https://top/index.m3u8?x=1", true},
       {"top url hls", {{"url", "https://top/hls/file"}}, "https://top/hls/file", true},
       {"top url HLS is not hls", {{"url", "https://top/HLS/file"}}, "https://top/HLS/file", false},
       {"formats variant from the end",
-       {{"formats", json::array({{{"manifest_url", "https://m/hls_variant/first"}}, with(mp4, "url", "https://f/1.mp4"),
+       {{"formats", json::array({{{"manifest_url", "https://m/hls_variant/first"}},
+                                 with(mp4, "url", "https://f/1.mp4"),
                                  {{"manifest_url", "https://m/hls_variant/last"}}})}},
        "https://m/hls_variant/last",
        true},
       {"formats last progressive mp4",
-       {{"formats", json::array({with(mp4, "url", "https://f/first.mp4"), with(mp4, "url", "https://f/last.mp4"),
+       {{"formats", json::array({with(mp4, "url", "https://f/first.mp4"),
+                                 with(mp4, "url", "https://f/last.mp4"),
                                  {{"ext", "mp4"}, {"vcodec", "none"}, {"acodec", "mp4a"}, {"url", "https://f/audio"}},
                                  {{"ext", "webm"}, {"vcodec", "vp9"}, {"acodec", "opus"}, {"url", "https://f/w"}},
                                  {{"ext", "MP4"}, {"vcodec", "avc1"}, {"url", "https://f/silent"}}})}},
@@ -153,8 +166,10 @@ TEST(YouTubeTVOutputParserTests, ChoosesTheStreamAddressByTheFirstRuleThatGivesO
        "https://f/u",
        false},
       {"nothing usable", {{"formats", json::array({{{"ext", "mp4"}, {"url", "https://f/x"}}})}}, std::nullopt},
-      {"not an address goes on", {{"manifest_url", "not a url"}, {"url", "https://top/file.mp4"}},
-       "https://top/file.mp4", false},
+      {"not an address goes on",
+       {{"manifest_url", "not a url"}, {"url", "https://top/file.mp4"}},
+       "https://top/file.mp4",
+       false},
   };
   for (const StreamRow& row : rows) {
     const auto stream = Parser::parseResolvedStream(row.document.dump(), std::nullopt, std::nullopt, platform::Date(0));
@@ -168,16 +183,21 @@ TEST(YouTubeTVOutputParserTests, ChoosesTheStreamAddressByTheFirstRuleThatGivesO
 TEST(YouTubeTVOutputParserTests, OnlyWebAddressesReachThePlayer) {
   // Each rule skips an address of another scheme, so a later rule's web address wins.
   const StreamRow rows[] = {
-      {"file manifest", {{"manifest_url", "file:///etc/passwd"}, {"url", "https://top/file.mp4"}},
-       "https://top/file.mp4", false},
+      {"file manifest",
+       {{"manifest_url", "file:///etc/passwd"}, {"url", "https://top/file.mp4"}},
+       "https://top/file.mp4",
+       false},
       {"file url only", {{"url", "file:///tmp/x.mp4"}}, std::nullopt},
       {"file url then formats",
        {{"url", "file:///tmp/x.mp4"},
-        {"formats", json::array({{{"ext", "mp4"}, {"vcodec", "avc1"}, {"acodec", "mp4a"}, {"url", "http://f/a.mp4"}}})}},
-       "http://f/a.mp4", false},
-      {"requested ftp", {{"requested_formats", json::array({{{"manifest_url", "ftp://m/hls_variant"}}})},
-                         {"url", "https://top/x"}},
-       "https://top/x", false},
+        {"formats",
+         json::array({{{"ext", "mp4"}, {"vcodec", "avc1"}, {"acodec", "mp4a"}, {"url", "http://f/a.mp4"}}})}},
+       "http://f/a.mp4",
+       false},
+      {"requested ftp",
+       {{"requested_formats", json::array({{{"manifest_url", "ftp://m/hls_variant"}}})}, {"url", "https://top/x"}},
+       "https://top/x",
+       false},
       {"other schemes", {{"manifest_url", "javascript:alert(1)"}, {"url", "data:video/mp4;base64,AAAA"}}, std::nullopt},
       {"no host", {{"url", "https:///path/only"}}, std::nullopt},
       {"relative", {{"url", "/videoplayback?id=1"}}, std::nullopt},
@@ -201,8 +221,13 @@ TEST(YouTubeTVOutputParserTests, ReadsTheDescriptiveFieldsWithTheirFallbacks) {
     std::string id, title, channel;
     double duration;
   } rows[] = {
-      {{{"id", "v"}, {"title", " T \n"}, {"channel", "C"}, {"uploader", "U"}, {"duration", 12.5}}, "FT", "FC", "v",
-       "T", "C", 12.5},
+      {{{"id", "v"}, {"title", " T \n"}, {"channel", "C"}, {"uploader", "U"}, {"duration", 12.5}},
+       "FT",
+       "FC",
+       "v",
+       "T",
+       "C",
+       12.5},
       {{{"title", "  "}, {"uploader", "U"}, {"duration", 30}}, "FT", "FC", "", "", "U", 30},
       {{{"duration", -4}}, "FT", "FC", "", "FT", "FC", -4},
       {{{"title", 3}, {"channel", nullptr}, {"duration", "x"}}, std::nullopt, std::nullopt, "", "YouTube Video", "", 0},

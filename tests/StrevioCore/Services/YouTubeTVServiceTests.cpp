@@ -126,9 +126,9 @@ TEST_F(YouTubeTVServiceTests, SearchesWithTheClampedCountAndTheDiscoveryQuery) {
     EXPECT_EQ(ids(await(one->searchChannelVideos("  synthwave ", row.limit, row.page, {}))),
               std::vector<std::string>{"a"});
     const std::string discovery = TVChannelGuideHelper::discoveryQuery("  synthwave ", row.page);
-    const std::vector<std::vector<std::string>> expected{
-        {"--flat-playlist", "--dump-single-json", "--no-warnings", "--ignore-errors", "--socket-timeout", "14",
-         "ytsearch" + row.count + ":" + discovery}};
+    const std::vector<std::vector<std::string>> expected{{"--flat-playlist", "--dump-single-json", "--no-warnings",
+                                                          "--ignore-errors", "--socket-timeout", "14",
+                                                          "ytsearch" + row.count + ":" + discovery}};
     EXPECT_EQ(stub.calls(), expected) << row.limit;
   }
 }
@@ -140,8 +140,8 @@ TEST_F(YouTubeTVServiceTests, ABlankKeywordFindsNothingWithoutRunningTheTool) {
 }
 
 TEST_F(YouTubeTVServiceTests, ExcludedIdsAreLeftOutUnlessNoneWouldRemain) {
-  stub_.reply("search", searchReply({entry("a1", "A"), entry("a2", "A"), entry("b1", "B"), entry("a3", "A"),
-                                     entry("c1", "C")}));
+  stub_.reply("search",
+              searchReply({entry("a1", "A"), entry("a2", "A"), entry("b1", "B"), entry("a3", "A"), entry("c1", "C")}));
   const auto tv = service();
   // Creators take turns in order of their first video.
   EXPECT_EQ(ids(await(tv->searchChannelVideos("news", 10, 0, {}))),
@@ -262,8 +262,9 @@ TEST_F(YouTubeTVServiceTests, TheToolSeesTheToolFoldersBeforeAPlainPath) {
   }();
   ::setenv("PATH", savedPath.c_str(), 1);
   EXPECT_TRUE(resolved);
-  EXPECT_EQ(stub_.paths(), std::vector<std::string>{
-                               "/opt/homebrew/bin:/opt/homebrew/sbin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:/usr/bin"});
+  EXPECT_EQ(stub_.paths(),
+            std::vector<std::string>{
+                "/opt/homebrew/bin:/opt/homebrew/sbin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:/usr/bin"});
 }
 
 TEST_F(YouTubeTVServiceTests, FallsBackToTheItemsTitleAndCreatorAndCachesUnderBothIds) {
@@ -300,11 +301,13 @@ TEST_F(YouTubeTVServiceTests, OutputWithoutAWebAddressFailsAndCachesNothing) {
   EXPECT_EQ(awaitError(tv->resolvePlayableStream(item("file"))),
             YouTubeTVError::streamResolutionFailed("AVPlayer uyumlu akış adresi bulunamadı."));
   // A later rule's web address is taken over a file address.
-  stub_.reply("mixed", json{{"id", "mixed"},
-                            {"manifest_url", "file:///tmp/evil.m3u8"},
-                            {"formats", json::array({{{"ext", "mp4"}, {"vcodec", "avc1"}, {"acodec", "mp4a"},
-                                                       {"url", "https://cdn/ok.mp4"}}})}}
-                               .dump());
+  stub_.reply(
+      "mixed",
+      json{{"id", "mixed"},
+           {"manifest_url", "file:///tmp/evil.m3u8"},
+           {"formats",
+            json::array({{{"ext", "mp4"}, {"vcodec", "avc1"}, {"acodec", "mp4a"}, {"url", "https://cdn/ok.mp4"}}})}}
+          .dump());
   EXPECT_EQ(await(tv->resolvePlayableStream(item("mixed"))).streamURL().absoluteString(), "https://cdn/ok.mp4");
 }
 
@@ -391,7 +394,8 @@ TEST_F(YouTubeTVServiceTests, PrefetchFillsTheCacheInTheBackgroundAndSkipsAFresh
   const auto tv = service();
   tv->prefetchStream(item("vid"));
   tv->prefetchStream(item("bad"));
-  ASSERT_TRUE(test::serveMainQueueUntil([&] { return tv->cachedStream("vid").has_value() && stub_.calls().size() == 2; }));
+  ASSERT_TRUE(
+      test::serveMainQueueUntil([&] { return tv->cachedStream("vid").has_value() && stub_.calls().size() == 2; }));
   EXPECT_EQ(tv->cachedStream("vid")->streamURL().absoluteString(), "https://s/v.mp4");
   EXPECT_FALSE(tv->cachedStream("bad"));
   tv->prefetchStream(item("vid"));

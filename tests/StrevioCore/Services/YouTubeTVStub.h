@@ -21,7 +21,9 @@ class YouTubeTVStub {
     directory_.write("responses/.keep", "");
     const std::string script =
         "#!/bin/sh\n"
-        "dir='" + directory_.path() + "'\n"
+        "dir='" +
+        directory_.path() +
+        "'\n"
         "call=\"$dir/calls/$$\"\n"
         "printf '%s\\n' \"$@\" > \"$call.args.tmp\"\n"
         "printf '%s' \"${PATH-<unset>}\" > \"$call.path\"\n"

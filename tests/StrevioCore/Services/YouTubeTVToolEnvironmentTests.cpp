@@ -22,8 +22,7 @@ TEST(YouTubeTVToolEnvironmentTests, PutsTheToolFoldersOnPath) {
       {std::nullopt, folders},
   };
   for (const auto& row : rows) {
-    const std::optional<std::string_view> path =
-        row.path ? std::optional<std::string_view>(*row.path) : std::nullopt;
+    const std::optional<std::string_view> path = row.path ? std::optional<std::string_view>(*row.path) : std::nullopt;
     EXPECT_EQ(YouTubeTVToolEnvironment::enrichedPath(path), row.expected) << row.path.value_or("<unset>");
   }
 }
@@ -34,8 +33,8 @@ TEST(YouTubeTVToolEnvironmentTests, CopiesThisProcesssEnvironmentAndReplacesOnly
   ::unsetenv("STREVIO_TV_ENVIRONMENT_PROBE");
   EXPECT_EQ(environment.at("STREVIO_TV_ENVIRONMENT_PROBE"), "kept=as is");
   const char* path = std::getenv("PATH");
-  EXPECT_EQ(environment.at("PATH"), YouTubeTVToolEnvironment::enrichedPath(
-                                        path ? std::optional<std::string_view>(path) : std::nullopt));
+  EXPECT_EQ(environment.at("PATH"),
+            YouTubeTVToolEnvironment::enrichedPath(path ? std::optional<std::string_view>(path) : std::nullopt));
 }
 
 }  // namespace
