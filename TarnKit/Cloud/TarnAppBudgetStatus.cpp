@@ -48,6 +48,25 @@ TarnAppBudgetStatus TarnAppBudgetStatus::decode(std::string_view text) {
   return fromJson(*value);
 }
 
+std::optional<TarnAppBudgetStatus> TarnAppBudgetStatus::fromSaveAnswer(std::string_view body) {
+  const auto parsed = platform::JsonReader::parse(body);
+  if (!parsed) return std::nullopt;
+  try {
+    return fromJson(*parsed);
+  } catch (const platform::JsonDecodingError&) {
+  }
+  if (!parsed->is_object()) return std::nullopt;
+  // A present "budget" is used even when it does not decode.
+  auto nested = parsed->find("budget");
+  if (nested == parsed->end()) nested = parsed->find("app_budget");
+  if (nested == parsed->end() || !nested->is_object()) return std::nullopt;
+  try {
+    return fromJson(*nested);
+  } catch (const platform::JsonDecodingError&) {
+    return std::nullopt;
+  }
+}
+
 nlohmann::json TarnAppBudgetStatus::toJson() const {
   nlohmann::json out = nlohmann::json::object();
   out["app"] = app;

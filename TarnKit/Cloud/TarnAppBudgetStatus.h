@@ -31,6 +31,9 @@ struct TarnAppBudgetStatus {
   // Also throws platform::JsonDecodingError for text that is not JSON.
   static TarnAppBudgetStatus decode(std::string_view text);
   nlohmann::json toJson() const;
+  // The answer to saving a budget: the whole body as a budget, else the object under "budget" (when
+  // that key is present) or "app_budget". Nil for anything else; never throws.
+  static std::optional<TarnAppBudgetStatus> fromSaveAnswer(std::string_view body);
 
   friend bool operator==(const TarnAppBudgetStatus&, const TarnAppBudgetStatus&) = default;
 };

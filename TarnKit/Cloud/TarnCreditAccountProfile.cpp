@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Platform/Json/JsonReader.h"
-#include "TarnKit/Cloud/TarnCreditsAccountManager.h"
+#include "TarnKit/Cloud/TarnCreditsDeployment.h"
 
 namespace tarn {
 
@@ -78,7 +78,7 @@ TarnCreditAccountProfile TarnCreditAccountProfile::fromJson(const nlohmann::json
   const auto unit = reader.optionalInt("credit_unit_micros");
   profile.creditUnitMicros = unit ? std::max<int64_t>(*unit, 1) : 1000;
   profile.lowBalance = reader.boolOr("low_balance", false);
-  profile.portalUrl = reader.stringOr("portal_url", TarnCreditsAccountManager::defaultPortalURL());
+  profile.portalUrl = reader.stringOr("portal_url", TarnCreditsDeployment::defaultPortalURL());
   profile.lowBalanceThresholdCredits = reader.optionalDouble("low_balance_threshold_credits");
   if (reader.has("app_budgets"))
     profile.appBudgets = reader.requiredArrayOf<TarnAppBudgetStatus>(

@@ -17,16 +17,10 @@
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
+#include "TarnKit/Cloud/TarnCreditsDeployment.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Cloud/TarnFeedbackService.h"
 #include "TarnKit/Utilities/TarnAppVersion.h"
-
-#ifndef STREVIO_CREDITS_GATEWAY_URL
-#define STREVIO_CREDITS_GATEWAY_URL "https://api.veyra.app"
-#endif
-#ifndef STREVIO_CREDITS_PORTAL_URL
-#define STREVIO_CREDITS_PORTAL_URL "https://veyra.app"
-#endif
 
 namespace tarn {
 
@@ -103,24 +97,11 @@ TarnCreditsAccountManager& TarnCreditsAccountManager::shared() {
   return instance;
 }
 
-const std::string& TarnCreditsAccountManager::defaultGatewayURL() {
-  static const std::string url = STREVIO_CREDITS_GATEWAY_URL;
-  return url;
-}
+const std::string& TarnCreditsAccountManager::defaultGatewayURL() { return TarnCreditsDeployment::defaultGatewayURL(); }
 
-const std::string& TarnCreditsAccountManager::defaultPortalURL() {
-  static const std::string url = STREVIO_CREDITS_PORTAL_URL;
-  return url;
-}
+const std::string& TarnCreditsAccountManager::defaultPortalURL() { return TarnCreditsDeployment::defaultPortalURL(); }
 
-const std::string& TarnCreditsAccountManager::defaultPortalHost() {
-  static const std::string host = [] {
-    const auto url = platform::Url::parse(defaultPortalURL());
-    const auto parsed = url ? url->host() : std::nullopt;
-    return parsed ? *parsed : defaultPortalURL();
-  }();
-  return host;
-}
+const std::string& TarnCreditsAccountManager::defaultPortalHost() { return TarnCreditsDeployment::defaultPortalHost(); }
 
 // MARK: - Addresses and headers
 
@@ -344,20 +325,7 @@ std::optional<TarnAppBudgetStatus> TarnCreditsAccountManager::saveAppBudget(
   std::string bytes = platform::JsonWriter::write(body);
 
   const auto response = sendAuthorized("PUT", "/v1/app-budgets", token, std::move(bytes), budgetTimeoutSeconds);
-  try {
-    return TarnAppBudgetStatus::decode(response.body);
-  } catch (const platform::JsonDecodingError&) {
-  }
-  const auto parsed = platform::JsonReader::parse(response.body);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  auto nested = parsed->find("budget");
-  if (nested == parsed->end()) nested = parsed->find("app_budget");
-  if (nested == parsed->end() || !nested->is_object()) return std::nullopt;
-  try {
-    return TarnAppBudgetStatus::fromJson(*nested);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return TarnAppBudgetStatus::fromSaveAnswer(response.body);
 }
 
 void TarnCreditsAccountManager::deleteAppBudget(std::string_view app, const std::optional<std::string>& tokenOverride) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "TarnKit/Cloud/TarnCreditsAccountManager.h"
+#include "TarnKit/Cloud/TarnCreditsDeployment.h"
 #include "TarnKit/Cloud/TarnDistributionChannel.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 
@@ -10,7 +10,7 @@ namespace tarn {
 
 namespace {
 
-std::string portalHost() { return TarnCreditsAccountManager::defaultPortalHost(); }
+std::string portalHost() { return TarnCreditsDeployment::defaultPortalHost(); }
 
 // The English text for what(): logs and uncaught errors read it without a language lookup.
 std::string englishSummary(TarnCreditsError::Kind kind, int64_t status, const std::string& message) {
