@@ -199,6 +199,8 @@ std::optional<std::string> TarnCreditsAccountManager::tokenFrom(const LoadedMap&
 }
 
 bool TarnCreditsAccountManager::keepAside(const std::string& path) {
+  // Only a file is moved: a folder or device at the map's path is left alone, and no map is written there.
+  if (!platform::FileIO::status(path).isRegularFile) return false;
   const std::string stem = path + ".unreadable-" + utcStamp();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string target = attempt == 0 ? stem : fmt::format("{}-{}", stem, attempt);

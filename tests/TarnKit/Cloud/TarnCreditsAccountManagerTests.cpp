@@ -287,6 +287,17 @@ TEST_F(TarnCreditsAccountManagerTests, AMapThatIsNotAJsonObjectIsKeptAsideBefore
   }
 }
 
+TEST_F(TarnCreditsAccountManagerTests, AFolderAtTheMapsPathIsLeftAlone) {
+  fs::create_directories(primaryFile());
+  auto accounts = manager();
+  accounts->saveToken("t");
+  EXPECT_TRUE(fs::is_directory(primaryFile()));
+  for (const auto& entry : fs::directory_iterator(folder("veyra")))
+    EXPECT_EQ(entry.path().filename().string(), "account.json");
+  // The legacy map is still written, and serves the token.
+  EXPECT_EQ(accounts->savedToken(), "t");
+}
+
 TEST_F(TarnCreditsAccountManagerTests, ClearingLeavesMapsWithoutTheKeyUntouched) {
   const std::string withoutKey = "{\"a\":\"b\",   \"c\":1}";
   home_.root().write("veyra/account.json", withoutKey);
