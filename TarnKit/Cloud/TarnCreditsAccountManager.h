@@ -1,0 +1,124 @@
+#pragma once
+// The one client of the maker's credits gateway: the bearer token in the account map
+// "account.json" (one token per gateway address, under "account-token <address>"), the gateway
+// address and application header, the token-bearing REST calls and the portal links.
+//
+// The requests block the calling thread (run them off the main thread). Map reads and
+// read-modify-write cycles are serialised by the instance, so two cycles of one process never
+// interleave; requests run outside that lock. Sibling products may write the same map: each write
+// is a whole-file atomic rename and keeps every entry it did not change.
+//
+// Tokens and sign-in codes travel only to https gateways or to http on a loopback host; they are
+// never logged.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Net/HttpResponse.h"
+#include "Platform/Net/HttpTransport.h"
+#include "Platform/Url/Url.h"
+#include "TarnKit/Cloud/TarnAppBudgetStatus.h"
+#include "TarnKit/Cloud/TarnCreditAccountProfile.h"
+#include "TarnKit/Cloud/TarnGatewayAIModelsResponse.h"
+#include "TarnKit/Localization/TarnLanguage.h"
+
+namespace tarn {
+
+class TarnCreditsAccountManager {
+ public:
+  static constexpr std::string_view gatewayURLDefaultsKey = "com.veyra.creditsGatewayURL";
+  static constexpr std::string_view tokenKeyPrefix = "account-token ";
+  static constexpr double profileTimeoutSeconds = 12;
+  static constexpr double budgetTimeoutSeconds = 15;
+  static constexpr double modelsTimeoutSeconds = 12;
+  static constexpr double logoutTimeoutSeconds = 8;
+
+  // The file locations are fixed here: accountDirectory (and the legacy folder) when given, else
+  // $VEYRA_ACCOUNT_DIR, else (only when that is unset) $KESTROW_ACCOUNT_DIR, else
+  // <Application Support>/Veyra with the legacy <Application Support>/com.kestrow.kestrow.
+  explicit TarnCreditsAccountManager(std::optional<std::string> accountDirectory = std::nullopt,
+                                     std::optional<std::string> legacyKestrowDirectory = std::nullopt,
+                                     std::optional<std::string> gatewayURLOverride = std::nullopt,
+                                     std::shared_ptr<platform::HttpTransport> session = nullptr);
+
+  // The process-wide instance, made on first use with the default locations and transport.
+  static TarnCreditsAccountManager& shared();
+
+  // Settings of the deployment (STREVIO_CREDITS_GATEWAY_URL, STREVIO_CREDITS_PORTAL_URL at build time).
+  static const std::string& defaultGatewayURL();
+  static const std::string& defaultPortalURL();
+  // The host of defaultPortalURL(), as the error texts name it.
+  static const std::string& defaultPortalHost();
+
+  const std::string& primaryAccountFile() const { return primaryAccountFile_; }
+  const std::optional<std::string>& legacyKestrowAccountFile() const { return legacyKestrowAccountFile_; }
+  const std::optional<std::string>& gatewayURLOverride() const { return gatewayURLOverride_; }
+
+  // The token for the current gateway address: the primary map, then the legacy one; trimmed.
+  std::optional<std::string> savedToken();
+  // Stores the trimmed token in the primary map and, when configured, the legacy map (created when
+  // missing). A blank token stores nothing.
+  void saveToken(std::string_view token);
+  // Removes the current gateway's token from each map that holds it; other maps stay untouched.
+  void clearLocalToken();
+
+  // The requests throw TarnCreditsError, platform::HttpTransportError (no answer) and
+  // platform::JsonDecodingError (a 2xx answer that does not decode).
+  TarnCreditAccountProfile fetchProfile(const std::optional<std::string>& tokenOverride = std::nullopt);
+  // Caps of 0 or less (or NaN) are sent as null; a threshold only when given. Nil when the answer
+  // holds no budget that decodes.
+  std::optional<TarnAppBudgetStatus> saveAppBudget(std::string_view app, std::optional<double> dailyLimitCredits,
+                                                   std::optional<double> monthlyLimitCredits,
+                                                   std::optional<double> lowBalanceThresholdCredits,
+                                                   const std::optional<std::string>& tokenOverride = std::nullopt);
+  void deleteAppBudget(std::string_view app, const std::optional<std::string>& tokenOverride = std::nullopt);
+  TarnGatewayAIModelsResponse fetchAvailableAIProviders(const std::optional<std::string>& tokenOverride = std::nullopt);
+  // Tells the gateway (when there is a token; its outcome is ignored) and removes the local token.
+  // Never throws.
+  void signOut() noexcept;
+
+  // The override, $VEYRA_API_URL, then the defaults string: the first that is not blank, trimmed and
+  // with "/" trimmed from both ends; else defaultGatewayURL(). Read afresh on every call.
+  static std::string resolvedGatewayURL(const std::optional<std::string>& override);
+  // "<name>/<version> macOS", with control characters removed so that it is a safe header value.
+  static std::string currentAppHeader();
+  static std::optional<platform::Url> topUpURL(std::string_view portalBase, TarnLanguage language);
+  static std::optional<platform::Url> budgetsURL(std::string_view portalBase, TarnLanguage language);
+
+  // The gateway base plus the path when it may carry a token: https, or http on a loopback host
+  // (localhost, 127.0.0.0/8, ::1). Throws TarnCreditsError::invalidGatewayURL otherwise.
+  static platform::Url secureEndpoint(std::string_view base, std::string_view path);
+  // "<prefix><the path>" for the map: "account-token " followed by the address.
+  static std::string tokenKey(std::string_view gatewayURL);
+  // The text without C0 controls, DEL and C1 controls.
+  static std::string strippingControlCharacters(std::string_view text);
+
+ private:
+  enum class MapState { missing, unreadable, present };
+  struct LoadedMap {
+    MapState state = MapState::missing;
+    nlohmann::json map;
+  };
+
+  static LoadedMap readMap(const std::string& path);
+  static void persistPrivateMap(const nlohmann::json& map, const std::string& path);
+  // Renames a map file that is not a JSON object to "<path>.unreadable-<UTC stamp>"; false when it stays.
+  static bool keepAside(const std::string& path);
+  static std::optional<std::string> tokenFrom(const LoadedMap& loaded, const std::string& key);
+
+  std::string chooseToken(const std::optional<std::string>& tokenOverride);
+  platform::HttpResponse sendAuthorized(std::string_view method, std::string_view path, const std::string& token,
+                                        std::optional<std::string> jsonBody, double timeoutSeconds);
+
+  std::string primaryAccountFile_;
+  std::optional<std::string> legacyKestrowAccountFile_;
+  std::optional<std::string> gatewayURLOverride_;
+  std::shared_ptr<platform::HttpTransport> session_;
+  std::mutex mapMutex_;
+};
+
+}  // namespace tarn
