@@ -45,28 +45,4 @@ asio::thread_pool& WorkerPool::shared() {
   return pool;
 }
 
-SerialQueue::SerialQueue(std::string label)
-    : label_(std::move(label)), strand_(asio::make_strand(WorkerPool::shared().get_executor())) {}
-
-void SerialQueue::async(std::function<void()> work) { asio::post(strand_, std::move(work)); }
-
-void SerialQueue::sync(const std::function<void()>& work) {
-  if (strand_.running_in_this_thread()) {
-    work();
-    return;
-  }
-  // The promise is shared so that it outlives set_value even when the waiter wakes up at once.
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> result = done->get_future();
-  asio::post(strand_, [&work, done] {
-    try {
-      work();
-      done->set_value();
-    } catch (...) {
-      done->set_exception(std::current_exception());
-    }
-  });
-  result.get();
-}
-
 }  // namespace platform

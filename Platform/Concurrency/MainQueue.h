@@ -1,7 +1,8 @@
 #pragma once
 // The one concurrency convention: the main queue is an asio::io_context run on the main thread;
-// background work runs on one shared asio::thread_pool; serial queues are strands on that pool,
-// named by their labels; asynchronous operations are asio::awaitable<T> coroutines.
+// background work runs on one shared asio::thread_pool; serial queues are one-thread queues
+// (DedicatedSerialQueue) named by their labels, so a caller that waits on one never holds a pool
+// thread it needs; asynchronous operations are asio::awaitable<T> coroutines.
 #include <exception>
 #include <functional>
 #include <optional>
@@ -27,24 +28,6 @@ class WorkerPool {
  public:
   // One pool for the process, as many threads as the hardware runs at once (at least two).
   static asio::thread_pool& shared();
-};
-
-// A serial queue: work submitted to it runs one item at a time, in order, on the worker pool.
-// Work given to async must not throw: an exception escaping it ends the process, as on any thread.
-class SerialQueue {
- public:
-  explicit SerialQueue(std::string label);
-  const std::string& label() const { return label_; }
-  void async(std::function<void()> work);
-  // Runs the work on the queue, waits for it and rethrows its exception. Called from the queue's own
-  // work it runs the work at once instead of waiting for itself. It blocks the calling thread, so a
-  // worker that calls it holds one pool thread until the work is done.
-  void sync(const std::function<void()>& work);
-  asio::strand<asio::thread_pool::executor_type>& strand() { return strand_; }
-
- private:
-  std::string label_;
-  asio::strand<asio::thread_pool::executor_type> strand_;
 };
 
 // Runs a blocking function on the worker pool and resumes the awaiting coroutine on its own executor

@@ -107,5 +107,26 @@ TEST(DedicatedSerialQueueTests, ReleasedFromItsOwnWork) {
   EXPECT_EQ(queue, nullptr);
 }
 
+TEST(DedicatedSerialQueueTests, SeparateQueuesRunAtTheSameTime) {
+  DedicatedSerialQueue first("first");
+  DedicatedSerialQueue second("second");
+  auto firstStarted = std::make_shared<std::promise<void>>();
+  auto secondStarted = std::make_shared<std::promise<void>>();
+  std::atomic<bool> firstSaw = false;
+  std::atomic<bool> secondSaw = false;
+  first.async([=, &firstSaw] {
+    firstStarted->set_value();
+    firstSaw = secondStarted->get_future().wait_for(kGuard) == std::future_status::ready;
+  });
+  second.async([=, &secondSaw] {
+    secondStarted->set_value();
+    secondSaw = firstStarted->get_future().wait_for(kGuard) == std::future_status::ready;
+  });
+  first.sync([] {});
+  second.sync([] {});
+  EXPECT_TRUE(firstSaw);
+  EXPECT_TRUE(secondSaw);
+}
+
 }  // namespace
 }  // namespace platform
