@@ -14,27 +14,13 @@
 #include "Platform/Media/MediaModule.h"
 #include "Platform/Media/MediaModuleInterface.h"
 #include "Platform/Media/MediaPNGEncoder.h"
+#include "fuzz/FuzzMediaFile.h"
 
 extern "C" const StrevioMediaTable* strevio_media_table_v2(void);
 
 namespace {
 
 const char* const kExtensions[] = {"", ".mp4", ".mkv", ".ts", ".avi", ".mov", ".webm", ".flv"};
-
-struct FuzzFolder {
-  std::string path;
-  FuzzFolder() {
-    const char* base = std::getenv("TMPDIR");
-    path = std::string(base && *base ? base : "/tmp") + "/media-frame-fuzz-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) std::abort();
-  }
-  ~FuzzFolder() { ::rmdir(path.c_str()); }
-};
-
-const std::string& temporaryFolder() {
-  static const FuzzFolder folder;
-  return folder.path;
-}
 
 }  // namespace
 
@@ -45,15 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   ++data;
   --size;
-  std::string path = temporaryFolder() + "/input" + kExtensions[choice % (sizeof kExtensions / sizeof kExtensions[0])];
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  for (std::size_t written = 0; written < size;) {
-    ssize_t count = ::write(fd, data + written, size - written);
-    if (count <= 0) std::abort();
-    written += static_cast<std::size_t>(count);
-  }
-  ::close(fd);
+  const fuzz::FuzzMediaFile input(data, size, kExtensions[choice % (sizeof kExtensions / sizeof kExtensions[0])]);
+  const std::string& path = input.path();
   platform::MediaFrameGenerator generator;
   generator.appliesPreferredTrackTransform = true;
   generator.maximumSize = {160, 90};
@@ -64,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)platform::MediaPNGEncoder::encode(frame);
   } catch (const platform::MediaAssetError&) {
   }
-  ::unlink(path.c_str());
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include <fmt/format.h>
@@ -142,6 +143,16 @@ void MediaModule::useDefaultLocations() {
   loader.attempted = false;
   loader.table = nullptr;
   loader.failure.clear();
+}
+
+int32_t MediaModule::appendBytes(void* context, const uint8_t* bytes, uint64_t count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  try {
+    out->insert(out->end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace platform

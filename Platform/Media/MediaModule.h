@@ -5,6 +5,7 @@
 // next to it (the build folder), in ../lib/strevio/ (an installed prefix, the executable in bin/), and,
 // for the tests and benchmarks in subfolders of the build folder, at the top of the folder the
 // library was built in. No environment variable or input can point it at another library.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class MediaModule {
   static void useModuleAt(const std::string& path);
   static void useTable(const StrevioMediaTable* table);
   static void useDefaultLocations();
+
+  // A byte sink for the module's output callbacks: appends to the std::vector<uint8_t> the context
+  // points at; 1 when memory ran out, so the module stops and reports it.
+  static int32_t appendBytes(void* context, const uint8_t* bytes, uint64_t count);
 };
 
 }  // namespace platform

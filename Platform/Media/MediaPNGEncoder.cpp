@@ -1,25 +1,10 @@
 #include "Platform/Media/MediaPNGEncoder.h"
 
-#include <new>
 #include <string>
 
 #include "Platform/Media/MediaModule.h"
 
 namespace platform {
-namespace {
-
-int32_t addBytes(void* context, const uint8_t* bytes, uint64_t count) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  try {
-    out->insert(out->end(), bytes, bytes + count);
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
 std::optional<std::vector<uint8_t>> MediaPNGEncoder::encode(const MediaFrame& frame) {
   if (frame.width == 0 || frame.height == 0 ||
       frame.rgba.size() != static_cast<std::size_t>(frame.width) * frame.height * 4) {
@@ -34,7 +19,7 @@ std::optional<std::vector<uint8_t>> MediaPNGEncoder::encode(const MediaFrame& fr
   request.width = frame.width;
   request.height = frame.height;
   request.pngContext = &png;
-  request.addPNG = addBytes;
+  request.addPNG = MediaModule::appendBytes;
   StrevioMediaOutcome outcome{};
   if (module->encodePNG(&request, &outcome) != STREVIO_MEDIA_OK || png.empty()) return std::nullopt;
   return png;
