@@ -501,7 +501,11 @@ std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
   for (const auto& piece : pieces) total += piece.size();
   std::vector<M3UChannelItem> channels;
   channels.reserve(total);
-  for (auto& piece : pieces) std::move(piece.begin(), piece.end(), std::back_inserter(channels));
+  // Each piece is let go once moved, so that the list is not held twice over.
+  for (auto& piece : pieces) {
+    std::move(piece.begin(), piece.end(), std::back_inserter(channels));
+    std::vector<M3UChannelItem>().swap(piece);
+  }
   return channels;
 }
 
