@@ -23,10 +23,10 @@ namespace {
 
 constexpr std::size_t kTextModeChannelLimit = 50;
 
-std::string readPlaylistOrExit(const std::string& path, bool jsonMode) {
+M3UPlaylistParser::FileText readPlaylistOrExit(const std::string& path, bool jsonMode) {
   // The reader refuses what is not UTF-8 text ("It is not UTF-8 text").
   try {
-    return M3UPlaylistParser::readFile(path);
+    return M3UPlaylistParser::openFile(path);
   } catch (const platform::FileError& error) {
     emitError(error.what(), jsonMode, 1);
   }
@@ -74,9 +74,9 @@ void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
   const std::optional<std::string> groupOption = optionValue("--group", rest);
   const std::string filter = groupOption ? platform::UnicodeText::lowercased(*groupOption) : std::string();
 
-  const std::string text = readPlaylistOrExit(path, jsonMode);
+  const M3UPlaylistParser::FileText file = readPlaylistOrExit(path, jsonMode);
   std::vector<M3UChannelItem> channels =
-      filteredByGroup(M3UPlaylistParser::parse(text, platform::Url::fileURL(path)), filter);
+      filteredByGroup(M3UPlaylistParser::parse(file.text(), platform::Url::fileURL(path)), filter);
 
   const std::string summary = "Parsed " + std::to_string(channels.size()) + " IPTV/M3U channel(s) from " +
                               platform::FilePaths::lastComponent(path) + ".";

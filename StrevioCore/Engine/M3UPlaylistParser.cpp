@@ -386,7 +386,7 @@ platform::FileError tooLarge(const std::string& path, int64_t size) {
 
 }  // namespace
 
-std::string readFile(const std::string& path) {
+FileText openFile(const std::string& path) {
   // Without blocking: a FIFO would otherwise wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw readError(path, platform::FileIO::describeError(errno), errno);
@@ -397,8 +397,21 @@ std::string readFile(const std::string& path) {
   if (!S_ISREG(info.st_mode)) throw readError(path, "Not a regular file", EINVAL);
   if (info.st_size > kLargestFileBytes) throw tooLarge(path, info.st_size);
 
+  FileText result;
+  if (info.st_size > 0) {
+    if (!result.mapped_.map(fd, static_cast<std::size_t>(info.st_size))) {
+      throw readError(path, platform::FileIO::describeError(errno), errno);
+    }
+    // One pass; it stops at the first stretch that is no text, so a file of zeros is not read through.
+    const std::string_view text = result.mapped_.view();
+    if (scan::firstNonTextOffset(text) < text.size()) throw readError(path, "It is not UTF-8 text", EILSEQ);
+    return result;
+  }
+
+  // No size to map by: read until the end.
+  result.read_ = true;
+  std::string& text = result.storage_;
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-  std::string text;
   const auto chunk = std::make_unique<char[]>(kChunkBytes);
   // Known to be text up to here; a UTF-8 sequence cut by the end of a chunk is checked with the next.
   std::size_t checked = 0;
@@ -419,11 +432,11 @@ std::string readFile(const std::string& path) {
       throw readError(path, "It is not UTF-8 text", EILSEQ);
     }
     checked = stop;
-    if (atEnd) return text;
-    // The whole size once the start has shown text: a file of zeros costs one chunk, not its size.
-    if (text.size() == static_cast<std::size_t>(got)) text.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    if (atEnd) return result;
   }
 }
+
+std::string readFile(const std::string& path) { return std::string(openFile(path).text()); }
 
 const std::set<std::string, std::less<>>& allowedSchemes() {
   static const std::set<std::string, std::less<>> schemes{"http", "https", "file"};
