@@ -543,6 +543,19 @@ TEST(SubtitleParserFile, UTF16FileWithMark) {
   expectCues(SubtitleParser::parseFile(platform::Url::fileURL(path)).cues, {{1, 2, "Ğüzel"}});
 }
 
+TEST(SubtitleParserFile, CuesOutliveTheFileTheyWereReadFrom) {
+  // Many pages of UTF-8 are read where they lie; the cues keep their own text after the file is let go.
+  test::TemporaryDirectory dir;
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) {
+    text += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nLine " + std::to_string(i) + " \xC3\xBC\n\n";
+  }
+  const auto track = SubtitleParser::parseFile(platform::Url::fileURL(dir.write("many.srt", text)));
+  ASSERT_EQ(track.cues.size(), 3000u);
+  EXPECT_EQ(track.cues.front().text, "Line 1 \xC3\xBC");
+  EXPECT_EQ(track.cues.back().text, "Line 3000 \xC3\xBC");
+}
+
 TEST(SubtitleParserFile, EmptyFileGivesNoCuesAndMissingFileThrows) {
   test::TemporaryDirectory dir;
   EXPECT_TRUE(SubtitleParser::parseFile(platform::Url::fileURL(dir.write("e.srt", ""))).cues.empty());
