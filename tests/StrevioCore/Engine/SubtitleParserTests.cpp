@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
+#include "StrevioCore/Engine/SubtitleTextHelpers.h"
 #include "tests/Support/TestSupport.h"
 
 namespace strevio {
@@ -751,6 +752,27 @@ TEST(SubtitleParserExportSRT, SortsNumbersAndCleans) {
             "2\n00:00:05,000 --> 00:00:06,000\nlater\nline two\n\n"
             "3\n00:00:07,000 --> 00:00:07,000\n\n");
   EXPECT_EQ(SubtitleParser::exportSRT({}), "");
+}
+
+TEST(SubtitleParserExportSRT, PiecesMakeTheSameTextAsTheWhole) {
+  std::vector<SubtitleCue> cues;
+  for (int i = 0; i < 4000; ++i) cues.emplace_back(platform::Uuid(), i, i, i + 0.5, "Line <" + std::to_string(i) + ">");
+  for (const auto style : {SubtitleTextHelpers::CueBlockStyle::srt, SubtitleTextHelpers::CueBlockStyle::webVTT}) {
+    const std::string whole = SubtitleTextHelpers::writeCueBlocks(cues, style);
+    ASSERT_GT(whole.size(), std::size_t{2} << 16);
+    std::string joined;
+    std::size_t pieces = 0;
+    SubtitleTextHelpers::writeCueBlocks(cues, style, [&](std::string_view piece) {
+      joined += piece;
+      ++pieces;
+    });
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 1u);
+  }
+  std::string none = "unset";
+  SubtitleTextHelpers::writeCueBlocks({}, SubtitleTextHelpers::CueBlockStyle::srt,
+                                      [&](std::string_view piece) { none = piece; });
+  EXPECT_EQ(none, "");
 }
 
 TEST(SubtitleParserExportSRT, ReadsBackWhatItWrites) {
