@@ -399,12 +399,23 @@ FileText openFile(const std::string& path) {
 
   FileText result;
   if (info.st_size > 0) {
-    if (!result.mapped_.map(fd, static_cast<std::size_t>(info.st_size))) {
+    // Checked piece by piece as it is read, so that a file of zeros is refused after its first piece.
+    // Known to be text up to `checked`; a UTF-8 sequence cut by the end of a piece is checked with the next.
+    std::size_t checked = 0;
+    bool isText = true;
+    const auto checkPiece = [&](std::string_view soFar) {
+      const std::size_t stop = scan::firstNonTextOffset(soFar, checked);
+      if (stop < soFar.size() && soFar.size() - stop >= 4) return isText = false;
+      checked = stop;
+      return true;
+    };
+    if (!result.whole_.read(fd, static_cast<std::size_t>(info.st_size), checkPiece)) {
       throw readError(path, platform::FileIO::describeError(errno), errno);
     }
-    // One pass; it stops at the first stretch that is no text, so a file of zeros is not read through.
-    const std::string_view text = result.mapped_.view();
-    if (scan::firstNonTextOffset(text) < text.size()) throw readError(path, "It is not UTF-8 text", EILSEQ);
+    const std::string_view text = result.whole_.view();
+    if (!isText || scan::firstNonTextOffset(text, checked) < text.size()) {
+      throw readError(path, "It is not UTF-8 text", EILSEQ);
+    }
     return result;
   }
 

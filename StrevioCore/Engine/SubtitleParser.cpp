@@ -15,9 +15,9 @@
 #include <limits>
 #include <utility>
 
+#include "Platform/Files/FileBytes.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
-#include "Platform/Files/MappedFile.h"
 #include "Platform/Foundation/Uuid.h"
 #include "Platform/Numbers/NumberText.h"
 #include "Platform/Text/AsciiText.h"
@@ -346,13 +346,13 @@ platform::FileError tooLargeError(const std::string& path, uint64_t size) {
                                size, kMaximumFileSize >> 20));
 }
 
-// The bytes of a subtitle file: mapped where they lie when the file has a size and did not grow since
-// it was looked at, else read into memory.
+// The bytes of a subtitle file: read into memory of their own in one go when the file has a size and did
+// not grow since it was looked at, else read on into a string.
 struct SubtitleBytes {
-  platform::MappedFile mapped;
+  platform::FileBytes whole;
   std::string read;
   bool isRead = false;
-  std::string_view view() const { return isRead ? std::string_view(read) : mapped.view(); }
+  std::string_view view() const { return isRead ? std::string_view(read) : whole.view(); }
 };
 
 // The file's bytes, refused from its size before anything is read when it is above the limit. Opened
@@ -381,7 +381,7 @@ SubtitleBytes readSubtitleBytes(const std::string& path) {
   SubtitleBytes bytes;
   char probe = 0;
   if (size > 0 && readSome(&probe, 1, static_cast<off_t>(size)) == 0) {
-    if (!bytes.mapped.map(fd, static_cast<std::size_t>(size))) throw readError(path, errno);
+    if (!bytes.whole.read(fd, static_cast<std::size_t>(size))) throw readError(path, errno);
     return bytes;
   }
 
