@@ -23,10 +23,10 @@ namespace {
 
 constexpr std::size_t kTextModeChannelLimit = 50;
 
-std::string readPlaylistOrExit(const std::string& path, bool jsonMode) {
+M3UPlaylistParser::FileText readPlaylistOrExit(const std::string& path, bool jsonMode) {
   // The reader refuses what is not UTF-8 text ("It is not UTF-8 text").
   try {
-    return M3UPlaylistParser::readFile(path);
+    return M3UPlaylistParser::openFile(path);
   } catch (const platform::FileError& error) {
     emitError(error.what(), jsonMode, 1);
   }
@@ -74,9 +74,9 @@ void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
   const std::optional<std::string> groupOption = optionValue("--group", rest);
   const std::string filter = groupOption ? platform::UnicodeText::lowercased(*groupOption) : std::string();
 
-  const std::string text = readPlaylistOrExit(path, jsonMode);
+  const M3UPlaylistParser::FileText file = readPlaylistOrExit(path, jsonMode);
   std::vector<M3UChannelItem> channels =
-      filteredByGroup(M3UPlaylistParser::parse(text, platform::Url::fileURL(path)), filter);
+      filteredByGroup(M3UPlaylistParser::parse(file.text(), platform::Url::fileURL(path)), filter);
 
   const std::string summary = "Parsed " + std::to_string(channels.size()) + " IPTV/M3U channel(s) from " +
                               platform::FilePaths::lastComponent(path) + ".";
@@ -84,27 +84,33 @@ void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
     printText(summary, channels);
     return;
   }
-  PlaylistPayload payload;
-  payload.count = static_cast<int64_t>(channels.size());
-  payload.channels.reserve(channels.size());
-  for (auto& channel : channels) {
-    payload.channels.push_back(
-        ChannelRow{std::move(channel.title), channel.url.absoluteString(), std::move(channel.groupTitle)});
-  }
-  payload.summary = summary;
+  auto sink = [](std::string_view piece) { writeOut(stdout, piece); };
   try {
-    payload.writeJsonText([](std::string_view piece) { writeOut(stdout, piece); });
+    // Written straight from the channels: a hundred thousand rows need no second copy.
+    PlaylistPayload::writeRowsJsonText(
+        channels.size(),
+        [&channels](std::size_t i) {
+          const M3UChannelItem& channel = channels[i];
+          return PlaylistPayload::RowView{
+              channel.title, channel.url.absoluteString(),
+              channel.groupTitle ? std::optional<std::string_view>(*channel.groupTitle) : std::nullopt};
+        },
+        true, static_cast<int64_t>(channels.size()), summary, sink);
   } catch (const platform::JsonEncodingError&) {
     // Nothing is written yet. The playlist's own text is UTF-8, but the file name in the summary and the
     // locations made from the playlist's path need not be: shown with U+FFFD instead.
     using platform::DisplayText::forJson;
-    for (ChannelRow& row : payload.channels) {
-      row.title = forJson(std::move(row.title));
-      row.url = forJson(std::move(row.url));
-      if (row.group) row.group = forJson(std::move(*row.group));
+    PlaylistPayload payload;
+    payload.count = static_cast<int64_t>(channels.size());
+    payload.channels.reserve(channels.size());
+    for (auto& channel : channels) {
+      std::optional<std::string> group;
+      if (channel.groupTitle) group = forJson(std::move(*channel.groupTitle));
+      payload.channels.push_back(
+          ChannelRow{forJson(std::move(channel.title)), forJson(channel.url.absoluteString()), std::move(group)});
     }
-    payload.summary = forJson(std::move(payload.summary));
-    payload.writeJsonText([](std::string_view piece) { writeOut(stdout, piece); });
+    payload.summary = forJson(summary);
+    payload.writeJsonText(sink);
   }
   writeOut(stdout, "\n");
   // A large list's thousands of strings need no freeing one by one: the process ends here.

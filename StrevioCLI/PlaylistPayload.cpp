@@ -17,13 +17,26 @@ nlohmann::json PlaylistPayload::toJson() const {
 }
 
 void PlaylistPayload::writeJsonText(const std::function<void(std::string_view)>& sink) const {
+  writeRowsJsonText(
+      channels.size(),
+      [this](std::size_t i) {
+        const ChannelRow& row = channels[i];
+        return RowView{row.title, row.url, row.group ? std::optional<std::string_view>(*row.group) : std::nullopt};
+      },
+      ok, count, summary, sink);
+}
+
+void PlaylistPayload::writeRowsJsonText(std::size_t rowCount, const std::function<RowView(std::size_t)>& rowAt,
+                                        bool ok, int64_t count, std::string_view summary,
+                                        const std::function<void(std::string_view)>& sink) {
   using platform::JsonStreamWriter::appendString;
   constexpr std::size_t kPieceSize = 64 * 1024;
   // Checked first, so that a failure never leaves half a line written.
   auto valid = [](std::string_view text) { return platform::TextScanning::isValidUTF8(text); };
   bool allValid = valid(summary);
-  for (const ChannelRow& row : channels) {
-    allValid = allValid && valid(row.title) && valid(row.url) && (!row.group || valid(*row.group));
+  for (std::size_t i = 0; i < rowCount && allValid; ++i) {
+    const RowView row = rowAt(i);
+    allValid = valid(row.title) && valid(row.url) && (!row.group || valid(*row.group));
   }
   if (!allValid) throw platform::JsonEncodingError("Invalid string value: the text is not valid UTF-8");
 
@@ -31,8 +44,8 @@ void PlaylistPayload::writeJsonText(const std::function<void(std::string_view)>&
   out.reserve(kPieceSize + 4096);
   // Keys in code-point order at every level.
   out += "{\"channels\":[";
-  for (std::size_t i = 0; i < channels.size(); ++i) {
-    const ChannelRow& row = channels[i];
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const RowView row = rowAt(i);
     out += i == 0 ? "{" : ",{";
     if (row.group) {
       out += "\"group\":";

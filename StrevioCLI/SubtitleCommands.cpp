@@ -19,6 +19,7 @@
 #include "StrevioCLI/StrevioCLI.h"
 #include "StrevioCLI/SubtitleInfoPayload.h"
 #include "StrevioCore/Engine/SubtitleParser.h"
+#include "StrevioCore/Engine/SubtitleTextHelpers.h"
 #include "StrevioCore/Engine/SubtitleToolsAndMediaProbeEngine.h"
 
 namespace strevio::SubtitleCommands {
@@ -121,8 +122,8 @@ void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
       SubtitleToolsAndMediaProbeEngine::retime(std::move(track.cues), offset, sourceFPS, targetFPS);
   const std::size_t inputCueCount = cues.size();
   if (stripSDH) cues = SubtitleToolsAndMediaProbeEngine::stripSDHTags(cues);
-  const std::string text =
-      *formatWord == "vtt" ? SubtitleToolsAndMediaProbeEngine::exportWebVTT(cues) : SubtitleParser::exportSRT(cues);
+  const SubtitleTextHelpers::CueBlockStyle style =
+      *formatWord == "vtt" ? SubtitleTextHelpers::CueBlockStyle::webVTT : SubtitleTextHelpers::CueBlockStyle::srt;
 
   const std::string summary =
       "Wrote " + std::to_string(cues.size()) + " cue(s) (" + platform::UnicodeText::uppercased(*formatWord) +
@@ -150,7 +151,10 @@ void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
   std::vector<std::string> createdFolders;
   try {
     createdFolders = platform::FileIO::createDirectories(platform::FilePaths::deletingLastComponent(outputPath));
-    platform::FileIO::writeFileAtomically(outputPath, text);
+    // Written as it is made: the text of a large file is never held whole.
+    platform::FileIO::writeFileAtomicallyInPieces(outputPath, [&](const platform::FileIO::PieceWriter& write) {
+      SubtitleTextHelpers::writeCueBlocks(cues, style, write);
+    });
   } catch (const std::exception& error) {
     platform::FileIO::removeCreatedDirectories(createdFolders);
     StrevioCLI::emitError(error.what(), jsonMode, 1);

@@ -195,7 +195,8 @@ std::string followingFinalSymlinks(const std::string& path) {
   throw writeError(path, ELOOP);
 }
 
-void writeAtomically(const std::string& path, std::string_view data, mode_t mode, bool keepExistingMode) {
+void writeAtomically(const std::string& path, const std::function<void(const PieceWriter&)>& produce, mode_t mode,
+                     bool keepExistingMode) {
   if (path.empty()) throw writeError(path, ENOENT);
   const std::string target = followingFinalSymlinks(path);
   struct stat existing {};
@@ -230,7 +231,16 @@ void writeAtomically(const std::string& path, std::string_view data, mode_t mode
     // The umask applied at creation; the old file's bits are what the user chose.
     if (::fchmod(file.get(), existing.st_mode & 0777) != 0) throw fail(errno);
   }
-  if (int error = writeAll(file.get(), data)) throw fail(error);
+  int error = 0;
+  try {
+    produce([&](std::string_view piece) {
+      if (error == 0) error = writeAll(file.get(), piece);
+    });
+  } catch (...) {
+    (void)fail(0);
+    throw;
+  }
+  if (error != 0) throw fail(error);
   if (::fsync(file.get()) != 0) throw fail(errno);
   if (int error = file.close()) throw fail(error);
   if (::rename(temporary.c_str(), target.c_str()) != 0) throw fail(errno);
@@ -261,7 +271,12 @@ std::string readRange(const std::string& path, int64_t offset, std::size_t maxBy
 }
 
 void writeFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
-  writeAtomically(path, data, mode, true);
+  writeAtomically(path, [data](const PieceWriter& write) { write(data); }, mode, true);
+}
+
+void writeFileAtomicallyInPieces(const std::string& path, const std::function<void(const PieceWriter& write)>& produce,
+                                 mode_t mode) {
+  writeAtomically(path, produce, mode, true);
 }
 
 void removeCreatedDirectories(const std::vector<std::string>& created) {
@@ -299,7 +314,7 @@ std::vector<std::string> createDirectories(const std::string& path, mode_t mode)
 void writePrivateFileAtomically(const std::string& path, std::string_view data) {
   std::string folder = FilePaths::deletingLastComponent(path);
   if (!folder.empty() && !isDirectory(folder)) createDirectories(folder, 0700);
-  writeAtomically(path, data, 0600, false);
+  writeAtomically(path, [data](const PieceWriter& write) { write(data); }, 0600, false);
 }
 
 FileStatus status(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,11 @@ std::string readRange(const std::string& path, int64_t offset, std::size_t maxBy
 //   changed over an hour ago are removed: a kill mid-write leaves one, a live writer holds its file
 //   for milliseconds.
 void writeFileAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
+// The same, with the data handed to `write` piece by piece by `produce`: a large output need not be
+// held whole first. When `produce` throws, the temporary is removed and the exception passes on.
+using PieceWriter = std::function<void(std::string_view)>;
+void writeFileAtomicallyInPieces(const std::string& path, const std::function<void(const PieceWriter& write)>& produce,
+                                 mode_t mode = 0644);
 
 // mkdir -p; each created folder gets the mode. Returns the folders it created, outermost first.
 // Throws FileError ("couldn't be created"), after removing the folders it had created.

@@ -386,7 +386,7 @@ platform::FileError tooLarge(const std::string& path, int64_t size) {
 
 }  // namespace
 
-std::string readFile(const std::string& path) {
+FileText openFile(const std::string& path) {
   // Without blocking: a FIFO would otherwise wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw readError(path, platform::FileIO::describeError(errno), errno);
@@ -397,8 +397,32 @@ std::string readFile(const std::string& path) {
   if (!S_ISREG(info.st_mode)) throw readError(path, "Not a regular file", EINVAL);
   if (info.st_size > kLargestFileBytes) throw tooLarge(path, info.st_size);
 
+  FileText result;
+  if (info.st_size > 0) {
+    // Checked piece by piece as it is read, so that a file of zeros is refused after its first piece.
+    // Known to be text up to `checked`; a UTF-8 sequence cut by the end of a piece is checked with the next.
+    std::size_t checked = 0;
+    bool isText = true;
+    const auto checkPiece = [&](std::string_view soFar) {
+      const std::size_t stop = scan::firstNonTextOffset(soFar, checked);
+      if (stop < soFar.size() && soFar.size() - stop >= 4) return isText = false;
+      checked = stop;
+      return true;
+    };
+    if (!result.whole_.read(fd, static_cast<std::size_t>(info.st_size), checkPiece)) {
+      throw readError(path, platform::FileIO::describeError(errno), errno);
+    }
+    const std::string_view text = result.whole_.view();
+    if (!isText || scan::firstNonTextOffset(text, checked) < text.size()) {
+      throw readError(path, "It is not UTF-8 text", EILSEQ);
+    }
+    return result;
+  }
+
+  // No size to map by: read until the end.
+  result.read_ = true;
+  std::string& text = result.storage_;
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-  std::string text;
   const auto chunk = std::make_unique<char[]>(kChunkBytes);
   // Known to be text up to here; a UTF-8 sequence cut by the end of a chunk is checked with the next.
   std::size_t checked = 0;
@@ -419,11 +443,11 @@ std::string readFile(const std::string& path) {
       throw readError(path, "It is not UTF-8 text", EILSEQ);
     }
     checked = stop;
-    if (atEnd) return text;
-    // The whole size once the start has shown text: a file of zeros costs one chunk, not its size.
-    if (text.size() == static_cast<std::size_t>(got)) text.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    if (atEnd) return result;
   }
 }
+
+std::string readFile(const std::string& path) { return std::string(openFile(path).text()); }
 
 const std::set<std::string, std::less<>>& allowedSchemes() {
   static const std::set<std::string, std::less<>> schemes{"http", "https", "file"};
@@ -501,7 +525,11 @@ std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
   for (const auto& piece : pieces) total += piece.size();
   std::vector<M3UChannelItem> channels;
   channels.reserve(total);
-  for (auto& piece : pieces) std::move(piece.begin(), piece.end(), std::back_inserter(channels));
+  // Each piece is let go once moved, so that the list is not held twice over.
+  for (auto& piece : pieces) {
+    std::move(piece.begin(), piece.end(), std::back_inserter(channels));
+    std::vector<M3UChannelItem>().swap(piece);
+  }
   return channels;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Files/FileBytes.h"
 #include "Platform/Url/Url.h"
 #include "StrevioCore/Models/M3UChannelItem.h"
 
@@ -27,6 +28,20 @@ inline constexpr int64_t kLargestFileBytes = int64_t{1} << 30;
 // before reading) or is no UTF-8 text; NUL bytes make no text either, and the reading stops at the
 // first stretch that shows it, so a preallocated file of zeros fails at once.
 std::string readFile(const std::string& path);
+
+// The same text without a further copy: read into memory of its own in one go, or read on into a
+// string when the file reports no size (as those of /proc do). Same checks and failures as readFile.
+class FileText {
+ public:
+  std::string_view text() const { return read_ ? std::string_view(storage_) : whole_.view(); }
+
+ private:
+  friend FileText openFile(const std::string& path);
+  platform::FileBytes whole_;
+  std::string storage_;
+  bool read_ = false;
+};
+FileText openFile(const std::string& path);
 
 // "http", "https" and "file".
 const std::set<std::string, std::less<>>& allowedSchemes();

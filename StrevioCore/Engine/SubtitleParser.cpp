@@ -15,6 +15,7 @@
 #include <limits>
 #include <utility>
 
+#include "Platform/Files/FileBytes.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Foundation/Uuid.h"
@@ -345,10 +346,18 @@ platform::FileError tooLargeError(const std::string& path, uint64_t size) {
                                size, kMaximumFileSize >> 20));
 }
 
+// The bytes of a subtitle file: read into memory of their own in one go when the file has a size and did
+// not grow since it was looked at, else read on into a string.
+struct SubtitleBytes {
+  platform::FileBytes whole;
+  std::string read;
+  bool isRead = false;
+  std::string_view view() const { return isRead ? std::string_view(read) : whole.view(); }
+};
+
 // The file's bytes, refused from its size before anything is read when it is above the limit. Opened
-// without blocking, so that a FIFO fails at once instead of waiting for a writer. The text is read into
-// one buffer of the file's size: no copy, no growth.
-std::string readSubtitleBytes(const std::string& path) {
+// without blocking, so that a FIFO fails at once instead of waiting for a writer.
+SubtitleBytes readSubtitleBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw readError(path, errno);
   struct Closer {
@@ -362,27 +371,36 @@ std::string readSubtitleBytes(const std::string& path) {
   const auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
   if (size > kMaximumFileSize) throw tooLargeError(path, size);
 
-  auto readSome = [&](char* into, std::size_t room) {
+  auto readSome = [&](char* into, std::size_t room, off_t offset) {
     while (true) {
-      const ssize_t got = ::read(fd, into, room);
+      const ssize_t got = ::pread(fd, into, room, offset);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno != EINTR) throw readError(path, errno);
     }
   };
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  SubtitleBytes bytes;
+  char probe = 0;
+  if (size > 0 && readSome(&probe, 1, static_cast<off_t>(size)) == 0) {
+    if (!bytes.whole.read(fd, static_cast<std::size_t>(size))) throw readError(path, errno);
+    return bytes;
+  }
+
+  // No size to go by (files of /proc), or a file that grew since fstat: read on, up to the limit.
+  bytes.isRead = true;
+  std::string& text = bytes.read;
+  text.resize(static_cast<std::size_t>(size));
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
+  while (filled < text.size()) {
+    const std::size_t got = readSome(text.data() + filled, text.size() - filled, static_cast<off_t>(filled));
     if (got == 0) break;
     filled += got;
   }
-  bytes.resize(filled);
-  // A file that grew since fstat is read on, up to the limit.
+  text.resize(filled);
   if (filled == size) {
     char more[64 * 1024];
-    while (const std::size_t got = readSome(more, sizeof more)) {
-      if (bytes.size() + got > kMaximumFileSize) throw tooLargeError(path, bytes.size() + got);
-      bytes.append(more, got);
+    while (const std::size_t got = readSome(more, sizeof more, static_cast<off_t>(text.size()))) {
+      if (text.size() + got > kMaximumFileSize) throw tooLargeError(path, text.size() + got);
+      text.append(more, got);
     }
   }
   return bytes;
@@ -424,20 +442,30 @@ std::optional<std::string> decodeUTF16(std::string_view bytes) {
 // any even-length Windows-1254 or Latin-1 file would otherwise "decode" as UTF-16 into unreadable text.
 // Zero-heavy data is tried as UTF-16 even before UTF-8, because UTF-16 text without a mark is mostly
 // valid UTF-8 full of NUL characters, in which no cue can be found.
-std::string decodeOwned(std::string&& bytes) {
+// The text of the bytes: the bytes themselves when they are strict UTF-8, else their decoding, kept in
+// `storage`.
+std::string_view decode(std::string_view bytes, std::string& storage) {
   const bool marked = hasUTF16Mark(bytes);
   const bool zeroHeavy = !marked && isZeroHeavy(bytes);
+  auto kept = [&](std::string&& text) -> std::string_view {
+    storage = std::move(text);
+    return storage;
+  };
   if (zeroHeavy) {
-    if (auto text = decodeUTF16(bytes)) return std::move(*text);
+    if (auto text = decodeUTF16(bytes)) return kept(std::move(*text));
   }
   // Strict UTF-8 keeps the bytes as they are (a byte-order mark included; the readers drop it).
-  if (platform::TextScanning::isValidUTF8(bytes)) return std::move(bytes);
+  if (platform::TextScanning::isValidUTF8(bytes)) return bytes;
   if (marked) {
-    if (auto text = decodeUTF16(bytes)) return std::move(*text);
+    if (auto text = decodeUTF16(bytes)) return kept(std::move(*text));
   }
-  if (auto text = platform::TextDecoding::decode(bytes, platform::TextEncoding::windows1254)) return std::move(*text);
-  if (auto text = platform::TextDecoding::decode(bytes, platform::TextEncoding::isoLatin1)) return std::move(*text);
-  return platform::TextDecoding::decodeLossyUTF8(bytes);
+  if (auto text = platform::TextDecoding::decode(bytes, platform::TextEncoding::windows1254)) {
+    return kept(std::move(*text));
+  }
+  if (auto text = platform::TextDecoding::decode(bytes, platform::TextEncoding::isoLatin1)) {
+    return kept(std::move(*text));
+  }
+  return kept(platform::TextDecoding::decodeLossyUTF8(bytes));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -538,11 +566,17 @@ std::vector<SubtitleCue> parseCues(std::string_view text, SubtitleFormat format)
 // -----------------------------------------------------------------------------------------------
 
 SubtitleTrack parseFile(const platform::Url& url) {
-  std::string text = decodeOwned(readSubtitleBytes(url.path()));
-  SubtitleFormat format = SubtitleFormat::detect(url).value_or(detectFormat(text));
+  std::vector<SubtitleCue> cues;
+  SubtitleFormat format = SubtitleFormat::srt;
+  {
+    // The cues hold their own copies: the file's text goes at the end of this block.
+    const SubtitleBytes bytes = readSubtitleBytes(url.path());
+    std::string decoded;
+    const std::string_view text = decode(bytes.view(), decoded);
+    format = SubtitleFormat::detect(url).value_or(detectFormat(text));
+    cues = parseCues(text, format);
+  }
   std::string name = platform::FilePaths::deletingExtension(url.lastPathComponent());
-  std::vector<SubtitleCue> cues = parseCues(text, format);
-  text = std::string();  // the cues hold their own copies; release the file's text early
   return SubtitleTrack(platform::Uuid(), std::move(name), inferLanguageCode(url), format, std::move(cues), 0, url);
 }
 
@@ -784,7 +818,11 @@ std::optional<double> parseTimestamp(std::string_view raw) {
   return total;
 }
 
-std::string decodeSubtitleString(std::string_view bytes) { return decodeOwned(std::string(bytes)); }
+std::string decodeSubtitleString(std::string_view bytes) {
+  std::string storage;
+  const std::string_view text = decode(bytes, storage);
+  return text.data() == storage.data() ? std::move(storage) : std::string(text);
+}
 
 std::optional<SubtitleCue> activeCue(double time, const std::vector<SubtitleCue>& cues, double offset) {
   if (cues.empty() || !std::isfinite(time)) return std::nullopt;

@@ -144,12 +144,15 @@ void appendTimestamp(std::string& out, double seconds, char fractionSeparator) {
   out.append(buffer, static_cast<std::size_t>(writeTimestamp(buffer, seconds, fractionSeparator) - buffer));
 }
 
-std::string writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle style) {
+namespace {
+
+// The blocks into `out`; with a sink, `out` is handed over and emptied whenever it holds a piece.
+void writeBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle style, std::string& out,
+                 const std::function<void(std::string_view)>* sink) {
+  constexpr std::size_t kPieceSize = 64 * 1024;
   const bool srt = style == CueBlockStyle::srt;
   const char separator = srt ? ',' : '.';
   const auto ordered = cuesInTrackOrder(cues);
-  std::string out;
-  out.reserve(writtenSizeBound(cues));
   if (!srt) out.append("WEBVTT");
   // Each block's head (blank line, number, timing line) goes in with one append.
   char head[128];
@@ -171,9 +174,29 @@ std::string writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle s
     *p++ = '\n';
     out.append(head, static_cast<std::size_t>(p - head));
     appendCleanedCueText(out, cue.text, style);
+    if (sink && out.size() >= kPieceSize) {
+      (*sink)(out);
+      out.clear();
+    }
   }
   if (!srt || !ordered.empty()) out.push_back('\n');
+  if (sink) (*sink)(out);
+}
+
+}  // namespace
+
+std::string writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle style) {
+  std::string out;
+  out.reserve(writtenSizeBound(cues));
+  writeBlocks(cues, style, out, nullptr);
   return out;
+}
+
+void writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle style,
+                    const std::function<void(std::string_view)>& sink) {
+  std::string out;
+  out.reserve(64 * 1024 + 4096);
+  writeBlocks(cues, style, out, &sink);
 }
 
 }  // namespace strevio::SubtitleTextHelpers

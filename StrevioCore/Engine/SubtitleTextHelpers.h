@@ -2,6 +2,7 @@
 // Text helpers shared by the subtitle readers and writers. UTF-8 stepping, trimming and validity come
 // from Platform/Text (TextScanning, UTF8); these are the pieces only the subtitle engine needs.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,8 @@ void appendTimestamp(std::string& out, double seconds, char fractionSeparator);
 // The writers: cues in track order, one block each, a blank line between blocks and a final line break;
 // the end written is the larger of start and end.
 std::string writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle style);
+// The same text handed to `sink` in pieces of some 64 KiB, so that a large output is never held whole.
+void writeCueBlocks(const std::vector<SubtitleCue>& cues, CueBlockStyle style,
+                    const std::function<void(std::string_view)>& sink);
 
 }  // namespace strevio::SubtitleTextHelpers

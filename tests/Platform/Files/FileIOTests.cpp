@@ -268,6 +268,27 @@ TEST(FileIOTest, FailedWriteKeepsTheOldContentsAndLeavesNoTemporary) {
             "The file 'out.srt' couldn't be written: No such file or directory");
 }
 
+TEST(FileIOTest, WritesAtomicallyInPieces) {
+  TemporaryDirectory dir;
+  const std::string path = dir.write("out.srt", "old");
+  writeFileAtomicallyInPieces(path, [](const PieceWriter& write) {
+    write("one ");
+    write("");
+    write(std::string(100000, 'x'));
+  });
+  EXPECT_EQ(readFile(path), "one " + std::string(100000, 'x'));
+
+  // A producer that fails leaves the old file and no temporary behind.
+  EXPECT_THROW(writeFileAtomicallyInPieces(path,
+                                           [](const PieceWriter& write) {
+                                             write("partial");
+                                             throw std::runtime_error("no more");
+                                           }),
+               std::runtime_error);
+  EXPECT_EQ(readFile(path), "one " + std::string(100000, 'x'));
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"out.srt"});
+}
+
 TEST(FileIOTest, FailedWriteInReadOnlyFolderKeepsTheOldFile) {
   STREVIO_RUN_AS_UNPRIVILEGED_USER();  // root writes into read-only folders
   TemporaryDirectory dir;

@@ -429,6 +429,13 @@ TEST(M3UPlaylistParser, OverlongLinesDropTheirEntry) {
   EXPECT_EQ(rows(parse(pls, kWebBase)), (std::vector<std::string>{"Three | http://h/three.mp3 | -"}));
 }
 
+TEST(M3UPlaylistParser, ReadsFilesThatReportNoSize) {
+  // Files of /proc report a size of 0 yet have text: they are read to the end.
+  const std::string text = M3UPlaylistParser::readFile("/proc/self/status");
+  EXPECT_TRUE(text.starts_with("Name:")) << text.substr(0, 40);
+  EXPECT_EQ(M3UPlaylistParser::openFile("/proc/self/status").text().substr(0, 5), "Name:");
+}
+
 std::string readFailure(const std::string& path) {
   try {
     M3UPlaylistParser::readFile(path);

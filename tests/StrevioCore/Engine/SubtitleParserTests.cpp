@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
+#include "StrevioCore/Engine/SubtitleTextHelpers.h"
 #include "tests/Support/TestSupport.h"
 
 namespace strevio {
@@ -543,6 +544,19 @@ TEST(SubtitleParserFile, UTF16FileWithMark) {
   expectCues(SubtitleParser::parseFile(platform::Url::fileURL(path)).cues, {{1, 2, "Ğüzel"}});
 }
 
+TEST(SubtitleParserFile, CuesOutliveTheFileTheyWereReadFrom) {
+  // Many pages of UTF-8 are read where they lie; the cues keep their own text after the file is let go.
+  test::TemporaryDirectory dir;
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) {
+    text += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nLine " + std::to_string(i) + " \xC3\xBC\n\n";
+  }
+  const auto track = SubtitleParser::parseFile(platform::Url::fileURL(dir.write("many.srt", text)));
+  ASSERT_EQ(track.cues.size(), 3000u);
+  EXPECT_EQ(track.cues.front().text, "Line 1 \xC3\xBC");
+  EXPECT_EQ(track.cues.back().text, "Line 3000 \xC3\xBC");
+}
+
 TEST(SubtitleParserFile, EmptyFileGivesNoCuesAndMissingFileThrows) {
   test::TemporaryDirectory dir;
   EXPECT_TRUE(SubtitleParser::parseFile(platform::Url::fileURL(dir.write("e.srt", ""))).cues.empty());
@@ -738,6 +752,27 @@ TEST(SubtitleParserExportSRT, SortsNumbersAndCleans) {
             "2\n00:00:05,000 --> 00:00:06,000\nlater\nline two\n\n"
             "3\n00:00:07,000 --> 00:00:07,000\n\n");
   EXPECT_EQ(SubtitleParser::exportSRT({}), "");
+}
+
+TEST(SubtitleParserExportSRT, PiecesMakeTheSameTextAsTheWhole) {
+  std::vector<SubtitleCue> cues;
+  for (int i = 0; i < 4000; ++i) cues.emplace_back(platform::Uuid(), i, i, i + 0.5, "Line <" + std::to_string(i) + ">");
+  for (const auto style : {SubtitleTextHelpers::CueBlockStyle::srt, SubtitleTextHelpers::CueBlockStyle::webVTT}) {
+    const std::string whole = SubtitleTextHelpers::writeCueBlocks(cues, style);
+    ASSERT_GT(whole.size(), std::size_t{2} << 16);
+    std::string joined;
+    std::size_t pieces = 0;
+    SubtitleTextHelpers::writeCueBlocks(cues, style, [&](std::string_view piece) {
+      joined += piece;
+      ++pieces;
+    });
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 1u);
+  }
+  std::string none = "unset";
+  SubtitleTextHelpers::writeCueBlocks({}, SubtitleTextHelpers::CueBlockStyle::srt,
+                                      [&](std::string_view piece) { none = piece; });
+  EXPECT_EQ(none, "");
 }
 
 TEST(SubtitleParserExportSRT, ReadsBackWhatItWrites) {
