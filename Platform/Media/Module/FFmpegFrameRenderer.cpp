@@ -105,20 +105,7 @@ int decodeChosen(AVFormatContext& context, int streamIndex, AVCodecContext& deco
   bool draining = false;
   int failure = 0;
   for (;;) {
-    if (!draining) {
-      int read = av_read_frame(&context, packet.get());
-      if (read < 0) {
-        draining = true;
-        avcodec_send_packet(&decoder, nullptr);
-        if (read != AVERROR_EOF) failure = read;
-      } else {
-        if (packet->stream_index == streamIndex) {
-          int sent = avcodec_send_packet(&decoder, packet.get());
-          if (sent < 0 && sent != AVERROR(EAGAIN)) failure = sent;  // a damaged packet; the next may decode
-        }
-        av_packet_unref(packet.get());
-      }
-    }
+    feedDecoder(context, streamIndex, decoder, *packet, draining, failure);
     for (;;) {
       int received = avcodec_receive_frame(&decoder, frame.get());
       if (received == AVERROR(EAGAIN)) break;

@@ -407,4 +407,21 @@ CodecContextPtr openDecoder(const AVStream& stream) {
   return context;
 }
 
+void feedDecoder(AVFormatContext& input, int streamIndex, AVCodecContext& decoder, AVPacket& packet, bool& draining,
+                 int& failure) {
+  if (draining) return;
+  const int read = av_read_frame(&input, &packet);
+  if (read < 0) {
+    draining = true;
+    avcodec_send_packet(&decoder, nullptr);
+    if (read != AVERROR_EOF) failure = read;
+    return;
+  }
+  if (packet.stream_index == streamIndex) {
+    const int sent = avcodec_send_packet(&decoder, &packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN)) failure = sent;
+  }
+  av_packet_unref(&packet);
+}
+
 }  // namespace strevio_media

@@ -118,4 +118,10 @@ std::string failureCause(const OpenedInput& opened, const LogCapture& log, int c
 // A decoder opened on the stream's parameters, one thread; null when there is none.
 CodecContextPtr openDecoder(const AVStream& stream);
 
+// One step of a decode loop: hands the stream's next packet to the decoder or, at the end of the
+// input, starts draining it. A read or send error is kept in `failure` and the loop goes on: after a
+// damaged packet the next may still decode.
+void feedDecoder(AVFormatContext& input, int streamIndex, AVCodecContext& decoder, AVPacket& packet, bool& draining,
+                 int& failure);
+
 }  // namespace strevio_media

@@ -327,20 +327,7 @@ int decodeAudio(OpenedInput& opened, LogCapture& log, int streamIndex, AVCodecCo
   int failure = 0;
   for (;;) {
     if (delivered >= wantedSamples) return 0;
-    if (!draining) {
-      int read = av_read_frame(&input, packet.get());
-      if (read < 0) {
-        draining = true;
-        avcodec_send_packet(&decoder, nullptr);
-        if (read != AVERROR_EOF) failure = read;
-      } else {
-        if (packet->stream_index == streamIndex) {
-          int sent = avcodec_send_packet(&decoder, packet.get());
-          if (sent < 0 && sent != AVERROR(EAGAIN)) failure = sent;
-        }
-        av_packet_unref(packet.get());
-      }
-    }
+    feedDecoder(input, streamIndex, decoder, *packet, draining, failure);
     for (;;) {
       int received = avcodec_receive_frame(&decoder, frame.get());
       if (received == AVERROR(EAGAIN)) break;
