@@ -19,7 +19,11 @@ bool FileBytes::read(int fd, std::size_t size, const std::function<bool(std::str
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   char* const bytes = static_cast<char*>(data);
   while (size_ < size) {
-    const ssize_t got = ::pread(fd, bytes + size_, std::min(kPiece, size - size_), static_cast<off_t>(size_));
+    const std::size_t piece = std::min(kPiece, size - size_);
+    // The piece's pages made at once rather than one fault at a time as the read fills them; an old
+    // kernel without this advice just takes the faults.
+    ::madvise(bytes + size_, piece, MADV_POPULATE_WRITE);
+    const ssize_t got = ::pread(fd, bytes + size_, piece, static_cast<off_t>(size_));
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
