@@ -179,8 +179,9 @@ class PartialMediaStreamBridge final {
   // Sleeps on the main queue; a cancelled sleep ends early and quietly.
   static asio::awaitable<void> pause(double seconds);
   // The bridge behind the anchor while the generation is current and the task not cancelled; else null.
-  static asio::awaitable<PartialMediaStreamBridge*> currentBridge(const std::weak_ptr<Anchor>& anchor,
-                                                                 const platform::Uuid& generation);
+  // cancellation is `co_await asio::this_coro::cancellation_state` of the calling task.
+  static PartialMediaStreamBridge* currentBridge(const std::weak_ptr<Anchor>& anchor, const platform::Uuid& generation,
+                                                 const asio::cancellation_state& cancellation);
 
   // The joined figures of the session's passes, read from disk: segments and seconds.
   static LocalHLSJoinedPlaylist inspectSession(const platform::Url& rootDir, bool usesFMP4, int64_t passCount);

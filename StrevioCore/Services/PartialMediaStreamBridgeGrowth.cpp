@@ -88,15 +88,16 @@ asio::awaitable<void> PartialMediaStreamBridge::runGrowthWatcher(std::weak_ptr<A
                                                                  platform::Uuid generation, std::string sessionID,
                                                                  platform::Url rootDir, platform::Url ffmpegURL,
                                                                  double intervalSeconds) {
+  co_await asio::this_coro::throw_if_cancelled(false);
   while (true) {
-    if (!co_await currentBridge(anchor, generation)) co_return;
+    if (!currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state)) co_return;
     co_await pause(intervalSeconds);
-    PartialMediaStreamBridge* bridge = co_await currentBridge(anchor, generation);
+    PartialMediaStreamBridge* bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
     if (bridge->isContinuationPassInFlight_) continue;
     const PartialGrowthRefreshOutcome outcome =
         co_await attemptContinuationIfGrown(anchor, generation, sessionID, rootDir, ffmpegURL, false);
-    bridge = co_await currentBridge(anchor, generation);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
     if (outcome.kind == Kind::completedRename && !bridge->activeIsPartialOrGrowing_) co_return;
   }
@@ -220,7 +221,7 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
   const double pollSeconds = bridge->options_.continuationPollSeconds;
   bool seen = false;
   while (true) {
-    bridge = co_await currentBridge(anchor, generation);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) break;
     const std::size_t segments = passSegmentCount(passDir, passIndex);
     if (seen) {
@@ -229,7 +230,7 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
     } else if (segments > 0) {
       bridge->activePassCount_ = passIndex + 1;
       co_await updateOnServer(serverQueue, server, sessionID, passIndex + 1, false);
-      bridge = co_await currentBridge(anchor, generation);
+      bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
       if (!bridge) break;
       bridge->recountSegments(rootDir);
       bridge->announce(passIsRunning(*process), true);
@@ -239,7 +240,7 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
     co_await pause(pollSeconds);
   }
 
-  bridge = co_await currentBridge(anchor, generation);
+  bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
   if (!bridge) {
     // The stop cleans up the pass folder, the server session and the process reference.
     process->terminate();
@@ -274,7 +275,7 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
   const int64_t passCount = bridge->activePassCount_;
   if (complete) bridge->activeIsPartialOrGrowing_ = false;
   co_await updateOnServer(serverQueue, server, sessionID, passCount, complete);
-  bridge = co_await currentBridge(anchor, generation);
+  bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
   if (!bridge) {
     process->terminate();
     releaseFlag();

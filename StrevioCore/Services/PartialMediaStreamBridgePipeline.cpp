@@ -58,12 +58,13 @@ asio::awaitable<void> PartialMediaStreamBridge::pause(double seconds) {
   }
 }
 
-asio::awaitable<PartialMediaStreamBridge*> PartialMediaStreamBridge::currentBridge(
-    const std::weak_ptr<Anchor>& anchor, const platform::Uuid& generation) {
-  if (platform::MainTask::isCancelled(co_await asio::this_coro::cancellation_state)) co_return nullptr;
+PartialMediaStreamBridge* PartialMediaStreamBridge::currentBridge(const std::weak_ptr<Anchor>& anchor,
+                                                                  const platform::Uuid& generation,
+                                                                  const asio::cancellation_state& cancellation) {
+  if (platform::MainTask::isCancelled(cancellation)) return nullptr;
   const auto bridgeAnchor = anchor.lock();
-  if (!bridgeAnchor || !bridgeAnchor->bridge || !bridgeAnchor->bridge->isCurrent(generation)) co_return nullptr;
-  co_return bridgeAnchor->bridge;
+  if (!bridgeAnchor || !bridgeAnchor->bridge || !bridgeAnchor->bridge->isCurrent(generation)) return nullptr;
+  return bridgeAnchor->bridge;
 }
 
 asio::awaitable<platform::Url> PartialMediaStreamBridge::registerOnServer(
@@ -118,7 +119,9 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
     std::optional<platform::Url> ffprobeURL) {
   // The statuses take the reason from the bridge's active fields, which start set to the same value.
   (void)reason;
-  PartialMediaStreamBridge* bridge = co_await currentBridge(anchor, generation);
+  // A stop is noticed at the checks, which clean up what they must; a throwing await would skip that.
+  co_await asio::this_coro::throw_if_cancelled(false);
+  PartialMediaStreamBridge* bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
   if (!bridge) co_return;
   // Kept beyond the bridge: a registration in flight must be undone even when the bridge has gone.
   const std::shared_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
@@ -131,7 +134,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
   std::optional<BridgeMediaProbe> probe;
   if (ffprobeURL) {
     probe = co_await probeStreams(*ffprobeURL, sourceURL);
-    bridge = co_await currentBridge(anchor, generation);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
   }
 
@@ -140,7 +143,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
 
   for (std::size_t index = 0; index < profiles.size(); ++index) {
     const BridgeEncodingProfile profile = profiles[index];
-    bridge = co_await currentBridge(anchor, generation);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
     bridge->publish(PartialBridgeState::preparing(sourceURL.lastPathComponent(), attemptStageText(index, profile),
                                                   index == 0 ? 0.45 : 0.65, isPartialOrGrowing));
@@ -165,7 +168,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
       registrationError = error.what();
       if (registrationError.empty()) registrationError = "Could not register the live stream session";
     }
-    bridge = co_await currentBridge(anchor, generation);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) {
       // Stopped while the registration was in flight: nothing of this attempt may stay behind.
       serverQueue->async([server, sessionID] { server->unregisterSession(sessionID); });
@@ -213,7 +216,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
     };
 
     while (true) {
-      bridge = co_await currentBridge(anchor, generation);
+      bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
       if (!bridge) break;
       inspect(*bridge);
       if (ready || count >= 1) {
@@ -225,7 +228,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
         } else {
           if (const ReadyToPlayCallback callback = bridge->onReadyToPlay) callback(*playlistURL, status, probe);
           // The callback may have stopped or restarted the session.
-          bridge = co_await currentBridge(anchor, generation);
+          bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
           if (!bridge) break;
           const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
           bridge->log(tarn::TarnLogLevel::info,
@@ -251,7 +254,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
       }
     }
 
-    bridge = co_await currentBridge(anchor, generation);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) {
       process->terminate();
       co_return;
@@ -273,7 +276,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
         const PartialBridgeLiveStatus status = bridge->makeLiveStatus(sessionID, *playlistURL, false, false);
         bridge->publish(PartialBridgeState::streaming(status));
         if (const ReadyToPlayCallback callback = bridge->onReadyToPlay) callback(*playlistURL, status, probe);
-        bridge = co_await currentBridge(anchor, generation);
+        bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
         if (!bridge) co_return;
         ready = true;
       } else {
@@ -291,11 +294,11 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
     bridge->activeProcess_.reset();
     const bool followsGrowth = isPartialOrGrowing && isFileSource;
     co_await updateOnServer(serverQueue, server, sessionID, 1, !followsGrowth);
-    bridge = co_await currentBridge(anchor, generation);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
     if (followsGrowth) {
       bridge->announce(false, true);
-      bridge = co_await currentBridge(anchor, generation);
+      bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
       if (!bridge) co_return;
       bridge->startGrowthWatcher(generation, sessionID, *rootDir, ffmpegURL);
     } else {
@@ -304,7 +307,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
     co_return;
   }
 
-  bridge = co_await currentBridge(anchor, generation);
+  bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
   if (!bridge) co_return;
   const PartialMediaDiagnostic diagnostic =
       PartialMediaPreflightEngine::classifyFFmpegFailure(lastFailureText, sourceURL, preflight);
