@@ -169,12 +169,14 @@ class PartialMediaStreamBridge final {
       std::weak_ptr<Anchor> anchor, platform::Uuid generation, std::string sessionID, platform::Url rootDir,
       platform::Url ffmpegURL, bool forceScan);
 
-  // The server calls of a running session, on the server's queue, awaited off the main thread.
-  static asio::awaitable<platform::Url> registerOnServer(std::shared_ptr<platform::DedicatedSerialQueue> queue,
-                                                         std::shared_ptr<LocalHLSStreamServer> server,
+  // The server calls of a running session, on the server's queue, awaited off the main thread. They hold
+  // the server weakly: a suspended task must not be what keeps it, and destroys it, at the process's exit.
+  // Registering with a server that has gone throws std::runtime_error; an update is then dropped.
+  static asio::awaitable<platform::Url> registerOnServer(std::weak_ptr<platform::DedicatedSerialQueue> queue,
+                                                         std::weak_ptr<LocalHLSStreamServer> server,
                                                          std::string sessionID, platform::Url rootDir, bool usesFMP4);
-  static asio::awaitable<void> updateOnServer(std::shared_ptr<platform::DedicatedSerialQueue> queue,
-                                              std::shared_ptr<LocalHLSStreamServer> server, std::string sessionID,
+  static asio::awaitable<void> updateOnServer(std::weak_ptr<platform::DedicatedSerialQueue> queue,
+                                              std::weak_ptr<LocalHLSStreamServer> server, std::string sessionID,
                                               int64_t passCount, bool isFinished);
   // Sleeps on the main queue; a cancelled sleep ends early and quietly.
   static asio::awaitable<void> pause(double seconds);

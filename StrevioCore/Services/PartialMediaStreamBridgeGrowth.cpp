@@ -216,8 +216,8 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
 
   bridge->announce(true, true);
 
-  const std::shared_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
-  const std::shared_ptr<LocalHLSStreamServer> server = bridge->server_;
+  const std::weak_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
+  const std::weak_ptr<LocalHLSStreamServer> server = bridge->server_;
   const double pollSeconds = bridge->options_.continuationPollSeconds;
   bool seen = false;
   while (true) {

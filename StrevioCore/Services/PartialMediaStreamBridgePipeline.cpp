@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -68,22 +69,30 @@ PartialMediaStreamBridge* PartialMediaStreamBridge::currentBridge(const std::wea
 }
 
 asio::awaitable<platform::Url> PartialMediaStreamBridge::registerOnServer(
-    std::shared_ptr<platform::DedicatedSerialQueue> queue, std::shared_ptr<LocalHLSStreamServer> server,
+    std::weak_ptr<platform::DedicatedSerialQueue> queue, std::weak_ptr<LocalHLSStreamServer> server,
     std::string sessionID, platform::Url rootDir, bool usesFMP4) {
-  auto work = [queue, server, sessionID, rootDir, usesFMP4] {
+  auto work = [queue = std::move(queue), server = std::move(server), sessionID, rootDir, usesFMP4] {
+    const auto liveQueue = queue.lock();
+    const auto liveServer = server.lock();
+    if (!liveQueue || !liveServer) {
+      throw std::runtime_error("The live stream server has stopped");
+    }
     std::optional<platform::Url> url;
-    queue->sync([&] { url = server->registerSession(sessionID, rootDir, usesFMP4); });
+    liveQueue->sync([&] { url = liveServer->registerSession(sessionID, rootDir, usesFMP4); });
     return *url;
   };
   co_return co_await platform::runOnWorker(std::move(work));
 }
 
-asio::awaitable<void> PartialMediaStreamBridge::updateOnServer(std::shared_ptr<platform::DedicatedSerialQueue> queue,
-                                                               std::shared_ptr<LocalHLSStreamServer> server,
+asio::awaitable<void> PartialMediaStreamBridge::updateOnServer(std::weak_ptr<platform::DedicatedSerialQueue> queue,
+                                                               std::weak_ptr<LocalHLSStreamServer> server,
                                                                std::string sessionID, int64_t passCount,
                                                                bool isFinished) {
-  auto work = [queue, server, sessionID, passCount, isFinished] {
-    queue->sync([&] { server->updateSession(sessionID, passCount, isFinished); });
+  auto work = [queue = std::move(queue), server = std::move(server), sessionID, passCount, isFinished] {
+    const auto liveQueue = queue.lock();
+    const auto liveServer = server.lock();
+    if (!liveQueue || !liveServer) return;
+    liveQueue->sync([&] { liveServer->updateSession(sessionID, passCount, isFinished); });
   };
   co_await platform::runOnWorker(std::move(work));
 }
@@ -123,9 +132,10 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
   co_await asio::this_coro::throw_if_cancelled(false);
   PartialMediaStreamBridge* bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
   if (!bridge) co_return;
-  // Kept beyond the bridge: a registration in flight must be undone even when the bridge has gone.
-  const std::shared_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
-  const std::shared_ptr<LocalHLSStreamServer> server = bridge->server_;
+  // Weak, so that a suspended pipeline never keeps the server alive; a registration in flight is still
+  // undone while the server lives.
+  const std::weak_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
+  const std::weak_ptr<LocalHLSStreamServer> server = bridge->server_;
   const Options options = bridge->options_;
   const bool isFileSource = sourceURL.isFileURL();
   const double firstSegmentLimit =
@@ -171,7 +181,11 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
     bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) {
       // Stopped while the registration was in flight: nothing of this attempt may stay behind.
-      serverQueue->async([server, sessionID] { server->unregisterSession(sessionID); });
+      if (const auto liveQueue = serverQueue.lock()) {
+        liveQueue->async([server, sessionID] {
+          if (const auto liveServer = server.lock()) liveServer->unregisterSession(sessionID);
+        });
+      }
       asio::post(platform::WorkerPool::shared(), [path = rootDir->path()] { removeTreeQuietly(path); });
       co_return;
     }
