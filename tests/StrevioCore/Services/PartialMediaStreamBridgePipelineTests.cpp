@@ -142,6 +142,9 @@ TEST(PartialMediaStreamBridgePipeline, ACompleteFileIsAnnouncedOnceThenCompletes
   EXPECT_EQ(fixture.logLines("PartialMediaStreamBridge ready in "), 1);
   EXPECT_EQ(fixture.logLines("s (COPY \u00B7 TS, partial=false)"), 1);
   EXPECT_TRUE(fixture.failures.empty());
+  // Without ffprobe: no probe for the client and no subtitle extraction.
+  EXPECT_FALSE(fixture.readyProbes.at(0).has_value());
+  EXPECT_FALSE(Access::hasSubtitleTask(*bridge));
   bridge->stopSession();
 }
 
@@ -170,6 +173,20 @@ TEST(PartialMediaStreamBridgePipeline, AGrowingLocalFileIsHandedToTheGrowthWatch
   const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs.at(0).path());
   EXPECT_NE(playlist.find("#EXTINF"), std::string::npos) << playlist;
   EXPECT_EQ(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgePipeline, AGrowingRemoteStreamCompletesWithoutGrowthFollowing) {
+  PipelineFixture fixture;
+  auto bridge = fixture.makeBridge(fixture.writeTool("ffmpeg", segmentWriter("0", 0)),
+                                   fixture.writeTool("ffprobe", "exit 1\n"));
+  bridge->start(*platform::Url::parse("http://127.0.0.1:9/film.mkv.part"),
+                PartialMediaBridgeReason::incompleteDownloadExtension, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()); }, 20s));
+  EXPECT_TRUE(bridge->state().liveStatus()->hitIncompleteBoundary);
+  EXPECT_FALSE(Access::hasGrowthWatcher(*bridge));
+  EXPECT_FALSE(Access::hasSubtitleTask(*bridge)) << "no subtitle extraction for a remote source";
+  EXPECT_EQ(fixture.logLines("partial=true)"), 1);
   bridge->stopSession();
 }
 

@@ -60,6 +60,7 @@ struct PartialMediaStreamBridgeTestAccess {
   static double bufferedDuration(const Bridge& bridge) { return bridge.activeBufferedDuration_; }
   static bool isContinuationPassInFlight(const Bridge& bridge) { return bridge.isContinuationPassInFlight_; }
   static bool isPartialOrGrowing(const Bridge& bridge) { return bridge.activeIsPartialOrGrowing_; }
+  static bool hasSubtitleTask(const Bridge& bridge) { return bridge.subtitleTask_.isValid(); }
   static bool hasGrowthWatcher(const Bridge& bridge) {
     return bridge.growthWatchTask_.isValid() && !bridge.growthWatchTask_.isFinished();
   }
