@@ -186,22 +186,6 @@ void PartialMediaStreamBridge::endSession(bool deleteFolderNow) {
   activePreflight_.reset();
 }
 
-asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
-    std::weak_ptr<Anchor> anchor, platform::Uuid generation, platform::Url sourceURL, PartialMediaBridgeReason reason,
-    bool isPartialOrGrowing, std::optional<PartialMediaPreflightReport> preflight, platform::Url ffmpegURL,
-    std::optional<platform::Url> ffprobeURL) {
-  const auto bridgeAnchor = anchor.lock();
-  if (!bridgeAnchor || !bridgeAnchor->bridge || !bridgeAnchor->bridge->isCurrent(generation)) co_return;
-  // The probe and the profile ladder start from here; until they do, the session stays preparing.
-  (void)sourceURL;
-  (void)reason;
-  (void)isPartialOrGrowing;
-  (void)preflight;
-  (void)ffmpegURL;
-  (void)ffprobeURL;
-  co_return;
-}
-
 asio::awaitable<void> PartialMediaStreamBridge::cleanupFailedAttempt(std::string sessionID, platform::Url rootDir) {
   std::weak_ptr<Anchor> anchor = anchor_;
   auto work = [queue = serverQueue_, server = server_, sessionID, path = rootDir.path()] {

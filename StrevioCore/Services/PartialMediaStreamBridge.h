@@ -35,6 +35,7 @@
 #include "StrevioCore/Engine/PartialMediaPreflightReport.h"
 #include "StrevioCore/Models/BridgeEncodingProfile.h"
 #include "StrevioCore/Models/BridgeMediaProbe.h"
+#include "StrevioCore/Models/PartialGrowthRefreshOutcome.h"
 #include "StrevioCore/Models/SubtitleTrack.h"
 #include "StrevioCore/Services/LocalHLSStreamServer.h"
 #include "TarnKit/System/TarnProcessResult.h"
@@ -52,6 +53,16 @@ class PartialMediaStreamBridge final {
     double staleDirectoryAgeSeconds = 7200;
     double subtitleProbeTimeoutSeconds = 8;
     double subtitleConversionTimeoutSeconds = 15;
+    // How long the first pass of an attempt may run without a segment before the next profile is tried.
+    double firstSegmentLimitFileSeconds = 15;
+    double firstSegmentLimitRemoteSeconds = 25;
+    // The first pass's folder is polled this often until its first segment, then the status this often.
+    double firstPassPollSeconds = 0.18;
+    double streamingPollSeconds = 0.8;
+    // A growing download is measured this often once its first pass has ended.
+    double growthWatchIntervalSeconds = 2.5;
+    // A continuation pass's playlist is read this often while it runs.
+    double continuationPollSeconds = 0.5;
     // The system clock when absent; must outlive the bridge and its tasks.
     platform::Clock* clock = nullptr;
     // The shared "Strevio" logger when absent.
@@ -111,6 +122,10 @@ class PartialMediaStreamBridge final {
   // stopSession, then stops the server in the background. A later start still works.
   void tearDown();
 
+  // Runs one continuation pass now, grown or not, unless one is already reading; never fails, every
+  // result is an outcome. Main thread; the bridge must outlive the call.
+  asio::awaitable<PartialGrowthRefreshOutcome> checkForNewDownloadedDataNow();
+
   // The profiles to try for a source, in order; never empty.
   static std::vector<BridgeEncodingProfile> chooseProfiles(const platform::Url& sourceURL,
                                                            const std::optional<BridgeMediaProbe>& probe,
@@ -139,6 +154,46 @@ class PartialMediaStreamBridge final {
                                                         std::optional<PartialMediaPreflightReport> preflight,
                                                         platform::Url ffmpegURL,
                                                         std::optional<platform::Url> ffprobeURL);
+
+  // The growth following of a partial or growing local download once its first pass has ended: a
+  // continuation attempt every growthWatchIntervalSeconds, one at a time, until the session ends or the
+  // followed download completes. Replaces a running watcher.
+  void startGrowthWatcher(const platform::Uuid& generation, const std::string& sessionID,
+                          const platform::Url& rootDir, const platform::Url& ffmpegURL);
+  static asio::awaitable<void> runGrowthWatcher(std::weak_ptr<Anchor> anchor, platform::Uuid generation,
+                                                std::string sessionID, platform::Url rootDir, platform::Url ffmpegURL,
+                                                double intervalSeconds);
+  // One continuation pass into the next pass folder when the source has grown enough (or forceScan is
+  // set, or the finished download has just been followed to its final name); never fails.
+  static asio::awaitable<PartialGrowthRefreshOutcome> attemptContinuationIfGrown(
+      std::weak_ptr<Anchor> anchor, platform::Uuid generation, std::string sessionID, platform::Url rootDir,
+      platform::Url ffmpegURL, bool forceScan);
+
+  // The server calls of a running session, on the server's queue, awaited off the main thread. They hold
+  // the server weakly: a suspended task must not be what keeps it, and destroys it, at the process's exit.
+  // Registering with a server that has gone throws std::runtime_error; an update is then dropped.
+  static asio::awaitable<platform::Url> registerOnServer(std::weak_ptr<platform::DedicatedSerialQueue> queue,
+                                                         std::weak_ptr<LocalHLSStreamServer> server,
+                                                         std::string sessionID, platform::Url rootDir, bool usesFMP4);
+  static asio::awaitable<void> updateOnServer(std::weak_ptr<platform::DedicatedSerialQueue> queue,
+                                              std::weak_ptr<LocalHLSStreamServer> server, std::string sessionID,
+                                              int64_t passCount, bool isFinished);
+  // Sleeps on the main queue; a cancelled sleep ends early and quietly.
+  static asio::awaitable<void> pause(double seconds);
+  // The bridge behind the anchor while the generation is current and the task not cancelled; else null.
+  // cancellation is `co_await asio::this_coro::cancellation_state` of the calling task.
+  static PartialMediaStreamBridge* currentBridge(const std::weak_ptr<Anchor>& anchor, const platform::Uuid& generation,
+                                                 const asio::cancellation_state& cancellation);
+
+  // The joined figures of the session's passes, read from disk: segments and seconds.
+  static LocalHLSJoinedPlaylist inspectSession(const platform::Url& rootDir, bool usesFMP4, int64_t passCount);
+  // Sets the ready segments and buffered seconds from the passes on disk.
+  void recountSegments(const platform::Url& rootDir);
+  // Publishes streaming (or completed) with the active fields and tells onStatusUpdated.
+  void announce(bool isActivelyFeeding, bool isWatchingForGrowth, bool completed = false);
+  PartialGrowthRefreshOutcome makeOutcome(PartialGrowthRefreshOutcome::Kind kind, std::string headline,
+                                          std::optional<std::string> detail, double addedSeconds,
+                                          int64_t allocatedBytes) const;
 
   // Unregisters the session and deletes its folder (waiting for both), then forgets them when they
   // are still the active ones.

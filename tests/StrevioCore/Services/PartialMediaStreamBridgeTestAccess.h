@@ -2,6 +2,7 @@
 // Reaches the bridge's private parts from its tests: the static helpers, and a stand-in for the first
 // stage of a session (a registered server session, a session folder and a running pass) so that the
 // lifecycle can be checked without the real pipeline.
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <asio.hpp>
 
 #include "Platform/Files/FileIO.h"
+#include "StrevioCore/Models/PartialGrowthRefreshOutcome.h"
 #include "StrevioCore/Services/ManagedFFmpegProcess.h"
 #include "StrevioCore/Services/PartialMediaStreamBridge.h"
 
@@ -33,6 +35,8 @@ struct PartialMediaStreamBridgeTestAccess {
   static StreamingSession beginStreaming(Bridge& bridge, const platform::Url& passProgram,
                                          const std::vector<std::string>& passArguments) {
     StreamingSession session;
+    // This stands in for the real first stage, which must not run as well.
+    bridge.bridgeTask_.cancel();
     session.generation = bridge.activeGeneration_;
     session.sessionID = Bridge::makeSessionID();
     session.rootDir = Bridge::sessionDirectory(session.sessionID);
@@ -51,6 +55,28 @@ struct PartialMediaStreamBridgeTestAccess {
   }
 
   static const platform::Uuid& generation(const Bridge& bridge) { return bridge.activeGeneration_; }
+  static std::shared_ptr<ManagedFFmpegProcess> activeProcess(const Bridge& bridge) { return bridge.activeProcess_; }
+  static int64_t passCount(const Bridge& bridge) { return bridge.activePassCount_; }
+  static double bufferedDuration(const Bridge& bridge) { return bridge.activeBufferedDuration_; }
+  static bool isContinuationPassInFlight(const Bridge& bridge) { return bridge.isContinuationPassInFlight_; }
+  static bool isPartialOrGrowing(const Bridge& bridge) { return bridge.activeIsPartialOrGrowing_; }
+  static bool hasSubtitleTask(const Bridge& bridge) { return bridge.subtitleTask_.isValid(); }
+  static bool hasGrowthWatcher(const Bridge& bridge) {
+    return bridge.growthWatchTask_.isValid() && !bridge.growthWatchTask_.isFinished();
+  }
+  static void setBaseline(Bridge& bridge, int64_t logical, int64_t allocated) {
+    bridge.activeLastLogicalSize_ = logical;
+    bridge.activeLastAllocatedSize_ = allocated;
+  }
+  static void setBufferedDuration(Bridge& bridge, double seconds) { bridge.activeBufferedDuration_ = seconds; }
+  static void setContinuationPassInFlight(Bridge& bridge, bool inFlight) {
+    bridge.isContinuationPassInFlight_ = inFlight;
+  }
+  // One continuation attempt of the running session, as the growth watcher makes it.
+  static asio::awaitable<PartialGrowthRefreshOutcome> attemptContinuation(Bridge& bridge, bool forceScan) {
+    return Bridge::attemptContinuationIfGrown(bridge.anchor_, bridge.activeGeneration_, *bridge.activeSessionID_,
+                                              *bridge.activeRootDir_, *bridge.ffmpegURL_, forceScan);
+  }
   static const std::optional<std::string>& activeSessionID(const Bridge& bridge) { return bridge.activeSessionID_; }
   static const std::optional<platform::Url>& activeRootDir(const Bridge& bridge) { return bridge.activeRootDir_; }
   static const std::optional<platform::Url>& activePlaylistURL(const Bridge& bridge) {
@@ -64,6 +90,10 @@ struct PartialMediaStreamBridgeTestAccess {
   static int64_t allocatedSize(const Bridge& bridge) { return bridge.activeLastAllocatedSize_; }
   static std::optional<double> downloadedFraction(const Bridge& bridge) { return bridge.activeLastDownloadedFraction_; }
   static LocalHLSStreamServer& server(Bridge& bridge) { return *bridge.server_; }
+  // Holds the server's queue until the future is ready.
+  static void blockServerQueue(Bridge& bridge, std::shared_future<void> opened) {
+    bridge.serverQueue_->async([opened] { opened.wait(); });
+  }
   // Runs on the server's own queue and waits, so that every server call queued before it is done.
   static void drainServerQueue(Bridge& bridge) {
     bridge.serverQueue_->sync([] {});

@@ -331,7 +331,12 @@ TEST(PartialMediaStreamBridge, StartWhileStreamingEndsTheOldPassFolderAndServerS
   EXPECT_EQ(fixture.readyURLs.size(), 1u);
   EXPECT_EQ(fixture.statusUpdates, 0);
   EXPECT_TRUE(fixture.failures.empty());
-  EXPECT_EQ(fixture.states.size(), 2u) << "no state of the old session follows";
+  // Only the new session's first stage may have published since: it stays preparing, as its pass
+  // writes nothing.
+  for (std::size_t index = 2; index < fixture.states.size(); ++index) {
+    EXPECT_TRUE(fixture.states[index].isPreparing()) << "no state of the old session follows";
+  }
+  bridge->stopSession();
 }
 
 TEST(PartialMediaStreamBridge, TearDownStopsTheServerAndALaterStartStillWorks) {

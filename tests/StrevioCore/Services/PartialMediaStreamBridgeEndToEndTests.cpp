@@ -1,0 +1,313 @@
+// The bridge end to end with the real ffmpeg and ffprobe: media made here, the bridge's own server as
+// the source and ffmpeg as the player. Each test has an overall deadline.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Files/FileIO.h"
+#include "StrevioCore/Models/StrevioTimeFormatter.h"
+#include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
+#include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
+#include "tests/Support/MainQueueServing.h"
+#include "tests/Support/MediaFixtures.h"
+#include "tests/Support/TestSupport.h"
+
+namespace strevio {
+namespace {
+
+using namespace std::chrono_literals;
+using Access = PartialMediaStreamBridgeTestAccess;
+using test::PipelineFixture;
+using test::serveMainQueueUntil;
+
+constexpr auto kDeadline = 90s;
+
+struct Tools {
+  platform::Url ffmpeg = platform::Url::fileURL("/");
+  platform::Url ffprobe = platform::Url::fileURL("/");
+};
+
+std::optional<Tools> findTools() {
+  const auto ffmpeg = test::findProgram("ffmpeg");
+  const auto ffprobe = test::findProgram("ffprobe");
+  if (!ffmpeg || !ffprobe) return std::nullopt;
+  return Tools{platform::Url::fileURL(*ffmpeg), platform::Url::fileURL(*ffprobe)};
+}
+
+#define TOOLS_OR_SKIP(variable)                                         \
+  const std::optional<Tools> variable##Optional = findTools();          \
+  if (!variable##Optional) GTEST_SKIP() << "ffmpeg or ffprobe missing"; \
+  const Tools variable = *variable##Optional
+
+// Sums the "#EXTINF:" durations of a playlist.
+double playlistSeconds(const std::string& playlist) {
+  double total = 0;
+  std::size_t at = 0;
+  while ((at = playlist.find("#EXTINF:", at)) != std::string::npos) {
+    at += 8;
+    total += std::strtod(playlist.c_str() + at, nullptr);
+  }
+  return total;
+}
+
+// Plays the served stream with ffmpeg, to its end or, for an unfinished playlist that a player would
+// keep reloading, for the given seconds; true when it decodes without an error.
+bool playsThrough(const std::string& url, bool unfinished, double seconds = 0) {
+  const std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
+  const std::optional<std::string> timeout = test::findProgram("timeout");
+  if (!ffmpeg || !timeout) return false;
+  std::vector<std::string> arguments = {"30", *ffmpeg, "-v", "error", "-nostdin"};
+  if (unfinished) arguments.insert(arguments.end(), {"-live_start_index", "0"});
+  arguments.insert(arguments.end(), {"-i", url});
+  if (unfinished) arguments.insert(arguments.end(), {"-t", std::to_string(seconds)});
+  arguments.insert(arguments.end(), {"-f", "null", "-"});
+  const test::ProcessOutput output = test::runProgram(*timeout, arguments);
+  return output.exitCode == 0;
+}
+
+std::string makeMedia(const PipelineFixture& fixture, const std::string& name, const std::vector<std::string>& args) {
+  const std::string path = fixture.home().root().path() + "/media/" + name;
+  std::filesystem::create_directories(fixture.home().root().path() + "/media");
+  std::vector<std::string> all = args;
+  all.push_back(path);
+  return test::runFFmpeg(all) ? path : std::string();
+}
+
+// The bridge's own intervals and limits, with the fixture's logger.
+void useRealIntervals(PipelineFixture& fixture) {
+  PartialMediaStreamBridge::Options real;
+  real.logger = fixture.options.logger;
+  fixture.options = real;
+}
+
+bool isTerminal(const PartialBridgeState& state) { return test::isCompleted(state) || test::isFailed(state); }
+
+TEST(PartialMediaStreamBridgeEndToEnd, AnH264MatroskaFilePlaysThroughTheCopyRungAndCompletes) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  useRealIntervals(fixture);
+  const std::string path =
+      makeMedia(fixture, "film.mkv",
+                {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+                 "sine=frequency=440:duration=6", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-shortest"});
+  ASSERT_FALSE(path.empty());
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
+  ASSERT_TRUE(test::isCompleted(bridge->state())) << fixture.failures.size();
+
+  // preparing (probe), preparing (copy rung), streaming..., completed.
+  ASSERT_GE(fixture.states.size(), 5u);
+  EXPECT_EQ(fixture.states[0], PartialBridgeState::idle());
+  EXPECT_EQ(fixture.stageTexts(), (std::vector<std::string>{"Probing media streams for instant playback\u2026",
+                                                            "Preparing zero-reencode live stream segments (COPY "
+                                                            "\u00B7 TS)\u2026"}));
+  EXPECT_EQ(fixture.progressFractions(), (std::vector<double>{0.18, 0.45}));
+  for (std::size_t index = 3; index + 1 < fixture.states.size(); ++index) {
+    EXPECT_TRUE(test::isStreaming(fixture.states[index])) << index;
+  }
+  ASSERT_EQ(fixture.readyURLs.size(), 1u);
+  EXPECT_EQ(fixture.events.front(), "ready") << "onReadyToPlay comes before any status update";
+  ASSERT_TRUE(fixture.readyProbes[0].has_value());
+  EXPECT_EQ(fixture.readyProbes[0]->videoCodec, std::optional<std::string>("h264"));
+  EXPECT_EQ(fixture.logLines("PartialMediaStreamBridge ready in "), 1);
+  EXPECT_EQ(fixture.logLines("(COPY \u00B7 TS, partial=false)"), 1);
+
+  Access::drainServerQueue(*bridge);
+  const std::string url = fixture.readyURLs[0].absoluteString();
+  const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs[0].path());
+  EXPECT_NE(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  const std::optional<double> duration = test::ffprobeDuration(path);
+  ASSERT_TRUE(duration.has_value());
+  EXPECT_NEAR(playlistSeconds(playlist), *duration, 2.0) << playlist;
+  EXPECT_TRUE(playsThrough(url, false));
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AnMPEG4Part2SourceFallsFromTheHardwareRungToSoftwareInANewFolder) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  const std::string path =
+      makeMedia(fixture, "old.avi",
+                {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-c:v", "mpeg4", "-g", "25"});
+  ASSERT_FALSE(path.empty());
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  std::vector<std::string> roots;
+  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  // Checked between the pieces of main-queue work, so each attempt's folder is seen while it is active.
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        const auto& root = Access::activeRootDir(*bridge);
+        if (root && (roots.empty() || roots.back() != root->path())) roots.push_back(root->path());
+        return isTerminal(bridge->state());
+      },
+      kDeadline));
+  ASSERT_TRUE(test::isCompleted(bridge->state()));
+  const std::vector<std::string> stages = fixture.stageTexts();
+  ASSERT_EQ(stages.size(), 3u);
+  EXPECT_EQ(stages[1], "Starting hardware live bridge (HW \u00B7 H.264)\u2026");
+  EXPECT_EQ(stages[2], "Switching to fault-tolerant profile (SW \u00B7 H.264)\u2026");
+  EXPECT_EQ(bridge->state().liveStatus()->profile, BridgeEncodingProfile::transcodeSoftwareX264MPEGTS);
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_NE(roots[0], roots[1]);
+  EXPECT_FALSE(std::filesystem::exists(roots[0])) << "the failed rung's folder is gone";
+  EXPECT_TRUE(std::filesystem::exists(roots[1]));
+  EXPECT_EQ(fixture.readyURLs.size(), 1u);
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AnAudioOnlySourceStreamsThroughTheAACRung) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  const std::string path = makeMedia(fixture, "song.mka", {"-f", "lavfi", "-i", "sine=duration=4", "-c:a", "flac"});
+  ASSERT_FALSE(path.empty());
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
+  ASSERT_TRUE(test::isCompleted(bridge->state()));
+  EXPECT_EQ(fixture.stageTexts().back(), "Starting hardware live bridge (AUDIO \u00B7 AAC)\u2026");
+  EXPECT_EQ(bridge->state().liveStatus()->profile, BridgeEncodingProfile::audioOnlyAAC);
+  Access::drainServerQueue(*bridge);
+  EXPECT_TRUE(playsThrough(fixture.readyURLs.at(0).absoluteString(), false));
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, ATextFileNamedMKVFailsEveryRungOnceAndLeavesNoFolder) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(fixture.sourceFile("notes.mkv", "These are plain notes, not a film.\n"),
+                PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
+  ASSERT_TRUE(test::isFailed(bridge->state()));
+  EXPECT_EQ(fixture.failures.size(), 1u);
+  EXPECT_EQ(fixture.stageTexts().size(), 4u) << "the probe's text and three rungs";
+  EXPECT_TRUE(fixture.readyURLs.empty());
+  EXPECT_TRUE(serveMainQueueUntil([&] { return fixture.temporaryRootIsEmpty(); }, 10s));
+  EXPECT_EQ(fixture.logLines("PartialMediaStreamBridge failed ("), 1);
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndCompletesWhenRenamed) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  // The watcher stays asleep: the test makes each attempt as the watcher would, in a known order.
+  useRealIntervals(fixture);
+  fixture.options.growthWatchIntervalSeconds = 100000;
+  const std::string full =
+      makeMedia(fixture, "whole.mkv",
+                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-vf", "noise=alls=30:allf=t", "-c:v",
+                 "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+  ASSERT_FALSE(full.empty());
+  const int64_t size = static_cast<int64_t>(std::filesystem::file_size(full));
+  ASSERT_GT(size, 1'500'000) << "enough for two growth steps";
+  const std::string part = fixture.home().root().path() + "/media/film.mkv.part";
+  const auto writeUpTo = [&](int64_t bytes) {
+    // What the download has received so far: the first bytes with head, later ones appended with dd.
+    const int64_t have = std::filesystem::exists(part) ? static_cast<int64_t>(std::filesystem::file_size(part)) : 0;
+    const std::string command =
+        have == 0 ? "head -c " + std::to_string(bytes) + " '" + full + "' > '" + part + "'"
+                  : "dd if='" + full + "' of='" + part +
+                        "' bs=65536 iflag=skip_bytes,count_bytes oflag=seek_bytes conv=notrunc status=none skip=" +
+                        std::to_string(have) + " seek=" + std::to_string(have) + " count=" + std::to_string(bytes - have);
+    return test::runProgram("/bin/sh", {"-c", command}).exitCode == 0 &&
+           static_cast<int64_t>(std::filesystem::file_size(part)) == bytes;
+  };
+  ASSERT_TRUE(writeUpTo(size * 2 / 5));
+
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(part), PartialMediaBridgeReason::incompleteDownloadExtension, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        return isTerminal(bridge->state()) ||
+               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isWatchingForGrowth);
+      },
+      kDeadline));
+  ASSERT_TRUE(test::isStreaming(bridge->state()));
+  const double firstPass = Access::bufferedDuration(*bridge);
+  EXPECT_GT(firstPass, 0);
+
+  const auto attempt = [&](bool forceScan) {
+    std::optional<PartialGrowthRefreshOutcome> outcome;
+    auto task = [&]() -> asio::awaitable<void> { outcome = co_await Access::attemptContinuation(*bridge, forceScan); };
+    platform::MainQueue::runUntilComplete(task());
+    return *outcome;
+  };
+
+  // A trickle below 256 KiB.
+  ASSERT_TRUE(writeUpTo(size * 2 / 5 + 1000));
+  const PartialGrowthRefreshOutcome trickle = attempt(false);
+  EXPECT_EQ(trickle.kind, PartialGrowthRefreshOutcome::Kind::unchanged);
+  EXPECT_EQ(trickle.headline.rfind("No new downloaded bytes yet (", 0), 0u) << trickle.headline;
+
+  ASSERT_TRUE(writeUpTo(size * 4 / 5));
+  const PartialGrowthRefreshOutcome grown = attempt(false);
+  EXPECT_EQ(grown.kind, PartialGrowthRefreshOutcome::Kind::extended) << grown.headline;
+  EXPECT_GT(Access::bufferedDuration(*bridge), firstPass);
+  Access::drainServerQueue(*bridge);
+  const uint16_t port = Access::server(*bridge).boundPort();
+  const std::string extended = test::httpGetBody(port, fixture.readyURLs.at(0).path());
+  EXPECT_NE(extended.find("#EXT-X-DISCONTINUITY"), std::string::npos) << extended;
+  EXPECT_EQ(extended.find("#EXT-X-ENDLIST"), std::string::npos);
+  // Across the discontinuity into the second pass.
+  EXPECT_TRUE(playsThrough(fixture.readyURLs.at(0).absoluteString(), true, firstPass + 1.0));
+
+  // The download finishes and takes its final name.
+  ASSERT_TRUE(writeUpTo(size));
+  std::filesystem::rename(part, fixture.home().root().path() + "/media/film.mkv");
+  const PartialGrowthRefreshOutcome finished = attempt(false);
+  EXPECT_EQ(finished.kind, PartialGrowthRefreshOutcome::Kind::completedRename) << finished.headline;
+  EXPECT_EQ(finished.headline, "Download finished \u2014 full media ready (" +
+                                   StrevioTimeFormatter::formatClock(Access::bufferedDuration(*bridge)) + ")");
+  EXPECT_TRUE(test::isCompleted(bridge->state()));
+  EXPECT_EQ(fixture.logLines("Followed completed download rename: film.mkv"), 1);
+  Access::drainServerQueue(*bridge);
+  const std::string closed = test::httpGetBody(port, fixture.readyURLs.at(0).path());
+  EXPECT_NE(closed.find("#EXT-X-ENDLIST"), std::string::npos) << closed;
+  EXPECT_NEAR(playlistSeconds(closed), 12.0, 4.0) << closed;
+  EXPECT_TRUE(playsThrough(fixture.readyURLs.at(0).absoluteString(), false));
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, StopSessionWhilePollingLeavesNoChildNoFolderAndPublishesNothing) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  useRealIntervals(fixture);
+  // A transcode of a long source: ffmpeg is still busy when the first segments are ready.
+  const std::string path =
+      makeMedia(fixture, "long.avi",
+                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=60", "-c:v", "mpeg4", "-q:v", "10",
+                 "-g", "25"});
+  ASSERT_FALSE(path.empty());
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        return isTerminal(bridge->state()) ||
+               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isActivelyFeeding);
+      },
+      kDeadline));
+  ASSERT_TRUE(test::isStreaming(bridge->state()));
+  ASSERT_TRUE(Access::hasActiveProcess(*bridge));
+  const pid_t pid = Access::activeProcess(*bridge)->processIdentifier();
+  const std::string root = Access::activeRootDir(*bridge)->path();
+  ASSERT_TRUE(test::processExists(pid));
+  bridge->stopSession();
+  const std::size_t published = fixture.states.size();
+  const std::size_t events = fixture.events.size();
+  EXPECT_TRUE(test::waitForProcessGone(pid, 15s)) << "no ffmpeg child is left";
+  EXPECT_TRUE(serveMainQueueUntil([&] { return !std::filesystem::exists(root); }, 15s));
+  serveMainQueueUntil([] { return false; }, 1s);
+  EXPECT_EQ(fixture.states.size(), published);
+  EXPECT_EQ(fixture.events.size(), events);
+  EXPECT_EQ(bridge->state(), PartialBridgeState::idle());
+}
+
+}  // namespace
+}  // namespace strevio
