@@ -27,6 +27,7 @@
 #include "StrevioCore/Engine/PartialMediaDiagnosticCode.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
 #include "TarnKit/Localization/TarnLanguage.h"
+#include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
@@ -103,34 +104,6 @@ class BridgeFixture {
 void writeFile(const std::string& path, std::string_view bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   platform::FileIO::writeFileAtomically(path, bytes);
-}
-
-bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
-
-// The status line of a GET on the loopback server, "" when there is no answer.
-std::string statusLine(uint16_t port, const std::string& path) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  timeval timeout{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string response;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-      char buffer[4096];
-      for (int reads = 0; reads < 64; ++reads) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        response.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  ::close(fd);
-  return response.substr(0, response.find("\r\n"));
 }
 
 PartialMediaPreflightReport preflightReport(const platform::Url& url, bool growing) {
@@ -296,11 +269,11 @@ TEST(PartialMediaStreamBridge, StartWhileStreamingEndsTheOldPassFolderAndServerS
   bridge->start(source, PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
   const Access::StreamingSession old = Access::beginStreaming(*bridge, *bridge->ffmpegURL(), {});
   const pid_t oldPid = old.process->processIdentifier();
-  ASSERT_TRUE(processExists(oldPid));
+  ASSERT_TRUE(test::processExists(oldPid));
   ASSERT_EQ(fixture.readyURLs.size(), 1u);
   const uint16_t port = Access::server(*bridge).boundPort();
   const std::string playlistPath = old.playlistURL.path();
-  ASSERT_EQ(statusLine(port, playlistPath), "HTTP/1.1 200 OK");
+  ASSERT_EQ(test::httpStatusLine(port, playlistPath), "HTTP/1.1 200 OK");
 
   // A late result of the old session, on its way while the new one starts.
   const platform::Url slowProbe =
@@ -320,11 +293,11 @@ TEST(PartialMediaStreamBridge, StartWhileStreamingEndsTheOldPassFolderAndServerS
   EXPECT_TRUE(old.process->isTerminated());
 
   EXPECT_TRUE(old.process->waitForExit(10)) << "the old pass ends";
-  EXPECT_FALSE(processExists(oldPid));
+  EXPECT_FALSE(test::processExists(oldPid));
   EXPECT_TRUE(serveMainQueueUntil([&] { return !std::filesystem::exists(old.rootDir.path()); }, 10s))
       << "the old folder is deleted in the background";
   Access::drainServerQueue(*bridge);
-  EXPECT_EQ(statusLine(port, playlistPath), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(test::httpStatusLine(port, playlistPath), "HTTP/1.1 404 Not Found");
   // Long enough for the old extraction to finish and try to deliver.
   serveMainQueueUntil([] { return false; }, 800ms);
   EXPECT_TRUE(fixture.subtitleDeliveries.empty());
@@ -352,7 +325,7 @@ TEST(PartialMediaStreamBridge, TearDownStopsTheServerAndALaterStartStillWorks) {
   bridge->start(fixture.sourceFile("again.mkv"), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
   const Access::StreamingSession again = Access::beginStreaming(*bridge, *bridge->ffmpegURL(), {});
   EXPECT_NE(Access::server(*bridge).boundPort(), 0);
-  EXPECT_EQ(statusLine(Access::server(*bridge).boundPort(), again.playlistURL.path()), "HTTP/1.1 200 OK");
+  EXPECT_EQ(test::httpStatusLine(Access::server(*bridge).boundPort(), again.playlistURL.path()), "HTTP/1.1 200 OK");
   bridge->stopSession();
 }
 
@@ -363,14 +336,14 @@ TEST(PartialMediaStreamBridge, DestroyingTheBridgeEndsItsPassAndFolder) {
   const Access::StreamingSession session = Access::beginStreaming(*bridge, *bridge->ffmpegURL(), {});
   writeFile(session.rootDir.path() + "/p0/segment0.ts", "segment");
   const pid_t pid = session.process->processIdentifier();
-  ASSERT_TRUE(processExists(pid));
+  ASSERT_TRUE(test::processExists(pid));
   fixture.states.clear();
 
   bridge.reset();  // no tearDown
   EXPECT_FALSE(std::filesystem::exists(session.rootDir.path())) << "the folder goes before the bridge is gone";
   EXPECT_TRUE(session.process->isTerminated());
   EXPECT_TRUE(session.process->waitForExit(10));
-  EXPECT_FALSE(processExists(pid));
+  EXPECT_FALSE(test::processExists(pid));
   serveMainQueueUntil([] { return false; }, 50ms);
   EXPECT_TRUE(fixture.states.empty()) << "a bridge being destroyed publishes nothing";
 }
@@ -397,11 +370,11 @@ TEST(PartialMediaStreamBridge, CleanupFailedAttemptOfAnotherSessionLeavesTheActi
   writeFile(failedDir.path() + "/p0/stream.m3u8", "#EXTM3U\n");
   const platform::Url failedURL = Access::server(*bridge).registerSession(failedID, failedDir, false);
   const uint16_t port = Access::server(*bridge).boundPort();
-  ASSERT_EQ(statusLine(port, failedURL.path()), "HTTP/1.1 200 OK");
+  ASSERT_EQ(test::httpStatusLine(port, failedURL.path()), "HTTP/1.1 200 OK");
   const std::size_t statesBefore = fixture.states.size();
 
   platform::MainQueue::runUntilComplete(Access::cleanupFailedAttempt(*bridge, failedID, failedDir));
-  EXPECT_EQ(statusLine(port, failedURL.path()), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(test::httpStatusLine(port, failedURL.path()), "HTTP/1.1 404 Not Found");
   EXPECT_FALSE(std::filesystem::exists(failedDir.path()));
   EXPECT_EQ(Access::activeSessionID(*bridge), active.sessionID);
   EXPECT_EQ(Access::activeRootDir(*bridge), active.rootDir);
