@@ -21,9 +21,11 @@ class TimerThread {
   }
   asio::io_context& context() { return context_; }
 
+  // Never destroyed: a tool run on a worker thread may still cancel its limit while the process exits,
+  // after static destructors have run, and must find the timer's queue alive.
   static TimerThread& shared() {
-    static TimerThread timers;
-    return timers;
+    static TimerThread* const timers = new TimerThread();
+    return *timers;
   }
 
  private:
