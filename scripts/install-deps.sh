@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev libfmt-dev libicu-dev libplist-dev liburiparser-dev libasio-dev libssl-dev
   libcurl4-openssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  libmpv-dev libgif-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   hyperfine mediainfo strace time ccache man-db
 )
 
