@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libmpv-dev libgif-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
-  libpocketsphinx-dev pocketsphinx-en-us espeak-ng
+  libpocketsphinx-dev pocketsphinx-en-us espeak-ng libtiff-dev libpng-dev
   hyperfine mediainfo strace time ccache man-db
 )
 
