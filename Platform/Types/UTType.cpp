@@ -182,6 +182,32 @@ std::optional<std::string> UTType::preferredFilenameExtension() const {
   return entry->extensions.front();
 }
 
+std::vector<std::string> UTType::filenameExtensions(std::string_view identifier) {
+  if (const DeclaredEntry* entry = findDeclared(identifier)) return entry->extensions;
+  constexpr std::string_view prefix = "dyn.ext.";
+  if (identifier.substr(0, prefix.size()) != prefix || identifier.size() == prefix.size()) return {};
+  // Undoes dynamicIdentifier: "-" and two hexadecimal digits stand for one byte.
+  std::string extension;
+  for (std::size_t i = prefix.size(); i < identifier.size(); ++i) {
+    const char c = identifier[i];
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      extension.push_back(c);
+      continue;
+    }
+    if (c != '-' || i + 2 >= identifier.size()) return {};
+    int value = 0;
+    for (std::size_t k = i + 1; k <= i + 2; ++k) {
+      const char h = identifier[k];
+      int digit = (h >= '0' && h <= '9') ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10 : -1;
+      if (digit < 0) return {};
+      value = value * 16 + digit;
+    }
+    extension.push_back(static_cast<char>(value));
+    i += 2;
+  }
+  return {extension};
+}
+
 #define STREVIO_FIXED_TYPE(name, identifier)             \
   const UTType& UTType::name() {                         \
     static const UTType type = declaredType(identifier); \

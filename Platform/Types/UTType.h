@@ -29,6 +29,10 @@ class UTType {
   bool conforms(const UTType& other) const;
   // The first extension the table lists for a declared type; the extension of a dynamic type.
   std::optional<std::string> preferredFilenameExtension() const;
+  // Every extension the table lists for a declared identifier (preferred first), or the extension a
+  // dynamic identifier was made for; empty for anything else. Desktops that key their associations by
+  // file type find the type's files through these.
+  static std::vector<std::string> filenameExtensions(std::string_view identifier);
 
   static const UTType& item();
   static const UTType& content();

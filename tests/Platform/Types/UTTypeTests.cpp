@@ -68,5 +68,26 @@ TEST(UTType, Conformance) {
   EXPECT_FALSE(UTType::data().conforms(UTType::content()));
 }
 
+TEST(UTType, FilenameExtensionsOfIdentifiers) {
+  struct Case {
+    std::string identifier;
+    std::vector<std::string> expected;
+  };
+  const std::string dynamicOfOddExtension = UTType::fromFilenameExtension("a/b.C")->identifier();
+  const Case cases[] = {
+      {"public.mpeg", {"mpg", "mpeg", "mpe"}},
+      {"PUBLIC.MPEG-4", {"mp4", "mpeg4"}},
+      {"public.movie", {}},
+      {UTType::fromFilenameExtension("zzqq")->identifier(), {"zzqq"}},
+      {dynamicOfOddExtension, {"a/b.c"}},
+      {"dyn.ext.", {}},
+      {"dyn.ext.a-2", {}},
+      {"dyn.ext.a-zz", {}},
+      {"dyn.ext.A", {}},
+      {"com.example.unknown", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UTType::filenameExtensions(c.identifier), c.expected) << c.identifier;
+}
+
 }  // namespace
 }  // namespace platform
