@@ -1,7 +1,6 @@
 #include "Platform/Defaults/UserDefaults.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Files/FileIO.h"
+#include "Platform/Files/FileLock.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Numbers/NumberText.h"
 #include "Platform/Text/AsciiText.h"
@@ -91,37 +91,6 @@ PlistDictionary readDictionary(const std::string& path) {
   if (const auto* dictionary = value->get<PlistDictionary>()) return *dictionary;
   return {};
 }
-
-// An exclusive flock on a lock file, held for the lifetime of the object.
-class FileLock {
- public:
-  explicit FileLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      const int error = errno;
-      throw FileError(fmt::format("The file '{}' couldn't be opened: {}", FilePaths::lastComponent(path),
-                                  FileIO::describeError(error)),
-                      path, error);
-    }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd_);
-      throw FileError(fmt::format("The file '{}' couldn't be locked: {}", FilePaths::lastComponent(path),
-                                  FileIO::describeError(error)),
-                      path, error);
-    }
-  }
-  ~FileLock() {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 class FileUserDefaults final : public UserDefaults {
  public:

@@ -9,6 +9,7 @@
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Bundle/PropertyList.h"
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 
@@ -46,41 +47,6 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 // folder, or holds control characters, is no file type.
 bool isUsableExtension(std::string_view extension) {
   return !extension.empty() && extension.find('/') == std::string_view::npos && !hasControlCharacters(extension);
-}
-
-// A string value of an entry: the backslash is the one character the format escapes.
-std::string escapedEntryString(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else
-      out.push_back(c);
-  }
-  return out;
-}
-
-// One quoted argument of an Exec value. The quoting rule escapes '"', '`', '$' and '\' with a
-// backslash, and the string rule then doubles every backslash.
-std::string quotedExecArgument(std::string_view argument) {
-  std::string out = "\"";
-  for (char c : argument) {
-    switch (c) {
-      case '\\':
-        out += "\\\\\\\\";
-        break;
-      case '"':
-      case '`':
-      case '$':
-        out += "\\\\";
-        out.push_back(c);
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  out.push_back('"');
-  return out;
 }
 
 // The bundle's executable as its Info.plist names it, kept inside Contents/MacOS.
@@ -166,36 +132,8 @@ std::vector<std::string> GioDefaultApplicationRegistry::mimeTypes(const std::str
   return out;
 }
 
-std::optional<std::string> GioDefaultApplicationRegistry::desktopEntryText(const std::string& name,
-                                                                           const std::string& executablePath) {
-  if (hasControlCharacters(name) || hasControlCharacters(executablePath)) return std::nullopt;
-  // A "%" starts a field code; written as "%%" it would name a program that GIO then does not find.
-  if (executablePath.find('%') != std::string::npos) return std::nullopt;
-  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) ||
-      !g_utf8_validate(executablePath.data(), static_cast<gssize>(executablePath.size()), nullptr)) {
-    return std::nullopt;
-  }
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=" +
-         escapedEntryString(name) +
-         "\n"
-         "Exec=" +
-         quotedExecArgument(executablePath) +
-         " %F\n"
-         "Terminal=false\n";
-}
-
-bool GioDefaultApplicationRegistry::isUsableIdentifier(const std::string& identifier) {
-  if (identifier.empty() || identifier.front() == '.' || identifier.front() == '-') return false;
-  return std::all_of(identifier.begin(), identifier.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
-  });
-}
-
 std::optional<std::string> GioDefaultApplicationRegistry::desktopEntryPath(const std::string& identifier) const {
-  if (!isUsableIdentifier(identifier)) return std::nullopt;
+  if (!DesktopEntry::isUsableIdentifier(identifier)) return std::nullopt;
   const std::string own = FilePaths::appending(FilePaths::appending(FilePaths::dataHome(), "applications"),
                                                identifier + std::string(entrySuffix));
   if (fileExists(own)) return own;
@@ -237,9 +175,9 @@ std::optional<std::string> GioDefaultApplicationRegistry::defaultRoleHandler(con
 
 void GioDefaultApplicationRegistry::registerApplication(const std::string& bundlePath,
                                                         const std::string& bundleIdentifier) {
-  if (!isUsableIdentifier(bundleIdentifier)) return;
+  if (!DesktopEntry::isUsableIdentifier(bundleIdentifier)) return;
   const std::string name = FilePaths::deletingExtension(FilePaths::lastComponent(bundlePath));
-  auto text = desktopEntryText(name.empty() ? "Strevio" : name, bundleExecutablePath(bundlePath));
+  auto text = DesktopEntry::text(name.empty() ? "Strevio" : name, bundleExecutablePath(bundlePath), true);
   if (!text) return;
   const std::string folder = FilePaths::appending(FilePaths::dataHome(), "applications");
   const std::string path = FilePaths::appending(folder, bundleIdentifier + std::string(entrySuffix));

@@ -28,11 +28,6 @@ class GioDefaultApplicationRegistry final : public DefaultApplicationRegistry {
 
   // The MIME types of a type identifier, each once, in the order of its extensions.
   static std::vector<std::string> mimeTypes(const std::string& typeIdentifier);
-  // The desktop entry that runs the executable, as registration writes it; nullopt when a text cannot
-  // be written into an entry (control characters, ill-formed UTF-8, a "%" in the path).
-  static std::optional<std::string> desktopEntryText(const std::string& name, const std::string& executablePath);
-  // Letters, digits, ".", "-" and "_", not starting with "." or "-": what can name an entry file.
-  static bool isUsableIdentifier(const std::string& identifier);
 
  private:
   std::optional<std::string> desktopEntryPath(const std::string& identifier) const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Platform/Desktop/DesktopEntry.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "tests/Support/TestSupport.h"
@@ -53,10 +54,10 @@ TEST_F(GioDefaultApplicationRegistryTest, TypeIdentifiersMapToTheMIMETypesOfThei
 
 TEST_F(GioDefaultApplicationRegistryTest, IdentifiersThatCanNameAnEntryFile) {
   for (const char* good : {"com.veyra.strevio", "vlc", "org.gnome.Totem", "a_b-c"}) {
-    EXPECT_TRUE(GioDefaultApplicationRegistry::isUsableIdentifier(good)) << good;
+    EXPECT_TRUE(DesktopEntry::isUsableIdentifier(good)) << good;
   }
   for (const char* bad : {"", ".hidden", "-x", "../evil", "a/b", "a b", "a\nb", "ü"}) {
-    EXPECT_FALSE(GioDefaultApplicationRegistry::isUsableIdentifier(bad)) << bad;
+    EXPECT_FALSE(DesktopEntry::isUsableIdentifier(bad)) << bad;
   }
 }
 
@@ -73,7 +74,7 @@ TEST_F(GioDefaultApplicationRegistryTest, EntryExecRunsTheExactExecutablePath) {
     // The desktop refuses an entry whose program does not exist.
     const std::string path = home_->root().path() + name;
     makeExecutable(path);
-    auto text = GioDefaultApplicationRegistry::desktopEntryText("Strevio", path);
+    auto text = DesktopEntry::text("Strevio", path, true);
     ASSERT_TRUE(text) << path;
     const std::string file = FilePaths::appending(home_->root().path(), "entry" + std::to_string(index++) + ".desktop");
     FileIO::writeFileAtomically(file, *text);
@@ -91,11 +92,11 @@ TEST_F(GioDefaultApplicationRegistryTest, EntryExecRunsTheExactExecutablePath) {
     g_strfreev(argv);
     g_free(exec);
   }
-  EXPECT_FALSE(GioDefaultApplicationRegistry::desktopEntryText("Strevio", "/tmp/a\nExec=/bin/evil"));
+  EXPECT_FALSE(DesktopEntry::text("Strevio", "/tmp/a\nExec=/bin/evil", true));
   // A "%" would have to be written "%%", which the desktop does not undo before it looks for the program.
-  EXPECT_FALSE(GioDefaultApplicationRegistry::desktopEntryText("Strevio", "/tmp/100%/Strevio"));
-  EXPECT_FALSE(GioDefaultApplicationRegistry::desktopEntryText("Strev\rio", "/tmp/a"));
-  EXPECT_FALSE(GioDefaultApplicationRegistry::desktopEntryText("Strevio", std::string("/tmp/\xff")));
+  EXPECT_FALSE(DesktopEntry::text("Strevio", "/tmp/100%/Strevio", true));
+  EXPECT_FALSE(DesktopEntry::text("Strev\rio", "/tmp/a", true));
+  EXPECT_FALSE(DesktopEntry::text("Strevio", std::string("/tmp/\xff"), true));
 }
 
 TEST_F(GioDefaultApplicationRegistryTest, RegisteringWritesAnEntryThatBecomesTheDefault) {
