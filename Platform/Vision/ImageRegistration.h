@@ -1,0 +1,22 @@
+#pragma once
+// How far one picture's content is moved against another's, by phase correlation of their luminance
+// (FFTW): the peak of the normalised cross-power spectrum, refined to a fraction of a pixel. Both
+// pictures are padded to a common size; x grows to the right, y upwards (origin at the bottom left).
+#include <optional>
+
+#include "Platform/Foundation/Point.h"
+#include "Platform/Vision/RGBABitmap.h"
+
+namespace platform::ImageRegistration {
+
+struct Translation {
+  double dx = 0;
+  double dy = 0;
+};
+
+// The displacement of `to`'s content relative to `from`'s: a `to` that shows `from` moved 7 pixels to
+// the right and 3 down gives (7, -3). nullopt when a picture is empty or the pictures show nothing
+// to align (a flat picture).
+std::optional<Translation> translationalOffset(const RGBABitmap& from, const RGBABitmap& to);
+
+}  // namespace platform::ImageRegistration

@@ -1,0 +1,108 @@
+#include "Platform/Vision/TesseractTextRecognizer.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Platform/Text/AsciiText.h"
+
+namespace platform {
+namespace {
+
+struct LanguageName {
+  const char* code;
+  const char* tesseract;
+};
+
+// By the language subtag (lower case); scripts of Chinese first, since they need the script subtag.
+constexpr LanguageName languageNames[] = {
+    {"zh-hant", "chi_tra"}, {"zh-tw", "chi_tra"}, {"zh-hk", "chi_tra"}, {"zh-hans", "chi_sim"}, {"zh", "chi_sim"},
+    {"en", "eng"},          {"tr", "tur"},        {"de", "deu"},        {"fr", "fra"},          {"es", "spa"},
+    {"it", "ita"},          {"pt", "por"},        {"nl", "nld"},        {"ru", "rus"},          {"uk", "ukr"},
+    {"ja", "jpn"},          {"ko", "kor"},        {"ar", "ara"},        {"pl", "pol"},          {"sv", "swe"},
+};
+
+std::vector<std::string> installedLanguages() {
+  tesseract::TessBaseAPI probe;
+  if (probe.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return {};
+  std::vector<std::string> languages;
+  probe.GetAvailableLanguagesAsVector(&languages);
+  probe.End();
+  return languages;
+}
+
+std::string languageSpecification(const std::vector<std::string>& codes) {
+  static const std::vector<std::string> installed = installedLanguages();
+  std::vector<std::string> chosen;
+  for (const std::string& code : codes) {
+    auto name = TesseractTextRecognizer::tesseractLanguage(code);
+    if (!name || std::find(installed.begin(), installed.end(), *name) == installed.end()) continue;
+    if (std::find(chosen.begin(), chosen.end(), *name) == chosen.end()) chosen.push_back(*name);
+  }
+  if (chosen.empty()) return "eng";
+  std::string specification = chosen.front();
+  for (std::size_t i = 1; i < chosen.size(); ++i) specification += "+" + chosen[i];
+  return specification;
+}
+
+std::string trimmedLine(const char* text) {
+  std::string line = text ? text : "";
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::shared_ptr<TextRecognizer> TextRecognizer::system() { return std::make_shared<TesseractTextRecognizer>(); }
+
+std::optional<std::string> TesseractTextRecognizer::tesseractLanguage(const std::string& code) {
+  std::string lowered = AsciiText::lowercased(code);
+  std::replace(lowered.begin(), lowered.end(), '_', '-');
+  for (const LanguageName& name : languageNames) {
+    const std::string_view key = name.code;
+    if (lowered == key ||
+        (lowered.size() > key.size() && lowered.compare(0, key.size(), key) == 0 && lowered[key.size()] == '-')) {
+      return std::string(name.tesseract);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<RecognizedTextLine> TesseractTextRecognizer::recognize(const RGBABitmap& image,
+                                                                   const std::vector<std::string>& languages,
+                                                                   bool accurate, bool /*cpuOnly*/) {
+  if (image.isEmpty()) return {};
+  tesseract::TessBaseAPI api;
+  const std::string specification = languageSpecification(languages);
+  if (api.Init(nullptr, specification.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    throw TextRecognitionError("Text recognition could not start for the languages " + specification);
+  }
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  if (!accurate) api.SetVariable("tessedit_do_invert", "0");
+  api.SetImage(image.pixels.data(), image.width, image.height, 4, image.width * 4);
+  if (api.Recognize(nullptr) != 0) throw TextRecognitionError("Text recognition failed");
+
+  std::vector<RecognizedTextLine> lines;
+  std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
+  if (!iterator) return lines;
+  const double width = image.width;
+  const double height = image.height;
+  do {
+    if (iterator->Empty(tesseract::RIL_TEXTLINE)) continue;
+    std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_TEXTLINE));
+    std::string line = trimmedLine(text.get());
+    if (line.empty()) continue;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!iterator->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
+    const float confidence = std::clamp(iterator->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
+    lines.push_back({std::move(line),
+                     Rect{left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height},
+                     confidence});
+  } while (iterator->Next(tesseract::RIL_TEXTLINE));
+  api.End();
+  return lines;
+}
+
+}  // namespace platform

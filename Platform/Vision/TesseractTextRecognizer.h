@@ -1,0 +1,28 @@
+#pragma once
+// Recognition on Tesseract's line engine. Language codes map to Tesseract's names ("en" -> "eng",
+// "tr" -> "tur", "zh-Hant" -> "chi_tra"); codes without installed data are dropped, and none left
+// means English. Tesseract runs on the processor only, so cpuOnly changes nothing; the fast pass skips
+// the second look for light-on-dark text.
+#include <optional>
+#include <stdexcept>
+
+#include "Platform/Vision/TextRecognizer.h"
+
+namespace platform {
+
+class TextRecognitionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TesseractTextRecognizer final : public TextRecognizer {
+ public:
+  // Throws TextRecognitionError when Tesseract cannot start (no language data).
+  std::vector<RecognizedTextLine> recognize(const RGBABitmap& image, const std::vector<std::string>& languages,
+                                            bool accurate, bool cpuOnly) override;
+
+  // Tesseract's name for a language code, nullopt for a language it has no name for.
+  static std::optional<std::string> tesseractLanguage(const std::string& code);
+};
+
+}  // namespace platform
