@@ -10,6 +10,7 @@
 //
 // Tokens and sign-in codes travel only to https gateways or to http on a loopback host; they are
 // never logged.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,8 +23,12 @@
 #include "Platform/Net/HttpTransport.h"
 #include "Platform/Url/Url.h"
 #include "TarnKit/Cloud/TarnAppBudgetStatus.h"
+#include "TarnKit/Cloud/TarnBrowserOpener.h"
 #include "TarnKit/Cloud/TarnCreditAccountProfile.h"
+#include "TarnKit/Cloud/TarnDevicePollResult.h"
+#include "TarnKit/Cloud/TarnDeviceSignInStart.h"
 #include "TarnKit/Cloud/TarnGatewayAIModelsResponse.h"
+#include "TarnKit/Cloud/TarnLoopbackCancelSignal.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 
 namespace tarn {
@@ -36,6 +41,7 @@ class TarnCreditsAccountManager {
   static constexpr double budgetTimeoutSeconds = 15;
   static constexpr double modelsTimeoutSeconds = 12;
   static constexpr double logoutTimeoutSeconds = 8;
+  static constexpr double signInRequestTimeoutSeconds = 15;
 
   // The file locations are fixed here: accountDirectory (and the legacy folder) when given, else
   // $VEYRA_ACCOUNT_DIR, else (only when that is unset) $KESTROW_ACCOUNT_DIR, else
@@ -81,6 +87,31 @@ class TarnCreditsAccountManager {
   // Never throws.
   void signOut() noexcept;
 
+  // MARK: Sign-in. Each blocks its thread; a failed sign-in saves no token and leaves no socket open.
+
+  // Browser sign-in: a one-shot callback server on 127.0.0.1, the portal's connect page
+  // "<portal>/baglan" with the PKCE challenge (handed to onConnectURLReady, then opened when asked),
+  // then the code redeemed and the final page shown. Returns the token, already saved. Firing the
+  // signal ends the wait at once with signInCancelled. Throws TarnCreditsError and the redeem's
+  // transport errors.
+  std::string startOneClickSignIn(std::string_view portalBase, double timeoutSeconds, bool openBrowser,
+                                  bool syncSharedStore,
+                                  const std::function<void(const platform::Url&)>& onConnectURLReady = nullptr,
+                                  std::shared_ptr<TarnLoopbackCancelSignal> cancelSignal = nullptr);
+  // Exchanges a connect code and its PKCE verifier for a token, which it saves.
+  std::string redeemConnectCode(std::string_view code, std::string_view codeVerifier);
+  TarnDeviceSignInStart startDeviceSignIn(std::string_view clientName);
+  // An approved poll has saved its token.
+  TarnDevicePollResult pollDeviceSignIn(std::string_view deviceCode);
+
+  // How the connect page is opened; the desktop's opener unless replaced (tests).
+  void setBrowserOpener(TarnBrowserOpener opener);
+  // The connect page for a portal base, the loopback callback address and the PKCE values; none when
+  // the portal base does not make an address.
+  static std::optional<platform::Url> connectURL(std::string_view portalBase, std::string_view redirectURI,
+                                                 std::string_view challenge, std::string_view state,
+                                                 std::string_view client);
+
   // The override, $VEYRA_API_URL, then the defaults string: the first that is not blank, trimmed and
   // with "/" trimmed from both ends; else defaultGatewayURL(). Read afresh on every call.
   static std::string resolvedGatewayURL(const std::optional<std::string>& override);
@@ -110,6 +141,7 @@ class TarnCreditsAccountManager {
   static bool keepAside(const std::string& path);
   static std::optional<std::string> tokenFrom(const LoadedMap& loaded, const std::string& key);
 
+  platform::HttpResponse sendSignInRequest(std::string_view path, const nlohmann::json& body);
   std::string chooseToken(const std::optional<std::string>& tokenOverride);
   platform::HttpResponse sendAuthorized(std::string_view method, std::string_view path, const std::string& token,
                                         std::optional<std::string> jsonBody, double timeoutSeconds);
@@ -119,6 +151,8 @@ class TarnCreditsAccountManager {
   std::optional<std::string> gatewayURLOverride_;
   std::shared_ptr<platform::HttpTransport> session_;
   std::mutex mapMutex_;
+  std::mutex openerMutex_;
+  TarnBrowserOpener browserOpener_;
 };
 
 }  // namespace tarn
