@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,9 @@
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/MainTask.h"
+#include "TarnKit/Cloud/TarnCreditsAccountStore.h"
 #include "TarnKit/Cloud/TarnCreditsDeployment.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Cloud/TarnFeedbackService.h"
@@ -369,6 +373,29 @@ void TarnCreditsAccountManager::signOut() noexcept {
 
 // MARK: - Sign-in
 
+namespace {
+
+asio::awaitable<void> refreshSharedStore(std::shared_ptr<std::promise<void>> done) {
+  try {
+    co_await TarnCreditsAccountStore::shared().refresh();
+  } catch (...) {
+    // The store publishes its own failures; a cancelled refresh has nothing to report.
+  }
+  done->set_value();
+}
+
+// The shared store lives on the main queue: the refresh runs there while this thread waits for it,
+// bounded, since nothing guarantees that the main queue is being served.
+void refreshSharedStoreAndWait() {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  platform::MainQueue::post([done] { platform::MainTask::spawn(refreshSharedStore(done)); });
+  if (platform::MainQueue::context().get_executor().running_in_this_thread()) return;
+  finished.wait_for(std::chrono::seconds(60));
+}
+
+}  // namespace
+
 void TarnCreditsAccountManager::setBrowserOpener(TarnBrowserOpener opener) {
   std::lock_guard lock(openerMutex_);
   browserOpener_ = std::move(opener);
@@ -451,7 +478,7 @@ std::string TarnCreditsAccountManager::startOneClickSignIn(
     throw;
   }
   TarnLoopbackHTTP::writeRawResponse(hit.clientFD, TarnLoopbackPages::successResponse(language));
-  (void)syncSharedStore;
+  if (syncSharedStore) refreshSharedStoreAndWait();
   TarnLoopbackHTTP::closeAfterAnswer(hit.clientFD);
   closeAll();
   return token;
