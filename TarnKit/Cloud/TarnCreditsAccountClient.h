@@ -26,7 +26,8 @@ class TarnCreditsAccountClient {
   virtual void saveToken(std::string_view token) = 0;
   virtual TarnCreditAccountProfile fetchProfile(const std::optional<std::string>& tokenOverride) = 0;
   virtual TarnGatewayAIModelsResponse fetchAvailableAIProviders(const std::optional<std::string>& tokenOverride) = 0;
-  virtual std::optional<TarnAppBudgetStatus> saveAppBudget(std::string_view app, std::optional<double> dailyLimitCredits,
+  virtual std::optional<TarnAppBudgetStatus> saveAppBudget(std::string_view app,
+                                                           std::optional<double> dailyLimitCredits,
                                                            std::optional<double> monthlyLimitCredits,
                                                            std::optional<double> lowBalanceThresholdCredits,
                                                            const std::optional<std::string>& tokenOverride) = 0;

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "Platform/Bundle/Bundle.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/MainTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
@@ -18,8 +20,6 @@
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
-#include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Concurrency/MainTask.h"
 #include "TarnKit/Cloud/TarnCreditsAccountStore.h"
 #include "TarnKit/Cloud/TarnCreditsDeployment.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"

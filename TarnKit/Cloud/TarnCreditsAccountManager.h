@@ -24,8 +24,8 @@
 #include "Platform/Url/Url.h"
 #include "TarnKit/Cloud/TarnAppBudgetStatus.h"
 #include "TarnKit/Cloud/TarnBrowserOpener.h"
-#include "TarnKit/Cloud/TarnCreditsAccountClient.h"
 #include "TarnKit/Cloud/TarnCreditAccountProfile.h"
+#include "TarnKit/Cloud/TarnCreditsAccountClient.h"
 #include "TarnKit/Cloud/TarnDevicePollResult.h"
 #include "TarnKit/Cloud/TarnDeviceSignInStart.h"
 #include "TarnKit/Cloud/TarnGatewayAIModelsResponse.h"
@@ -78,10 +78,10 @@ class TarnCreditsAccountManager : public TarnCreditsAccountClient {
   TarnCreditAccountProfile fetchProfile(const std::optional<std::string>& tokenOverride = std::nullopt) override;
   // Caps of 0 or less (or NaN) are sent as null; a threshold only when given. Nil when the answer
   // holds no budget that decodes.
-  std::optional<TarnAppBudgetStatus> saveAppBudget(std::string_view app, std::optional<double> dailyLimitCredits,
-                                                   std::optional<double> monthlyLimitCredits,
-                                                   std::optional<double> lowBalanceThresholdCredits,
-                                                   const std::optional<std::string>& tokenOverride = std::nullopt) override;
+  std::optional<TarnAppBudgetStatus> saveAppBudget(
+      std::string_view app, std::optional<double> dailyLimitCredits, std::optional<double> monthlyLimitCredits,
+      std::optional<double> lowBalanceThresholdCredits,
+      const std::optional<std::string>& tokenOverride = std::nullopt) override;
   void deleteAppBudget(std::string_view app, const std::optional<std::string>& tokenOverride = std::nullopt) override;
   TarnGatewayAIModelsResponse fetchAvailableAIProviders(
       const std::optional<std::string>& tokenOverride = std::nullopt) override;

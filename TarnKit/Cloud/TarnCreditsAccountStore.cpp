@@ -61,9 +61,7 @@ bool isCreditsError(const std::exception_ptr& error, TarnCreditsError::Kind kind
   }
 }
 
-std::string applicationName() {
-  return TarnFeedbackService::resolvedCurrentAppName(platform::Bundle::main(), "Veyra");
-}
+std::string applicationName() { return TarnFeedbackService::resolvedCurrentAppName(platform::Bundle::main(), "Veyra"); }
 
 bool reachesMark(std::optional<double> ratio, std::optional<double> limit, double spent) {
   if (ratio) return *ratio >= kMarkRatio;  // NaN never counts
@@ -75,18 +73,17 @@ asio::awaitable<void> timerSleep(double seconds) {
   if (!(seconds > 0)) co_return;
   // A gateway interval can be any number: the wait is held to a year before it becomes a duration.
   const double bounded = std::min(seconds, 86400.0 * 365);
-  asio::steady_timer timer(co_await asio::this_coro::executor,
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(bounded)));
+  asio::steady_timer timer(
+      co_await asio::this_coro::executor,
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounded)));
   co_await timer.async_wait(asio::use_awaitable);
 }
 
 }  // namespace
 
 TarnCreditsAccountStore& TarnCreditsAccountStore::shared() {
-  static const std::shared_ptr<TarnCreditsAccountStore> instance =
-      create(std::shared_ptr<TarnCreditsAccountClient>(&TarnCreditsAccountManager::shared(),
-                                                       [](TarnCreditsAccountClient*) {}));
+  static const std::shared_ptr<TarnCreditsAccountStore> instance = create(std::shared_ptr<TarnCreditsAccountClient>(
+      &TarnCreditsAccountManager::shared(), [](TarnCreditsAccountClient*) {}));
   return *instance;
 }
 
@@ -128,7 +125,9 @@ std::string TarnCreditsAccountStore::deviceDeniedText() {
 
 // MARK: - Derived values
 
-TarnDistributionChannel TarnCreditsAccountStore::distributionChannel() const { return TarnDistributionChannel::current(); }
+TarnDistributionChannel TarnCreditsAccountStore::distributionChannel() const {
+  return TarnDistributionChannel::current();
+}
 
 bool TarnCreditsAccountStore::allowsExternalPortalLinks() const {
   return !(distributionChannel() == TarnDistributionChannel::appStore);
@@ -318,10 +317,9 @@ asio::awaitable<bool> TarnCreditsAccountStore::saveAppBudget(std::optional<std::
                                                              std::optional<double> dailyLimitCredits,
                                                              std::optional<double> monthlyLimitCredits,
                                                              std::optional<double> lowBalanceThresholdCredits) {
-  auto change = [dailyLimitCredits, monthlyLimitCredits, lowBalanceThresholdCredits](
-                    TarnCreditsAccountClient& client, const std::string& name) {
-    (void)client.saveAppBudget(name, dailyLimitCredits, monthlyLimitCredits, lowBalanceThresholdCredits,
-                               std::nullopt);
+  auto change = [dailyLimitCredits, monthlyLimitCredits, lowBalanceThresholdCredits](TarnCreditsAccountClient& client,
+                                                                                     const std::string& name) {
+    (void)client.saveAppBudget(name, dailyLimitCredits, monthlyLimitCredits, lowBalanceThresholdCredits, std::nullopt);
   };
   co_return co_await changeBudget(std::move(change), std::move(app));
 }

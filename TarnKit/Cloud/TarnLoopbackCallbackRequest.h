@@ -21,7 +21,7 @@ class TarnLoopbackCallbackRequest {
     missingCode,         // the wait goes on
     declined,            // the portal reported an error; errorText holds it
     stateMismatch,
-    accepted,            // code holds the trimmed authorization code
+    accepted,  // code holds the trimmed authorization code
   };
 
   Action action = Action::closeWithoutAnswer;

@@ -141,8 +141,7 @@ std::variant<TarnLoopbackCallbackHit, TarnCreditsError> TarnLoopbackHTTP::blocki
     const nfds_t count = pipeFD >= 0 ? 2 : 1;
     const int ready = ::poll(entries, count, pollMilliseconds(left, 100, 60000));
     if (ready < 0) {
-      if (errno != EINTR)
-        return TarnCreditsError::signInFailed("Loopback poll error (" + std::to_string(errno) + ").");
+      if (errno != EINTR) return TarnCreditsError::signInFailed("Loopback poll error (" + std::to_string(errno) + ").");
     } else {
       if (cancelSignal.isCancelled() || (count == 2 && (entries[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0))
         return TarnCreditsError::signInCancelled();

@@ -21,11 +21,20 @@ std::string TarnLoopbackPages::htmlEscaped(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -62,24 +71,26 @@ std::string TarnLoopbackPages::noContentResponse() { return "HTTP/1.1 204 No Con
 
 std::string TarnLoopbackPages::successResponse(TarnLanguage language) {
   const std::string title = tarnText("✓ Veyra Account Connected", "✓ Veyra Hesabı Bağlandı", language);
-  const std::string body = tarnText(
-      "Your shared credits are ready across all Veyra apps. You can close this browser tab.",
-      "Ortak kredileriniz tüm Veyra uygulamalarında kullanıma hazır. Bu tarayıcı sekmesini kapatabilirsiniz.", language);
+  const std::string body =
+      tarnText("Your shared credits are ready across all Veyra apps. You can close this browser tab.",
+               "Ortak kredileriniz tüm Veyra uygulamalarında kullanıma hazır. Bu tarayıcı sekmesini kapatabilirsiniz.",
+               language);
   return response(200, "OK", document(title, body, kGreen));
 }
 
 std::string TarnLoopbackPages::redeemFailureResponse(TarnLanguage language) {
-  return badRequest(tarnText("Connection code expired or invalid", "Bağlantı kodu geçersiz veya süresi doldu", language),
-                    tarnText("Please return to your Veyra app and click Connect again.",
-                             "Lütfen Veyra uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın.", language),
-                    kRed);
+  return badRequest(
+      tarnText("Connection code expired or invalid", "Bağlantı kodu geçersiz veya süresi doldu", language),
+      tarnText("Please return to your Veyra app and click Connect again.",
+               "Lütfen Veyra uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın.", language),
+      kRed);
 }
 
 std::string TarnLoopbackPages::invalidRequestResponse(TarnLanguage language) {
-  return badRequest(tarnText("Invalid request", "Geçersiz istek", language),
-                    tarnText("You can close this tab and try again.", "Bu sekmeyi kapatıp yeniden deneyebilirsiniz.",
-                             language),
-                    kRed);
+  return badRequest(
+      tarnText("Invalid request", "Geçersiz istek", language),
+      tarnText("You can close this tab and try again.", "Bu sekmeyi kapatıp yeniden deneyebilirsiniz.", language),
+      kRed);
 }
 
 std::string TarnLoopbackPages::declinedResponse(TarnLanguage language, std::string_view errorText) {

@@ -32,8 +32,9 @@ bool fillFromKernel(unsigned char* bytes, std::size_t count) {
 
 std::string TarnPKCECrypto::base64URL(std::string_view bytes) {
   std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  const int length =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   encoded.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
   std::string out;
   out.reserve(encoded.size());

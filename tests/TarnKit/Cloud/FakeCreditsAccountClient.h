@@ -50,7 +50,7 @@ class FakeCreditsAccountClient : public TarnCreditsAccountClient {
   std::function<TarnCreditAccountProfile()> profile = [] { return TarnCreditAccountProfile(); };
   std::function<TarnGatewayAIModelsResponse()> providers = [] { return TarnGatewayAIModelsResponse(); };
   std::function<void(const std::string& call, const std::string& app)> budget = [](const std::string&,
-                                                                                  const std::string&) {};
+                                                                                   const std::string&) {};
   std::function<std::string(const std::string& portal, const Announce&, const Signal&)> browser =
       [](const std::string&, const Announce&, const Signal&) { return std::string("browser-token"); };
   std::function<TarnDeviceSignInStart()> deviceStart = [] { return TarnDeviceSignInStart(); };

@@ -61,8 +61,10 @@ TEST(TarnBrowserOpenerTests, TheDesktopOpenerReportsFailureWithoutAnOpener) {
   ::setenv("DISPLAY", ":99", 1);
   const bool opened = TarnBrowserOpener::openWithDesktop("https://portal.example/");
   if (path) ::setenv("PATH", path->c_str(), 1);
-  if (display) ::setenv("DISPLAY", display->c_str(), 1);
-  else ::unsetenv("DISPLAY");
+  if (display)
+    ::setenv("DISPLAY", display->c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
   EXPECT_FALSE(opened);
   // A target that the opener would read as an option is refused whatever is installed.
   EXPECT_FALSE(TarnBrowserOpener::openWithDesktop("--help"));

@@ -45,8 +45,8 @@ class TarnCreditsAccountManagerSignInTests : public testing::Test {
     platform::UserDefaults::replaceStandard(defaults_);
     defaults_->set(TarnLanguage::defaultsKey, std::string("en"));
     ::unsetenv("VEYRA_API_URL");
-    accounts_ = std::make_unique<TarnCreditsAccountManager>(home_.root().file("veyra"), std::nullopt,
-                                                            server_.baseURL());
+    accounts_ =
+        std::make_unique<TarnCreditsAccountManager>(home_.root().file("veyra"), std::nullopt, server_.baseURL());
     accounts_->setBrowserOpener(TarnBrowserOpener([this](const std::string& address) {
       std::lock_guard lock(mutex_);
       events_.push_back("open " + address);
@@ -202,7 +202,7 @@ TEST_F(TarnCreditsAccountManagerSignInTests, AnUnreachableGatewayDuringRedeemRet
       home_.root().file("veyra"), std::nullopt, "http://127.0.0.1:" + std::to_string(FakeHttpServer::closedPort()));
   Running running = start("https://portal.example", false);
   EXPECT_EQ(test::askServer(callbackPort(running.connect),
-                           test::getRequest("/?code=c&state=" + queryOf(running.connect).at("state"))),
+                            test::getRequest("/?code=c&state=" + queryOf(running.connect).at("state"))),
             TarnLoopbackPages::redeemFailureResponse(TarnLanguage::en));
   EXPECT_THROW(finish(running), platform::HttpTransportError);
 }
@@ -214,7 +214,7 @@ TEST_F(TarnCreditsAccountManagerSignInTests, CallbackFailuresEndTheSignInWithout
 
   Running declined = start();
   test::askServer(callbackPort(declined.connect),
-                 test::getRequest("/?error=access_denied&state=" + queryOf(declined.connect).at("state")));
+                  test::getRequest("/?error=access_denied&state=" + queryOf(declined.connect).at("state")));
   EXPECT_EQ(failureOf(declined), Kind::signInFailed);
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_FALSE(accounts_->savedToken());
@@ -314,8 +314,8 @@ TEST_F(TarnCreditsAccountManagerSignInTests, EveryDevicePollAnswer) {
 }
 
 TEST_F(TarnCreditsAccountManagerSignInTests, SignInRequestsGoOnlyToSecureGateways) {
-  accounts_ = std::make_unique<TarnCreditsAccountManager>(home_.root().file("veyra"), std::nullopt,
-                                                          "http://gateway.example");
+  accounts_ =
+      std::make_unique<TarnCreditsAccountManager>(home_.root().file("veyra"), std::nullopt, "http://gateway.example");
   const struct {
     const char* label;
     std::function<void()> call;

@@ -136,10 +136,10 @@ TEST_F(TarnCreditsAccountStoreEndToEndTests, ManualTokenExpiredSessionAndSignOut
   server_.script("POST", "/v1/logout", {204, "", {}});
   EXPECT_TRUE([&] {
     std::optional<bool> result;
-    platform::MainQueue::runUntilComplete([](std::shared_ptr<TarnCreditsAccountStore> store,
-                                             std::optional<bool>* out) -> asio::awaitable<void> {
-      *out = co_await store->saveManualToken(" pasted ");
-    }(store_, &result));
+    platform::MainQueue::runUntilComplete(
+        [](std::shared_ptr<TarnCreditsAccountStore> store, std::optional<bool>* out) -> asio::awaitable<void> {
+          *out = co_await store->saveManualToken(" pasted ");
+        }(store_, &result));
     return *result;
   }());
   EXPECT_EQ(manager_->savedToken(), "pasted");

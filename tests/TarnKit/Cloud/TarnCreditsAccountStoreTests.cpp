@@ -14,8 +14,8 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Text/UnicodeText.h"
-#include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
+#include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Cloud/TarnFeedbackService.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
@@ -158,8 +158,9 @@ TEST_F(TarnCreditsAccountStoreTests, AFreshStoreIsEmptyAndDisconnected) {
 
 TEST_F(TarnCreditsAccountStoreTests, ARefreshLoadsTheProfileAndProviders) {
   std::vector<bool> signedInSeen;
-  auto subscription = TarnCreditsAccountStore::subscribe(store_->isSignedIn(), std::function<void(const bool&)>(
-      [&](const bool& value) { signedInSeen.push_back(value); }));
+  auto subscription = TarnCreditsAccountStore::subscribe(
+      store_->isSignedIn(),
+      std::function<void(const bool&)>([&](const bool& value) { signedInSeen.push_back(value); }));
   client_->setToken("token");
   client_->profile = [] { return accountWith(5'000'000); };
   client_->providers = [] { return providersNamed({"openai", "claude"}); };
@@ -313,36 +314,63 @@ TEST_F(TarnCreditsAccountStoreTests, HealthRulesInOrder) {
   };
   const Row rows[] = {
       {"nothing available", [](auto& p) { p.availableMicros = 0; }, Health::critical},
-      {"exceeded", [&](auto& p) { p.currentAppBudget = budget(std::nullopt, 0); p.currentAppBudget->exceeded = true; },
+      {"exceeded",
+       [&](auto& p) {
+         p.currentAppBudget = budget(std::nullopt, 0);
+         p.currentAppBudget->exceeded = true;
+       },
        Health::critical},
       {"critical warning in capitals", [&](auto& p) { p.budgetWarnings = {{warning("CRITICAL")}}; }, Health::critical},
       {"exactly 0.8 of the daily limit", [&](auto& p) { p.currentAppBudget = budget(10, 8); }, Health::warning},
       {"just under", [&](auto& p) { p.currentAppBudget = budget(10, 7.99); }, Health::healthy},
       {"a daily limit of 0", [&](auto& p) { p.currentAppBudget = budget(0, 100); }, Health::healthy},
-      {"the reported ratio wins", [&](auto& p) { p.currentAppBudget = budget(10, 9); p.currentAppBudget->dailyRatio = 0.1; },
+      {"the reported ratio wins",
+       [&](auto& p) {
+         p.currentAppBudget = budget(10, 9);
+         p.currentAppBudget->dailyRatio = 0.1;
+       },
        Health::healthy},
       {"a NaN ratio never counts",
-       [&](auto& p) { p.currentAppBudget = budget(10, 9); p.currentAppBudget->dailyRatio = std::nan(""); },
+       [&](auto& p) {
+         p.currentAppBudget = budget(10, 9);
+         p.currentAppBudget->dailyRatio = std::nan("");
+       },
        Health::healthy},
-      {"monthly ratio", [&](auto& p) { p.currentAppBudget = budget(std::nullopt, 0); p.currentAppBudget->monthlyRatio = 0.9; },
+      {"monthly ratio",
+       [&](auto& p) {
+         p.currentAppBudget = budget(std::nullopt, 0);
+         p.currentAppBudget->monthlyRatio = 0.9;
+       },
        Health::warning},
-      {"monthly spent", [&](auto& p) {
+      {"monthly spent",
+       [&](auto& p) {
          p.currentAppBudget = budget(std::nullopt, 0);
          p.currentAppBudget->monthlyLimitCredits = 100;
          p.currentAppBudget->spentMonthCredits = 80;
-       }, Health::warning},
-      {"near limit", [&](auto& p) { p.currentAppBudget = budget(std::nullopt, 0); p.currentAppBudget->nearLimit = true; },
+       },
        Health::warning},
-      {"low balance with a budget", [&](auto& p) { p.currentAppBudget = budget(std::nullopt, 0); p.lowBalance = true; },
+      {"near limit",
+       [&](auto& p) {
+         p.currentAppBudget = budget(std::nullopt, 0);
+         p.currentAppBudget->nearLimit = true;
+       },
+       Health::warning},
+      {"low balance with a budget",
+       [&](auto& p) {
+         p.currentAppBudget = budget(std::nullopt, 0);
+         p.lowBalance = true;
+       },
        Health::warning},
       {"low balance alone", [](auto& p) { p.lowBalance = true; }, Health::warning},
       {"an ordinary warning", [&](auto& p) { p.budgetWarnings = {{warning("info")}}; }, Health::warning},
-      {"the budget found by name", [&](auto& p) {
+      {"the budget found by name",
+       [&](auto& p) {
          TarnAppBudgetStatus other = budget(std::nullopt, 0);
          other.app = platform::UnicodeText::uppercased(app);
          other.exceeded = true;
          p.appBudgets = {{other}};
-       }, Health::critical},
+       },
+       Health::critical},
       {"all well", [](auto&) {}, Health::healthy},
   };
   for (const auto& row : rows) {
@@ -407,10 +435,10 @@ TEST_F(TarnCreditsAccountStoreTests, BudgetChanges) {
   // A second change while one runs returns false and sends nothing.
   Gate& gate = gate_;
   client_->budget = [&gate](const std::string&, const std::string&) { gate.pass(); };
-  platform::MainTask saving = platform::MainTask::spawn([](std::shared_ptr<TarnCreditsAccountStore> store)
-                                                            -> asio::awaitable<void> {
-    (void)co_await store->saveAppBudget(std::string("A"), 1.0, std::nullopt, std::nullopt);
-  }(store_));
+  platform::MainTask saving =
+      platform::MainTask::spawn([](std::shared_ptr<TarnCreditsAccountStore> store) -> asio::awaitable<void> {
+        (void)co_await store->saveAppBudget(std::string("A"), 1.0, std::nullopt, std::nullopt);
+      }(store_));
   ASSERT_TRUE(settles([&] { return gate.waiting() == 1; }));
   EXPECT_TRUE(store_->isSavingBudget().value());
   EXPECT_FALSE(run(store_->deleteAppBudget(std::string("B"))));
@@ -528,7 +556,9 @@ TEST_F(TarnCreditsAccountStoreTests, AHugeIntervalIsHeldToTheTimeLeft) {
 
   // Also with the real timer: the wait is bounded before it becomes a duration, and cancelling ends it.
   auto realTimers = TarnCreditsAccountStore::create(client_);
-  client_->deviceStart = [] { return deviceStart(std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()); };
+  client_->deviceStart = [] {
+    return deviceStart(std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max());
+  };
   realTimers->startDeviceSignIn();
   ASSERT_TRUE(settles([&] { return realTimers->pendingDeviceSignIn().value().has_value(); }));
   realTimers->cancelPendingSignIn();

@@ -22,7 +22,8 @@ TEST(TarnLoopbackCallbackRequestTests, TheTargetIsTheSecondPieceOfTheFirstLine) 
       {"", std::nullopt},
       {"GET /\xff HTTP/1.1\r\n", std::nullopt},
   };
-  for (const auto& row : rows) EXPECT_EQ(TarnLoopbackCallbackRequest::requestTarget(row.bytes), row.target) << row.bytes;
+  for (const auto& row : rows)
+    EXPECT_EQ(TarnLoopbackCallbackRequest::requestTarget(row.bytes), row.target) << row.bytes;
   // Reading stops at a full buffer or at a UTF-8 line end.
   EXPECT_FALSE(TarnLoopbackCallbackRequest::isComplete("GET / HTTP/1.1"));
   EXPECT_TRUE(TarnLoopbackCallbackRequest::isComplete("GET / HTTP/1.1\r\n"));

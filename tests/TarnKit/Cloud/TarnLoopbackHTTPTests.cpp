@@ -98,7 +98,8 @@ TEST_F(TarnLoopbackHTTPTests, PagesThatLetTheWaitGoOn) {
   TarnLoopbackHTTP::Limits limits;
   limits.requestReadSeconds = 0.5;
   auto running = serve(20, limits);
-  EXPECT_EQ(askServer(listener_.port, getRequest("/?state=S")), TarnLoopbackPages::missingCodeResponse(TarnLanguage::en));
+  EXPECT_EQ(askServer(listener_.port, getRequest("/?state=S")),
+            TarnLoopbackPages::missingCodeResponse(TarnLanguage::en));
   EXPECT_EQ(askServer(listener_.port, getRequest("/%zz")), TarnLoopbackPages::invalidRequestResponse(TarnLanguage::en));
   // No target: closed without an answer.
   EXPECT_EQ(askServer(listener_.port, "NONSENSE\r\n\r\n"), "");
