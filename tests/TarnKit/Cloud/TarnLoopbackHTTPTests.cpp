@@ -200,6 +200,19 @@ TEST_F(TarnLoopbackHTTPTests, ASlowClientCannotHoldTheServer) {
   ::close(browser);
 }
 
+TEST_F(TarnLoopbackHTTPTests, ARequestLineBeyondTheBufferIsReadFromItsFirst8192Bytes) {
+  auto running = serve(20);
+  const std::string head = "GET /?state=S&code=";
+  const int browser = test::connectLoopback(listener_.port);
+  ASSERT_GE(browser, 0);
+  test::sendAll(browser, head + std::string(9000, 'k'));  // no line end at all
+  const Outcome outcome = wait(running);
+  ASSERT_TRUE(std::holds_alternative<TarnLoopbackCallbackHit>(outcome));
+  EXPECT_EQ(std::get<TarnLoopbackCallbackHit>(outcome).code, std::string(8192 - head.size(), 'k'));
+  ::close(std::get<TarnLoopbackCallbackHit>(outcome).clientFD);
+  ::close(browser);
+}
+
 TEST_F(TarnLoopbackHTTPTests, WritingToAClosedPeerRaisesNoSignal) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
