@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 
 #include <fmt/format.h>
 
 #include "Platform/Bundle/Bundle.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/MainTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
@@ -17,9 +20,13 @@
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
+#include "TarnKit/Cloud/TarnCreditsAccountStore.h"
 #include "TarnKit/Cloud/TarnCreditsDeployment.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Cloud/TarnFeedbackService.h"
+#include "TarnKit/Cloud/TarnLoopbackHTTP.h"
+#include "TarnKit/Cloud/TarnLoopbackPages.h"
+#include "TarnKit/Cloud/TarnPKCECrypto.h"
 #include "TarnKit/Utilities/TarnAppVersion.h"
 
 namespace tarn {
@@ -362,6 +369,200 @@ void TarnCreditsAccountManager::signOut() noexcept {
     clearLocalToken();
   } catch (...) {
   }
+}
+
+// MARK: - Sign-in
+
+namespace {
+
+asio::awaitable<void> refreshSharedStore(std::shared_ptr<std::promise<void>> done) {
+  try {
+    co_await TarnCreditsAccountStore::shared().refresh();
+  } catch (...) {
+    // The store publishes its own failures; a cancelled refresh has nothing to report.
+  }
+  done->set_value();
+}
+
+// The shared store lives on the main queue: the refresh runs there while this thread waits for it,
+// bounded, since nothing guarantees that the main queue is being served.
+void refreshSharedStoreAndWait() {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  platform::MainQueue::post([done] { platform::MainTask::spawn(refreshSharedStore(done)); });
+  if (platform::MainQueue::context().get_executor().running_in_this_thread()) return;
+  finished.wait_for(std::chrono::seconds(60));
+}
+
+}  // namespace
+
+void TarnCreditsAccountManager::setBrowserOpener(TarnBrowserOpener opener) {
+  std::lock_guard lock(openerMutex_);
+  browserOpener_ = std::move(opener);
+}
+
+std::optional<platform::Url> TarnCreditsAccountManager::connectURL(std::string_view portalBase,
+                                                                   std::string_view redirectURI,
+                                                                   std::string_view challenge, std::string_view state,
+                                                                   std::string_view client) {
+  const std::string page = std::string(trimmingSlashes(portalBase)) + "/baglan";
+  const auto base = platform::Url::parse(page);
+  if (!base || base->scheme().empty() || !base->host() || base->query() || base->fragment()) return std::nullopt;
+  // Query values are encoded as the query set allows, minus the separators "&" and "=" and "+" (which
+  // form-style readers take for a blank).
+  constexpr std::string_view allowed = "!$'()*,;:@/?";
+  auto item = [&](std::string_view name, std::string_view value) {
+    return std::string(name) + "=" + platform::Url::percentEncode(value, allowed);
+  };
+  const std::string query = item("redirect_uri", redirectURI) + "&" + item("code_challenge", challenge) + "&" +
+                            item("code_challenge_method", "S256") + "&" + item("state", state) + "&" +
+                            item("client", client);
+  return platform::Url::parse(page + "?" + query);
+}
+
+std::string TarnCreditsAccountManager::startOneClickSignIn(
+    std::string_view portalBase, double timeoutSeconds, bool openBrowser, bool syncSharedStore,
+    const std::function<void(const platform::Url&)>& onConnectURLReady,
+    std::shared_ptr<TarnLoopbackCancelSignal> cancelSignal) {
+  const std::string verifier = TarnPKCECrypto::randomBase64URL(32);
+  const std::string challenge = TarnPKCECrypto::sha256Base64URL(verifier);
+  const std::string state = TarnPKCECrypto::randomBase64URL(16);
+
+  const TarnLoopbackHTTP::Listener listener = TarnLoopbackHTTP::bindEphemeralLoopback();
+  if (!cancelSignal) cancelSignal = std::make_shared<TarnLoopbackCancelSignal>();
+  auto closeAll = [&] {
+    TarnLoopbackHTTP::closeSocket(listener.fd);
+    cancelSignal->close();
+  };
+
+  const std::string redirect = "http://127.0.0.1:" + std::to_string(listener.port);
+  const auto url = connectURL(portalBase, redirect, challenge, state, currentAppHeader());
+  // The page gets the challenge and sends the code back: it must be a secure page, or one on this machine.
+  if (!url || (openBrowser && !TarnBrowserOpener::isSafeToOpen(*url))) {
+    closeAll();
+    throw TarnCreditsError::invalidGatewayURL();
+  }
+
+  if (onConnectURLReady) {
+    try {
+      onConnectURLReady(*url);
+    } catch (...) {
+      closeAll();
+      throw;
+    }
+  }
+  if (openBrowser) {
+    TarnBrowserOpener opener;
+    {
+      std::lock_guard lock(openerMutex_);
+      opener = browserOpener_;
+    }
+    (void)opener.open(*url);  // a browser that does not open leaves the address on screen
+  }
+
+  auto outcome = TarnLoopbackHTTP::blockingAcceptLoop(listener.fd, state, timeoutSeconds, *cancelSignal);
+  if (auto* error = std::get_if<TarnCreditsError>(&outcome)) {
+    closeAll();
+    throw *error;
+  }
+  const TarnLoopbackCallbackHit hit = std::get<TarnLoopbackCallbackHit>(outcome);
+  const TarnLanguage language = TarnLanguage::current();
+
+  std::string token;
+  try {
+    token = redeemConnectCode(hit.code, verifier);
+  } catch (...) {
+    TarnLoopbackHTTP::writeRawResponse(hit.clientFD, TarnLoopbackPages::redeemFailureResponse(language));
+    TarnLoopbackHTTP::closeAfterAnswer(hit.clientFD);
+    closeAll();
+    throw;
+  }
+  TarnLoopbackHTTP::writeRawResponse(hit.clientFD, TarnLoopbackPages::successResponse(language));
+  if (syncSharedStore) refreshSharedStoreAndWait();
+  TarnLoopbackHTTP::closeAfterAnswer(hit.clientFD);
+  closeAll();
+  return token;
+}
+
+platform::HttpResponse TarnCreditsAccountManager::sendSignInRequest(std::string_view path, const nlohmann::json& body) {
+  // Codes and verifiers go only where tokens may go.
+  const platform::Url url = secureEndpoint(resolvedGatewayURL(gatewayURLOverride_), path);
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = url.absoluteString();
+  request.timeoutSeconds = signInRequestTimeoutSeconds;
+  request.headers.emplace_back("Content-Type", "application/json");
+  request.body = platform::JsonWriter::write(body);
+  platform::HttpResponse response = session_->send(request);
+  if (response.status == 0) throw TarnCreditsError::serverError(0, "No HTTP response");
+  return response;
+}
+
+namespace {
+
+std::string bodyText(const platform::HttpResponse& response) {
+  return platform::TextScanning::isValidUTF8(response.body) ? response.body : std::string();
+}
+
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
+
+std::optional<std::string> accessToken(const nlohmann::json& object) {
+  if (!object.is_object()) return std::nullopt;
+  const auto found = object.find("access_token");
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  std::string token = found->get<std::string>();
+  if (token.empty()) return std::nullopt;
+  return token;
+}
+
+}  // namespace
+
+std::string TarnCreditsAccountManager::redeemConnectCode(std::string_view code, std::string_view codeVerifier) {
+  nlohmann::json body = nlohmann::json::object();
+  body["code"] = std::string(code);
+  body["code_verifier"] = std::string(codeVerifier);
+  const platform::HttpResponse response = sendSignInRequest("/v1/connect/token", body);
+  if (isSuccess(response.status)) {
+    const auto value = platform::JsonReader::parse(response.body);
+    if (value) {
+      if (auto token = accessToken(*value)) {
+        saveToken(*token);
+        return *token;
+      }
+    }
+  }
+  throw TarnCreditsError::serverError(response.status, bodyText(response));
+}
+
+TarnDeviceSignInStart TarnCreditsAccountManager::startDeviceSignIn(std::string_view clientName) {
+  nlohmann::json body = nlohmann::json::object();
+  body["client"] = std::string(clientName) + " macOS";
+  const platform::HttpResponse response = sendSignInRequest("/v1/device/code", body);
+  if (!isSuccess(response.status)) throw TarnCreditsError::serverError(response.status, bodyText(response));
+  return TarnDeviceSignInStart::decode(response.body);
+}
+
+TarnDevicePollResult TarnCreditsAccountManager::pollDeviceSignIn(std::string_view deviceCode) {
+  nlohmann::json body = nlohmann::json::object();
+  body["device_code"] = std::string(deviceCode);
+  const platform::HttpResponse response = sendSignInRequest("/v1/device/token", body);
+  auto parsed = platform::JsonReader::parse(response.body);
+  const nlohmann::json object = parsed && parsed->is_object() ? std::move(*parsed) : nlohmann::json::object();
+  if (isSuccess(response.status)) {
+    if (auto token = accessToken(object)) {
+      saveToken(*token);
+      return TarnDevicePollResult::approved(*token);
+    }
+  }
+  const auto error = object.find("error");
+  if (error != object.end() && error->is_string()) {
+    const std::string& text = error->get_ref<const std::string&>();
+    if (text == "authorization_pending") return TarnDevicePollResult::pending();
+    if (text == "slow_down") return TarnDevicePollResult::slowDown();
+    if (text == "access_denied") return TarnDevicePollResult::denied();
+    if (text == "expired_token" || text == "invalid_grant") return TarnDevicePollResult::expired();
+  }
+  throw TarnCreditsError::serverError(response.status, bodyText(response));
 }
 
 }  // namespace tarn

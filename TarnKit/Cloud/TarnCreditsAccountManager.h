@@ -10,6 +10,7 @@
 //
 // Tokens and sign-in codes travel only to https gateways or to http on a loopback host; they are
 // never logged.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,13 +23,18 @@
 #include "Platform/Net/HttpTransport.h"
 #include "Platform/Url/Url.h"
 #include "TarnKit/Cloud/TarnAppBudgetStatus.h"
+#include "TarnKit/Cloud/TarnBrowserOpener.h"
 #include "TarnKit/Cloud/TarnCreditAccountProfile.h"
+#include "TarnKit/Cloud/TarnCreditsAccountClient.h"
+#include "TarnKit/Cloud/TarnDevicePollResult.h"
+#include "TarnKit/Cloud/TarnDeviceSignInStart.h"
 #include "TarnKit/Cloud/TarnGatewayAIModelsResponse.h"
+#include "TarnKit/Cloud/TarnLoopbackCancelSignal.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 
 namespace tarn {
 
-class TarnCreditsAccountManager {
+class TarnCreditsAccountManager : public TarnCreditsAccountClient {
  public:
   static constexpr std::string_view gatewayURLDefaultsKey = "com.veyra.creditsGatewayURL";
   static constexpr std::string_view tokenKeyPrefix = "account-token ";
@@ -36,6 +42,7 @@ class TarnCreditsAccountManager {
   static constexpr double budgetTimeoutSeconds = 15;
   static constexpr double modelsTimeoutSeconds = 12;
   static constexpr double logoutTimeoutSeconds = 8;
+  static constexpr double signInRequestTimeoutSeconds = 15;
 
   // The file locations are fixed here: accountDirectory (and the legacy folder) when given, else
   // $VEYRA_ACCOUNT_DIR, else (only when that is unset) $KESTROW_ACCOUNT_DIR, else
@@ -59,27 +66,54 @@ class TarnCreditsAccountManager {
   const std::optional<std::string>& gatewayURLOverride() const { return gatewayURLOverride_; }
 
   // The token for the current gateway address: the primary map, then the legacy one; trimmed.
-  std::optional<std::string> savedToken();
+  std::optional<std::string> savedToken() override;
   // Stores the trimmed token in the primary map and, when configured, the legacy map (created when
   // missing). A blank token stores nothing.
-  void saveToken(std::string_view token);
+  void saveToken(std::string_view token) override;
   // Removes the current gateway's token from each map that holds it; other maps stay untouched.
   void clearLocalToken();
 
   // The requests throw TarnCreditsError, platform::HttpTransportError (no answer) and
   // platform::JsonDecodingError (a 2xx answer that does not decode).
-  TarnCreditAccountProfile fetchProfile(const std::optional<std::string>& tokenOverride = std::nullopt);
+  TarnCreditAccountProfile fetchProfile(const std::optional<std::string>& tokenOverride = std::nullopt) override;
   // Caps of 0 or less (or NaN) are sent as null; a threshold only when given. Nil when the answer
   // holds no budget that decodes.
-  std::optional<TarnAppBudgetStatus> saveAppBudget(std::string_view app, std::optional<double> dailyLimitCredits,
-                                                   std::optional<double> monthlyLimitCredits,
-                                                   std::optional<double> lowBalanceThresholdCredits,
-                                                   const std::optional<std::string>& tokenOverride = std::nullopt);
-  void deleteAppBudget(std::string_view app, const std::optional<std::string>& tokenOverride = std::nullopt);
-  TarnGatewayAIModelsResponse fetchAvailableAIProviders(const std::optional<std::string>& tokenOverride = std::nullopt);
+  std::optional<TarnAppBudgetStatus> saveAppBudget(
+      std::string_view app, std::optional<double> dailyLimitCredits, std::optional<double> monthlyLimitCredits,
+      std::optional<double> lowBalanceThresholdCredits,
+      const std::optional<std::string>& tokenOverride = std::nullopt) override;
+  void deleteAppBudget(std::string_view app, const std::optional<std::string>& tokenOverride = std::nullopt) override;
+  TarnGatewayAIModelsResponse fetchAvailableAIProviders(
+      const std::optional<std::string>& tokenOverride = std::nullopt) override;
   // Tells the gateway (when there is a token; its outcome is ignored) and removes the local token.
   // Never throws.
-  void signOut() noexcept;
+  void signOut() noexcept override;
+
+  // MARK: Sign-in. Each blocks its thread; a failed sign-in saves no token and leaves no socket open.
+
+  // Browser sign-in: a one-shot callback server on 127.0.0.1, the portal's connect page
+  // "<portal>/baglan" with the PKCE challenge (handed to onConnectURLReady, then opened when asked),
+  // then the code redeemed and the final page shown, then (when syncSharedStore) the shared wallet
+  // store refreshed on the main queue. Returns the token, already saved. Firing the
+  // signal ends the wait at once with signInCancelled. Throws TarnCreditsError and the redeem's
+  // transport errors.
+  std::string startOneClickSignIn(std::string_view portalBase, double timeoutSeconds, bool openBrowser,
+                                  bool syncSharedStore,
+                                  const std::function<void(const platform::Url&)>& onConnectURLReady = nullptr,
+                                  std::shared_ptr<TarnLoopbackCancelSignal> cancelSignal = nullptr) override;
+  // Exchanges a connect code and its PKCE verifier for a token, which it saves.
+  std::string redeemConnectCode(std::string_view code, std::string_view codeVerifier);
+  TarnDeviceSignInStart startDeviceSignIn(std::string_view clientName) override;
+  // An approved poll has saved its token.
+  TarnDevicePollResult pollDeviceSignIn(std::string_view deviceCode) override;
+
+  // How the connect page is opened; the desktop's opener unless replaced (tests).
+  void setBrowserOpener(TarnBrowserOpener opener);
+  // The connect page for a portal base, the loopback callback address and the PKCE values; none when
+  // the portal base does not make an address.
+  static std::optional<platform::Url> connectURL(std::string_view portalBase, std::string_view redirectURI,
+                                                 std::string_view challenge, std::string_view state,
+                                                 std::string_view client);
 
   // The override, $VEYRA_API_URL, then the defaults string: the first that is not blank, trimmed and
   // with "/" trimmed from both ends; else defaultGatewayURL(). Read afresh on every call.
@@ -110,6 +144,7 @@ class TarnCreditsAccountManager {
   static bool keepAside(const std::string& path);
   static std::optional<std::string> tokenFrom(const LoadedMap& loaded, const std::string& key);
 
+  platform::HttpResponse sendSignInRequest(std::string_view path, const nlohmann::json& body);
   std::string chooseToken(const std::optional<std::string>& tokenOverride);
   platform::HttpResponse sendAuthorized(std::string_view method, std::string_view path, const std::string& token,
                                         std::optional<std::string> jsonBody, double timeoutSeconds);
@@ -119,6 +154,8 @@ class TarnCreditsAccountManager {
   std::optional<std::string> gatewayURLOverride_;
   std::shared_ptr<platform::HttpTransport> session_;
   std::mutex mapMutex_;
+  std::mutex openerMutex_;
+  TarnBrowserOpener browserOpener_;
 };
 
 }  // namespace tarn
