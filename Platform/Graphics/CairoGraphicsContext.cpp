@@ -52,7 +52,10 @@ struct CairoGraphicsContext::State {
     pango_layout_set_font_description(made.get(), description);
     pango_font_description_free(description);
     pango_layout_set_single_paragraph_mode(made.get(), TRUE);
-    pango_layout_set_text(made.get(), text.data(), static_cast<int>(text.size()));
+    // Pango warns on ill-formed UTF-8 and may drop the rest; titles come from anywhere.
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(made.get(), valid, -1);
+    g_free(valid);
     return made;
   }
 };

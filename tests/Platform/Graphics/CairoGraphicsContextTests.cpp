@@ -155,6 +155,18 @@ TEST(CairoGraphicsContext, TextIsMeasuredAndDrawnWhereAsked) {
   EXPECT_EQ(inkedPixels(image, 0, 0, 148, 60), 0);
 }
 
+TEST(CairoGraphicsContext, IllFormedTextIsDrawnWithReplacementCharacters) {
+  CairoGraphicsContext context(200, 40);
+  context.fillAll({0, 0, 0, 1});
+  GraphicsFont sans{GraphicsFont::Design::sans, 16, 400};
+  const std::string text = "ab\xff\xfe cd";
+  testing::internal::CaptureStderr();
+  EXPECT_GT(context.measureText(text, sans).width, context.measureText("ab", sans).width * 2);
+  context.drawText(text, sans, {1, 1, 1, 1}, {0, 0});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no library warning on the program's error output
+  EXPECT_GT(inkedPixels(context.snapshot(), 60, 0, 200, 40), 10);  // the text after the bad bytes is there
+}
+
 TEST(CairoGraphicsContext, PNGBytesDecodeToTheSamePicture) {
   CairoGraphicsContext context(7, 5);  // odd sides
   context.fillAll({0, 1, 0, 1});
