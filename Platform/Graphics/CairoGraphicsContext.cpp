@@ -32,6 +32,10 @@ using Layout = std::unique_ptr<PangoLayout, LayoutDeleter>;
 struct CairoGraphicsContext::State {
   cairo_surface_t* surface = nullptr;
   cairo_t* cairo = nullptr;
+  // A font map of its own rather than Pango's per-thread default, which lives (with what it caches)
+  // until the thread ends: the worker threads live as long as the program.
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* pangoContext = nullptr;
   // Cairo has one source; fill and stroke colours are kept here, with the stack that save/restore keeps.
   struct Colors {
     GraphicsColor fill{0, 0, 0, 1};
@@ -43,7 +47,8 @@ struct CairoGraphicsContext::State {
   void use(GraphicsColor color) const { cairo_set_source_rgba(cairo, color.red, color.green, color.blue, color.alpha); }
 
   Layout layout(const std::string& text, const GraphicsFont& font) const {
-    Layout made(pango_cairo_create_layout(cairo));
+    pango_cairo_update_context(cairo, pangoContext);
+    Layout made(pango_layout_new(pangoContext));
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description,
                                       font.design == GraphicsFont::Design::monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
@@ -76,9 +81,13 @@ CairoGraphicsContext::CairoGraphicsContext(int width, int height) : state_(std::
     throw GraphicsError(GraphicsError::Reason::surfaceUnavailable, "Unable to create graphics context.");
   }
   cairo_set_fill_rule(state_->cairo, CAIRO_FILL_RULE_WINDING);
+  state_->fontMap = pango_cairo_font_map_new();
+  state_->pangoContext = pango_font_map_create_context(state_->fontMap);
 }
 
 CairoGraphicsContext::~CairoGraphicsContext() {
+  g_object_unref(state_->pangoContext);
+  g_object_unref(state_->fontMap);
   cairo_destroy(state_->cairo);
   cairo_surface_destroy(state_->surface);
 }
@@ -255,3 +264,20 @@ std::vector<uint8_t> CairoGraphicsContext::pngBytes() const {
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STREVIO_GRAPHICS_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STREVIO_GRAPHICS_LSAN 1
+#endif
+#endif
+#ifdef STREVIO_GRAPHICS_LSAN
+// Sanitizer builds only: fontconfig keeps a few allocations of parsing the system's font configuration
+// unreachable; they are not ours to free (its frames carry no symbols, so the library is named). Weak,
+// so that the media module's list, which names both, takes over in programs that link the two.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libsrt-gnutls.so\nleak:libfontconfig.so\n";
+}
+extern "C" __attribute__((weak)) const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
