@@ -45,6 +45,12 @@ bool isRangeValid(double start, double end) {
   return std::isfinite(start) && std::isfinite(end) && start + kMinimumRangeSeconds < end;
 }
 
+// Outputs are files: the path of another address names no file of the caller's, and deleting or
+// writing it would touch whatever local file happens to have that path.
+void requireFileOutput(const platform::Url& output) {
+  if (!output.isFileURL()) throw MediaExportError::exportFailed("The output address is not a file address.");
+}
+
 // Removes whatever file is at the output; a failure to remove it is not an error.
 void deleteOutput(const platform::Url& output) { ::unlink(output.path().c_str()); }
 
@@ -144,6 +150,7 @@ void replaceClipPassthrough(std::optional<ClipPassthrough> passthrough) {
 platform::Url exportLosslessClipNow(const platform::Url& sourceURL, double startSeconds, double endSeconds,
                                     const platform::Url& outputURL, const std::optional<platform::Url>& ffmpegURL) {
   if (!isRangeValid(startSeconds, endSeconds)) throw MediaExportError::invalidRange();
+  requireFileOutput(outputURL);
   deleteOutput(outputURL);
   const double start = std::max(0.0, startSeconds);
   if (tryPassthrough(sourceURL, start, endSeconds, outputURL)) return outputURL;
@@ -153,6 +160,7 @@ platform::Url exportLosslessClipNow(const platform::Url& sourceURL, double start
 
 platform::Url extractAudioM4ANow(const platform::Url& sourceURL, const platform::Url& outputURL,
                                  const std::optional<std::pair<double, double>>& timeRange) {
+  requireFileOutput(outputURL);
   deleteOutput(outputURL);
   if (!sourceURL.isFileURL()) throw MediaExportError::exportUnavailable();
   std::optional<std::pair<double, double>> range;
@@ -182,6 +190,7 @@ platform::Url extractAudioM4ANow(const platform::Url& sourceURL, const platform:
 platform::Url exportAnimatedGIFNow(const platform::Url& sourceURL, double startSeconds, double endSeconds,
                                    const platform::Url& outputURL, double fps, double maxDimension) {
   const MediaExportGIFPlan plan = MediaExportGIFPlan::make(startSeconds, endSeconds, fps, maxDimension);
+  requireFileOutput(outputURL);
   platform::MediaFrameGenerator generator;
   generator.appliesPreferredTrackTransform = true;
   generator.maximumSize = {plan.maximumDimension, plan.maximumDimension};
@@ -230,6 +239,7 @@ platform::Url exportAnimatedGIFNow(const platform::Url& sourceURL, double startS
 platform::Url exportContactSheetPNGNow(const platform::Url& sourceURL, const std::string& title, int64_t columns,
                                        int64_t rows, const platform::Url& outputURL) {
   const MediaExportContactSheetLayout layout(columns, rows);
+  requireFileOutput(outputURL);
   if (!sourceURL.isFileURL()) {
     throw platform::MediaAssetError(platform::MediaAssetError::Reason::unreadable, sourceURL.absoluteString(),
                                     "only local files can be read");

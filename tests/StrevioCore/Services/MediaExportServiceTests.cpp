@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -307,6 +308,27 @@ TEST(MediaExportService, AnFfmpegThatCannotStartPassesItsErrorThrough) {
   EXPECT_THROW(Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(out.file("clip.mp4")),
                                               fileURL(out.file("no-such-ffmpeg"))),
                platform::ProcessLaunchError);
+}
+
+TEST(MediaExportService, AnOutputAddressThatIsNoFileIsRefusedBeforeAnythingIsTouched) {
+  MEDIA_OR_SKIP(source, tenSeconds);
+  TemporaryDirectory out;
+  // The address's path names a local file that must survive.
+  const std::string bystander = out.write("bystander.mp4", "keep me");
+  const platform::Url remote = *platform::Url::parse("http://127.0.0.1:9" + bystander);
+  const MediaExportError refused = MediaExportError::exportFailed("The output address is not a file address.");
+  const std::function<void()> operations[] = {
+      [&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, remote, std::nullopt); },
+      [&] { Service::extractAudioM4ANow(fileURL(source), remote, std::nullopt); },
+      [&] { Service::exportAnimatedGIFNow(fileURL(source), 1, 2, remote, 4, 64); },
+      [&] { Service::exportContactSheetPNGNow(fileURL(source), "t", 2, 2, remote); },
+  };
+  for (const auto& operation : operations) {
+    auto error = exportError(operation);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, refused);
+    EXPECT_EQ(test::readFileOrEmpty(bystander), "keep me");
+  }
 }
 
 // ---- Audio ----
