@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/ColorQuantizer.h"
 #include "Platform/Graphics/GraphicsError.h"
 
 namespace platform {
@@ -114,6 +116,30 @@ TEST(GIFWriter, TinyAndThinScreensEncode) {
     EXPECT_EQ(gif.loopCount, 3);
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_EQ(gif.frames[0].front(), palette[0]);
+  }
+}
+
+TEST(GIFWriter, QuantizedPicturesOfManyOddSizesRoundTrip) {
+  // Sizes and contents from a fixed seed; under the sanitizers this also checks every buffer bound.
+  std::mt19937 random(20261226);
+  for (int round = 0; round < 60; ++round) {
+    uint32_t width = 1 + random() % 67;
+    uint32_t height = 1 + random() % 43;
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    GraphicsImage picture{width, height, std::vector<uint8_t>(std::size_t(width) * height * 4)};
+    const int levels = 1 + static_cast<int>(random() % 6);  // from flat pictures to noisy ones
+    for (uint8_t& byte : picture.rgba) byte = static_cast<uint8_t>((random() % levels) * 255 / std::max(1, levels - 1));
+    IndexedImage indexed = ColorQuantizer::quantize(picture, 2 + random() % 255, random() % 2 == 0);
+    GIFWriter writer(width, height);
+    writer.addFrame(indexed, 0.1);
+    writer.addFrame(indexed, 0.2);
+    DecodedGIF gif = decode(writer.finish());
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.width, static_cast<int>(width));
+    EXPECT_EQ(gif.height, static_cast<int>(height));
+    EXPECT_EQ(gif.delays, (std::vector<int>{10, 20}));
+    ASSERT_EQ(gif.frames[1].size(), indexed.indices.size());
+    for (std::size_t p = 0; p < indexed.indices.size(); ++p) ASSERT_EQ(gif.frames[1][p], indexed.palette[indexed.indices[p]]);
   }
 }
 
