@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <random>
 
@@ -197,8 +198,21 @@ platform::Url exportAnimatedGIFNow(const platform::Url& sourceURL, double startS
   generator.requestedTimeToleranceBefore = MediaExportGIFPlan::kFrameTimeToleranceSeconds;
   generator.requestedTimeToleranceAfter = MediaExportGIFPlan::kFrameTimeToleranceSeconds;
 
-  // Frames are encoded as they arrive, so a long 1080p range is never held decoded at once.
+  // Frames are encoded as they arrive, so a long 1080p range is never held decoded at once. The
+  // colour reduction and encoding of one frame overlap the decoding of the next; the requests
+  // themselves stay one after another.
   std::optional<platform::GIFWriter> writer;
+  std::future<void> encoding;
+  const double delay = plan.frameDelaySeconds();
+  auto encode = [&writer, delay](platform::GraphicsImage image) {
+    try {
+      writer->addFrame(platform::ColorQuantizer::quantize(image), delay);
+    } catch (const platform::GraphicsError& error) {
+      // One track keeps its picture size; a frame that changed it is left out like a failed one.
+      if (error.reason() == platform::GraphicsError::Reason::invalidImage) return;
+      throw MediaExportError::exportFailed("Failed to finalize GIF file.");
+    }
+  };
   for (int64_t index = 0; index < plan.frameCount; ++index) {
     platform::GraphicsImage image;
     try {
@@ -216,14 +230,10 @@ platform::Url exportAnimatedGIFNow(const platform::Url& sourceURL, double startS
         throw MediaExportError::exportFailed("Could not initialize GIF encoder.");
       }
     }
-    try {
-      writer->addFrame(platform::ColorQuantizer::quantize(image), plan.frameDelaySeconds());
-    } catch (const platform::GraphicsError& error) {
-      // One track keeps its picture size; a frame that changed it is left out like a failed one.
-      if (error.reason() == platform::GraphicsError::Reason::invalidImage) continue;
-      throw MediaExportError::exportFailed("Failed to finalize GIF file.");
-    }
+    if (encoding.valid()) encoding.get();  // frames go into the file in order
+    encoding = std::async(std::launch::async, encode, std::move(image));
   }
+  if (encoding.valid()) encoding.get();
   if (!writer) throw MediaExportError::noFramesExtracted();
   try {
     platform::FileIO::writeFileAtomically(outputURL.path(), [&] {
