@@ -167,7 +167,11 @@ int32_t MediaModule::appendBytes(void* context, const uint8_t* bytes, uint64_t c
 #ifdef STREVIO_MEDIA_LSAN
 // Sanitizer builds only: libsrt, which libavformat pulls in, leaves one allocation of its load-time
 // initializer unreachable when the module is loaded on a worker thread. It is not ours to free.
-// Quietly, so that the end-to-end tests still see a clean standard error.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsrt-gnutls.so\n"; }
+// Quietly, so that the end-to-end tests still see a clean standard error. Fontconfig's configuration
+// parser, which the graphics layer loads, does the same (Platform/Graphics/CairoGraphicsContext.cpp);
+// its frames carry no symbols, so the library is named.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libsrt-gnutls.so\nleak:libfontconfig.so\n";
+}
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

@@ -1,0 +1,35 @@
+#pragma once
+// What an animated GIF export asks of its source: the range, the frame rate, how many frames at which
+// times, each frame's delay and the largest side of a frame.
+#include <cstdint>
+
+namespace strevio {
+
+struct MediaExportGIFPlan {
+  static constexpr double kMinimumRangeSeconds = 0.1;
+  static constexpr double kLongestSeconds = 12;
+  static constexpr double kSlowestFramesPerSecond = 4;
+  static constexpr double kFastestFramesPerSecond = 15;
+  static constexpr int64_t kFewestFrames = 2;
+  static constexpr double kFrameTimeToleranceSeconds = 0.08;
+
+  double startSeconds = 0;     // at least 0
+  double durationSeconds = 0;  // at most 12
+  double framesPerSecond = kSlowestFramesPerSecond;
+  int64_t frameCount = kFewestFrames;
+  // The largest side of a frame in pixels; 0 is no limit.
+  double maximumDimension = 0;
+
+  // Throws MediaExportError::invalidRange unless both times are finite and the end lies more than
+  // 0.1 s after the start. The start is clamped to 0 and the length cut to 12 s; the rate is clamped
+  // to 4 ... 15 (not a number: 4); the count is the nearest whole number of rate × length, at least 2.
+  // A largest side of 0, negative or not finite means no limit (the frame generator's zero bound),
+  // and a positive one below a pixel is one pixel.
+  static MediaExportGIFPlan make(double startSeconds, double endSeconds, double framesPerSecond,
+                                 double maximumDimension);
+
+  double frameTime(int64_t index) const { return startSeconds + static_cast<double>(index) / framesPerSecond; }
+  double frameDelaySeconds() const { return 1.0 / framesPerSecond; }
+};
+
+}  // namespace strevio
