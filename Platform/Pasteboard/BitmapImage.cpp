@@ -12,7 +12,8 @@ namespace platform {
 namespace {
 
 bool sizeIsAcceptable(uint64_t width, uint64_t height) {
-  return width > 0 && height > 0 && width * height <= BitmapImage::maxPixelCount;
+  return width > 0 && height > 0 && width <= BitmapImage::maxSide && height <= BitmapImage::maxSide &&
+         width * height <= BitmapImage::maxPixelCount;
 }
 
 // The bytes libtiff reads or writes, as a file in memory.

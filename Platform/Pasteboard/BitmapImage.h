@@ -1,7 +1,7 @@
 #pragma once
 // A picture as 8-bit RGBA pixels (straight, not premultiplied alpha), row by row from the top left,
 // with its PNG and TIFF forms. Decoding reads only from memory and never throws: bytes that are not
-// a picture of that format, or one larger than maxPixelCount, give nothing. The codecs' own messages
+// a picture of that format, or one larger than maxSide or maxPixelCount, give nothing. The codecs' own messages
 // are silenced.
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,10 @@ class BitmapImage {
  public:
   // 64 megapixels: far beyond any screenshot, small enough that a forged size cannot exhaust memory.
   static constexpr uint64_t maxPixelCount = 64ull * 1024 * 1024;
+  // libpng writes no side longer than this, so every picture has a PNG form.
+  static constexpr uint32_t maxSide = 1'000'000;
 
-  // An image of that size; nothing when a side is 0, the pixel count is above maxPixelCount, or rgba
+  // An image of that size; nothing when a side is 0 or above maxSide, the pixel count is above maxPixelCount, or rgba
   // does not hold width * height * 4 bytes.
   static std::optional<BitmapImage> make(uint32_t width, uint32_t height, std::vector<uint8_t> rgba);
 

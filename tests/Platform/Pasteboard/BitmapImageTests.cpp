@@ -48,6 +48,12 @@ TEST(BitmapImageTests, SizesThatMakeAPicture) {
   EXPECT_FALSE(BitmapImage::make(3, 0, {}).has_value());
   // Beyond the pixel cap nothing is made, whatever the buffer.
   EXPECT_FALSE(BitmapImage::make(65536, 1025, {}).has_value());
+  // No side beyond what PNG writers take, so every picture has a PNG form.
+  const auto tallest = BitmapImage::make(1, BitmapImage::maxSide, std::vector<uint8_t>(4u * BitmapImage::maxSide));
+  ASSERT_TRUE(tallest.has_value());
+  EXPECT_TRUE(tallest->pngRepresentation().has_value());
+  EXPECT_FALSE(BitmapImage::make(1, BitmapImage::maxSide + 1, std::vector<uint8_t>(4u * BitmapImage::maxSide + 4)));
+  EXPECT_FALSE(BitmapImage::make(BitmapImage::maxSide + 1, 1, std::vector<uint8_t>(4u * BitmapImage::maxSide + 4)));
 }
 
 TEST(BitmapImageTests, PNGAndTIFFRoundTrips) {
