@@ -390,6 +390,35 @@ TEST_F(TarnFeedbackServiceTests, MultipartBodyByteForByteWithTwoScreenshots) {
   EXPECT_EQ(Service::buildMultipartBody("B", {}, {}), "--B--\r\n");
 }
 
+TEST_F(TarnFeedbackServiceTests, SubmissionWithTwoScreenshotsByteForByte) {
+  const auto transport = std::make_shared<RecordingTransport>();
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  const std::string jpeg("\xff\xd8\xff\xe0--\r\n--\xff\xd9", 12);
+  Service::submit("Veyra Notes", {"3.2.1", "321"}, TarnFeedbackKind::feature, " ada@example.org\n", " Ada ",
+                  " Dark mode ", "\tPlease add a dark mode.\n", {shot("a.png", "image/png", png),
+                                                                   shot("b \"2\".jpg", "image/jpeg", jpeg)},
+                  TarnLanguage::de, "https://f.test", transport);
+  ASSERT_EQ(transport->requests.size(), 1u);
+  const auto& request = transport->requests[0];
+  const std::string prefix = "multipart/form-data; boundary=";
+  ASSERT_EQ(request.headers[0].second.rfind(prefix, 0), 0u);
+  const std::string b = request.headers[0].second.substr(prefix.size());
+  auto field = [&](const std::string& name, const std::string& value) {
+    return "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+  };
+  const std::string expected =
+      field("type", "feature") + field("program_slug", "veyranotes") + field("program_name", "Veyra Notes") +
+      field("email", "ada@example.org") + field("sender_name", "Ada") + field("subject", "Dark mode") +
+      field("message", "Please add a dark mode.") + field("app_version", "3.2.1") +
+      field("os_info", expectedOSDescription()) + field("locale", "de") + field("source", "desktop_app") + "--" + b +
+      "\r\nContent-Disposition: form-data; name=\"screenshots[]\"; filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\n" +
+      png + "\r\n--" + b +
+      "\r\nContent-Disposition: form-data; name=\"screenshots[]\"; filename=\"b 2.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" +
+      jpeg + "\r\n--" + b + "--\r\n";
+  ASSERT_TRUE(request.body.has_value());
+  EXPECT_EQ(*request.body, expected);
+}
+
 TEST_F(TarnFeedbackServiceTests, PartHeaderValuesCannotGainHeaders) {
   const std::vector<Service::FormField> fields = {{"na\"me\r\nX-Field: 1", "value"}};
   const std::vector<TarnFeedbackScreenshot> screenshots = {
