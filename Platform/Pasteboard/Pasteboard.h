@@ -1,0 +1,32 @@
+#pragma once
+// The system-wide pasteboard: typed data and images put there by applications. A headless Linux
+// session has no clipboard, so the general pasteboard is an in-memory one for the process unless a
+// replacement is installed (a desktop bridge, or a test).
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Pasteboard/BitmapImage.h"
+
+namespace platform {
+
+class Pasteboard {
+ public:
+  static constexpr std::string_view pngType = "public.png";
+  static constexpr std::string_view tiffType = "public.tiff";
+
+  virtual ~Pasteboard() = default;
+
+  // The bytes stored under the type, nothing when there are none.
+  virtual std::optional<std::string> data(std::string_view type) const = 0;
+  // A picture put there as an image rather than as file data of one type.
+  virtual std::optional<BitmapImage> image() const = 0;
+
+  static std::shared_ptr<Pasteboard> general();
+  // Installs a replacement for general(); nullptr restores the process's in-memory pasteboard.
+  // Returns the previous replacement (nullptr when there was none).
+  static std::shared_ptr<Pasteboard> replaceGeneral(std::shared_ptr<Pasteboard> replacement);
+};
+
+}  // namespace platform
