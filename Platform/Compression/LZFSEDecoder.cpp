@@ -90,7 +90,8 @@ struct BlockLayout {
 BlockLayout layoutOf(std::string_view input, std::size_t at) {
   const std::size_t left = input.size() - at;
   if (left < 4) {
-    fail(Reason::truncated, at, at == 0 && left == 0 ? "the data is empty" : "the data ends before the end of the stream");
+    fail(Reason::truncated, at,
+         at == 0 && left == 0 ? "the data is empty" : "the data ends before the end of the stream");
   }
   const uint8_t* block = reinterpret_cast<const uint8_t*>(input.data()) + at;
   BlockLayout layout;
@@ -194,8 +195,17 @@ inline void copyWide(uint8_t* dst, const uint8_t* src, std::size_t length) {
 // ---- LZVN ------------------------------------------------------------------------------------------
 
 enum class LZVNOp : uint8_t {
-  smallDistance, mediumDistance, largeDistance, previousDistance,
-  smallMatch, largeMatch, smallLiteral, largeLiteral, nop, endOfStream, undefined,
+  smallDistance,
+  mediumDistance,
+  largeDistance,
+  previousDistance,
+  smallMatch,
+  largeMatch,
+  smallLiteral,
+  largeLiteral,
+  nop,
+  endOfStream,
+  undefined,
 };
 
 constexpr LZVNOp classifyLZVN(unsigned op) {
@@ -227,7 +237,8 @@ void decodeLZVN(const uint8_t* payload, std::size_t payloadSize, uint8_t* out, s
   const uint8_t* const end = payload + payloadSize;
   std::size_t previousDistance = 0;
   for (;;) {
-    if (p == end) fail(Reason::invalidPayload, blockOffset, "the LZVN instructions end without an end-of-stream instruction");
+    if (p == end)
+      fail(Reason::invalidPayload, blockOffset, "the LZVN instructions end without an end-of-stream instruction");
     const uint8_t op = *p;
     const std::size_t available = static_cast<std::size_t>(end - p);
     std::size_t opcodeSize = 1, literals = 0, match = 0, distance = previousDistance;
@@ -563,8 +574,7 @@ FSEHeader readFSEv2Header(const uint8_t* block, std::size_t blockOffset) {
   header.lState = static_cast<uint32_t>((c >> 32) & 0x3FF);
   header.mState = static_cast<uint32_t>((c >> 42) & 0x3FF);
   header.dState = static_cast<uint32_t>((c >> 52) & 0x3FF);
-  readPackedFrequencies(header, block + kFSEv2FixedHeaderSize, header.headerSize - kFSEv2FixedHeaderSize,
-                        blockOffset);
+  readPackedFrequencies(header, block + kFSEv2FixedHeaderSize, header.headerSize - kFSEv2FixedHeaderSize, blockOffset);
   return header;
 }
 
@@ -577,7 +587,8 @@ unsigned sum(const std::array<uint16_t, N>& frequencies) {
 
 void checkFSEHeader(const FSEHeader& header, std::size_t blockOffset) {
   auto invalid = [&](const std::string& cause) { fail(Reason::invalidHeader, blockOffset, cause); };
-  if (header.literalCount > kMaxLiterals) invalid("the block holds " + std::to_string(header.literalCount) + " literals");
+  if (header.literalCount > kMaxLiterals)
+    invalid("the block holds " + std::to_string(header.literalCount) + " literals");
   if (header.literalCount % 4 != 0) invalid("the literal count is not a multiple of 4");
   if (header.matchCount > kMaxMatches) invalid("the block holds " + std::to_string(header.matchCount) + " matches");
   for (const uint32_t state : header.literalStates) {
@@ -609,12 +620,11 @@ class FSEBlockDecoder {
 
  private:
   void decodeLiterals(const FSEHeader& header, const uint8_t* payload, std::size_t blockOffset) {
-    const unsigned owned = buildTable(literalTable_.data(), header.literalFrequencies.data(), kLiteralSymbols,
-                                      kLiteralStates, [](LiteralEntry& entry, unsigned symbol, unsigned bits,
-                                                         unsigned base) {
-                                        entry = {static_cast<uint8_t>(bits), static_cast<uint8_t>(symbol),
-                                                 static_cast<uint16_t>(base)};
-                                      });
+    const unsigned owned =
+        buildTable(literalTable_.data(), header.literalFrequencies.data(), kLiteralSymbols, kLiteralStates,
+                   [](LiteralEntry& entry, unsigned symbol, unsigned bits, unsigned base) {
+                     entry = {static_cast<uint8_t>(bits), static_cast<uint8_t>(symbol), static_cast<uint16_t>(base)};
+                   });
     BackwardBits bits;
     if (!bits.open(payload, header.literalPayloadSize, header.literalBits)) {
       fail(Reason::invalidPayload, blockOffset, "the literal stream's padding bits are not zero");
@@ -667,8 +677,8 @@ class FSEBlockDecoder {
       if (newDistance != 0) distance = newDistance;
       const std::size_t produced = static_cast<std::size_t>(dst - out) + literalLength;
       if (literalLength > static_cast<std::size_t>(literalEnd - literal) ||
-          literalLength + matchLength > static_cast<std::size_t>(dstEnd - dst) || distance == 0 ||
-          distance > produced) [[unlikely]] {
+          literalLength + matchLength > static_cast<std::size_t>(dstEnd - dst) || distance == 0 || distance > produced)
+          [[unlikely]] {
         position = static_cast<std::size_t>(dst - out);
         failTriple(literalLength, matchLength, distance, literalEnd - literal, dstEnd - dst, produced, blockOffset);
       }

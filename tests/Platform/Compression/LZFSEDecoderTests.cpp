@@ -29,11 +29,29 @@ std::string fixture(const std::string& name) {
 // Every stream of the reference encoder, and streams re-packaged from its blocks (bvx1 headers,
 // several kinds of blocks in one stream), with the bytes they stand for.
 const char* const kValidPairs[] = {
-    "aaaa-64k.txt",     "de-10k-v1.json",  "de-10k.json",    "de-4095.json",  "de-4096.json",
-    "empty.bin",        "eos-only.bin",    "es-flat.json",   "example-fse-a4096-v1.txt",
-    "example-fse-a4096.txt", "example-lzvn.txt", "fr-small.json", "ja-2m.json", "ja-small.json",
-    "mixed-blocks.bin", "random-3000.bin", "random-64k.bin", "repeat-100k.txt", "repeat-3k.txt",
-    "seven.txt",        "tiny.txt",        "tr-100k.json",   "tr-small.json",
+    "aaaa-64k.txt",
+    "de-10k-v1.json",
+    "de-10k.json",
+    "de-4095.json",
+    "de-4096.json",
+    "empty.bin",
+    "eos-only.bin",
+    "es-flat.json",
+    "example-fse-a4096-v1.txt",
+    "example-fse-a4096.txt",
+    "example-lzvn.txt",
+    "fr-small.json",
+    "ja-2m.json",
+    "ja-small.json",
+    "mixed-blocks.bin",
+    "random-3000.bin",
+    "random-64k.bin",
+    "repeat-100k.txt",
+    "repeat-3k.txt",
+    "seven.txt",
+    "tiny.txt",
+    "tr-100k.json",
+    "tr-small.json",
 };
 
 class LZFSEValidPairTests : public testing::TestWithParam<const char*> {};
@@ -143,7 +161,7 @@ struct CraftedCase {
   const char* what;
   std::string stream;
   bool valid;
-  Reason reason;  // when not valid
+  Reason reason;              // when not valid
   std::string expected = {};  // when valid
 };
 
@@ -159,12 +177,15 @@ TEST(LZFSEDecoderTests, HandMadeLZVNStreams) {
       {"literals running past the payload", lzvnBlock(4, "\xe4xy") + "bvx$", false, Reason::invalidPayload},
       {"an end-of-stream instruction cut short", lzvnBlock(2, std::string("\xe2xy\x06\0\0", 6)) + "bvx$", false,
        Reason::invalidPayload},
-      {"instructions after the end-of-stream instruction", lzvnBlock(2, "\xe2xy" + kLZVNEnd + "\xe1z") + "bvx$",
-       false, Reason::invalidPayload},
+      {"instructions after the end-of-stream instruction", lzvnBlock(2, "\xe2xy" + kLZVNEnd + "\xe1z") + "bvx$", false,
+       Reason::invalidPayload},
       {"every undefined opcode", lzvnBlock(1, "\xe1x\x1e" + kLZVNEnd) + "bvx$", false, Reason::invalidPayload},
       // A match may reach into the blocks before its own.
-      {"a match into the previous block", "bvx-" + le32(3) + "abc" + lzvnBlock(6, std::string("\x18\x03", 2) + kLZVNEnd) + "bvx$",
-       true, {}, "abcabcabc"},
+      {"a match into the previous block",
+       "bvx-" + le32(3) + "abc" + lzvnBlock(6, std::string("\x18\x03", 2) + kLZVNEnd) + "bvx$",
+       true,
+       {},
+       "abcabcabc"},
   };
   for (const CraftedCase& c : cases) {
     const auto result = LZFSEDecoder::decode(c.stream, kPackLimit);
@@ -218,12 +239,10 @@ TEST(LZFSEDecoderTests, DamagedFSEHeadersFail) {
        Reason::invalidHeader},
       {"a literal state past 1023", "de-10k-v1.json.lzfse", [](std::string& b) { put16(b, 34, 1024); },
        Reason::invalidHeader},
-      {"an L state past 63", "de-10k-v1.json.lzfse", [](std::string& b) { put16(b, 44, 64); },
-       Reason::invalidHeader},
+      {"an L state past 63", "de-10k-v1.json.lzfse", [](std::string& b) { put16(b, 44, 64); }, Reason::invalidHeader},
       {"a bits field below -7", "de-10k-v1.json.lzfse", [](std::string& b) { put32(b, 28, static_cast<uint32_t>(-8)); },
        Reason::invalidHeader},
-      {"a bits field above 0", "de-10k-v1.json.lzfse", [](std::string& b) { put32(b, 28, 1); },
-       Reason::invalidHeader},
+      {"a bits field above 0", "de-10k-v1.json.lzfse", [](std::string& b) { put32(b, 28, 1); }, Reason::invalidHeader},
       {"an L table summing past 64", "de-10k-v1.json.lzfse",
        [](std::string& b) { put16(b, 50, static_cast<uint16_t>(b[50] + 1)); }, Reason::invalidHeader},
       // The only literal "a" owns states 0..511 of 1024; the literal decoders start in state 600,
