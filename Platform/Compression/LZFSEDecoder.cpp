@@ -2,10 +2,12 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -56,6 +58,7 @@ uint64_t load64(const uint8_t* p) {
   return value;
 }
 
+// Unwinds to LZFSEDecoder::decode, which turns the error into its result.
 [[noreturn]] void fail(Reason reason, std::size_t blockOffset, const std::string& cause) {
   throw LZFSEDecodingError(reason, blockOffset, cause);
 }

@@ -179,7 +179,7 @@ TEST(LZFSEDecoderTests, HandMadeLZVNStreams) {
        Reason::invalidPayload},
       {"instructions after the end-of-stream instruction", lzvnBlock(2, "\xe2xy" + kLZVNEnd + "\xe1z") + "bvx$", false,
        Reason::invalidPayload},
-      {"every undefined opcode", lzvnBlock(1, "\xe1x\x1e" + kLZVNEnd) + "bvx$", false, Reason::invalidPayload},
+      {"an undefined opcode", lzvnBlock(1, "\xe1x\x1e" + kLZVNEnd) + "bvx$", false, Reason::invalidPayload},
       // A match may reach into the blocks before its own.
       {"a match into the previous block",
        "bvx-" + le32(3) + "abc" + lzvnBlock(6, std::string("\x18\x03", 2) + kLZVNEnd) + "bvx$",
