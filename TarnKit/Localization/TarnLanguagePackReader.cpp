@@ -1,9 +1,11 @@
 #include "TarnKit/Localization/TarnLanguagePackReader.h"
 
+#include <cstddef>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Compression/LZFSEDecoder.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonReader.h"
@@ -23,9 +25,8 @@ std::optional<TextMap> flatMapOf(const nlohmann::json& value) {
   return map;
 }
 
-// No LZFSE decoder is linked yet, so compressed packs count as unreadable and the plain pack beside
-// them serves.
-std::optional<std::string> decompressLZFSE(std::string_view /*compressed*/) { return std::nullopt; }
+// Far above any real pack, low enough that a damaged or hostile file cannot exhaust memory.
+constexpr std::size_t kDecompressedPackLimit = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -36,9 +37,9 @@ bool isCompressedPath(std::string_view path) {
 std::string readFileData(const std::string& path) {
   std::string data = platform::FileIO::readFile(path);
   if (!isCompressedPath(path)) return data;
-  auto decompressed = decompressLZFSE(data);
-  if (!decompressed) throw TarnLocalizationError::decompressionFailed(path);
-  return std::move(*decompressed);
+  platform::LZFSEDecoder::Result decompressed = platform::LZFSEDecoder::decode(data, kDecompressedPackLimit);
+  if (!decompressed) throw TarnLocalizationError::decompressionFailed(path, decompressed.error->what());
+  return std::move(decompressed.bytes);
 }
 
 std::optional<TextMap> decodeFlatMap(std::string_view data) {

@@ -20,8 +20,9 @@ struct Contents {
 // True when the path's extension is "lzfse" in any letter case.
 bool isCompressedPath(std::string_view path);
 
-// The file's bytes, decompressed when isCompressedPath(). Throws platform::FileError when the file
-// cannot be read and TarnLocalizationError::decompressionFailed when it cannot be decompressed.
+// The file's bytes, decompressed when isCompressedPath() (at most 64 MiB of them). Throws
+// platform::FileError when the file cannot be read and TarnLocalizationError::decompressionFailed,
+// naming the cause, when it cannot be decompressed.
 std::string readFileData(const std::string& path);
 
 // A JSON object whose every value is a string; nullopt otherwise.

@@ -9,9 +9,9 @@ namespace tarn {
 TarnLocalizationError::TarnLocalizationError(Case errorCase, std::string message, std::string path)
     : std::runtime_error(std::move(message)), case_(errorCase), path_(std::move(path)) {}
 
-TarnLocalizationError TarnLocalizationError::decompressionFailed(std::string path) {
+TarnLocalizationError TarnLocalizationError::decompressionFailed(std::string path, const std::string& cause) {
   std::string message =
-      "The language pack '" + platform::FilePaths::lastComponent(path) + "' couldn't be decompressed.";
+      "The language pack '" + platform::FilePaths::lastComponent(path) + "' couldn't be decompressed: " + cause + ".";
   return TarnLocalizationError(Case::decompressionFailed, std::move(message), std::move(path));
 }
 

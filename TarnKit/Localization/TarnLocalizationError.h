@@ -15,7 +15,8 @@ class TarnLocalizationError : public std::runtime_error {
     invalidPack,
   };
 
-  static TarnLocalizationError decompressionFailed(std::string path);
+  // cause: why the data could not be decompressed, as the decoder put it.
+  static TarnLocalizationError decompressionFailed(std::string path, const std::string& cause);
   static TarnLocalizationError invalidPack(std::string path);
 
   Case errorCase() const { return case_; }

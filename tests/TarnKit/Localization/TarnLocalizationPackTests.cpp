@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "TarnKit/Localization/TarnLanguagePackReader.h"
+#include "TarnKit/Localization/TarnLocalizationError.h"
+#include "tests/Support/TestSupport.h"
 
 namespace tarn {
 namespace {
@@ -85,6 +90,35 @@ TEST(TarnLanguagePackReaderTests, OverrideDataIsAFlatMapElseThePackStrings) {
   EXPECT_EQ(decodeOverrideData(R"({"isRTL":true,"count":1})"), TextMap{});
   EXPECT_EQ(decodeOverrideData(R"({"isRTL":1})"), std::nullopt);
   EXPECT_EQ(decodeOverrideData("[1]"), std::nullopt);
+}
+
+// One FSE block of 184 bytes that decodes to 65,536 times "a", repeated `blocks` times.
+std::string repeatedBlocks(std::size_t blocks) {
+  const std::string stream = strevio::test::readFileOrEmpty(strevio::test::sourceDirectory() +
+                                                            "/tests/Platform/Compression/fixtures/aaaa-64k.txt.lzfse");
+  EXPECT_EQ(stream.size(), 184u);
+  const std::string block = stream.substr(0, stream.size() - 4);
+  std::string repeated;
+  repeated.reserve(block.size() * blocks + 4);
+  for (std::size_t i = 0; i < blocks; ++i) repeated += block;
+  return repeated + "bvx$";
+}
+
+TEST(TarnLanguagePackReaderTests, CompressedFilesDecompressUpTo64MiB) {
+  strevio::test::TemporaryDirectory folder;
+  const std::string atLimit = TarnLanguagePackReader::readFileData(folder.write("a.json.LZFSE", repeatedBlocks(1024)));
+  EXPECT_EQ(atLimit.size(), std::size_t{64} << 20);
+  EXPECT_EQ(atLimit.find_first_not_of('a'), std::string::npos);
+
+  try {
+    TarnLanguagePackReader::readFileData(folder.write("b.json.lzfse", repeatedBlocks(1025)));
+    FAIL() << "expected an error";
+  } catch (const TarnLocalizationError& error) {
+    EXPECT_EQ(error.errorCase(), TarnLocalizationError::Case::decompressionFailed);
+    EXPECT_STREQ(error.what(),
+                 "The language pack 'b.json.lzfse' couldn't be decompressed: the decompressed data would exceed the "
+                 "limit of 67108864 bytes (block at byte 184320).");
+  }
 }
 
 TEST(TarnLanguagePackReaderTests, CompressedPathsByExtension) {

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
@@ -142,6 +144,58 @@ TEST_F(TarnLocalizationStoreTests, CompressedPacksThatCannotBeReadLeaveThePlainP
   EXPECT_EQ(text("Open", L::nl), "Open");
 }
 
+// Streams of the format's reference encoder, with the plain packs they hold beside them.
+std::string compressedFixture(const std::string& name) {
+  return strevio::test::readFileOrEmpty(strevio::test::sourceDirectory() + "/tests/Platform/Compression/fixtures/" +
+                                        name);
+}
+
+TEST_F(TarnLocalizationStoreTests, CompressedPacksAreReadAndWinOverThePlainPackBesideThem) {
+  // de-10k: a bvx2 block; fr-small: an LZVN block; es-flat: a flat map.
+  write(shared(), "de.json.lzfse", compressedFixture("de-10k.json.lzfse"));
+  write(shared(), "de.json", flat("Save", "from the plain pack"));
+  write(shared(), "fr.json.lzfse", compressedFixture("fr-small.json.lzfse"));
+  write(shared(), "es.json.lzfse", compressedFixture("es-flat.json.lzfse"));
+  EXPECT_EQ(text("Save", L::de), "Sichern");
+  EXPECT_EQ(text("Deleted 12 files", L::de), "12 Dateien gelöscht");
+  EXPECT_EQ(text("Save", L::fr), "Enregistrer");
+  EXPECT_EQ(text("Save", L::es), "Guardar");
+}
+
+TEST_F(TarnLocalizationStoreTests, ADamagedCompressedPackLeavesThePlainPackInCharge) {
+  const std::vector<std::string> damaged = {"de-10k.json.damaged-flip-payload.lzfse",
+                                            "de-10k.json.damaged-truncated-half.lzfse",
+                                            "fr-small.json.damaged-bad-opcode.lzfse"};
+  for (const std::string& name : damaged) {
+    write(shared(), "de.json.lzfse", compressedFixture(name));
+    write(shared(), "de.json", flat("Save", "Plain"));
+    store_.reloadCatalogs();
+    EXPECT_EQ(text("Save", L::de), "Plain") << name;
+    // Without the plain pack the folder has nothing for the language.
+    platform::FileIO::removeFile(shared() + "/de.json");
+    store_.reloadCatalogs();
+    EXPECT_EQ(text("Save", L::de), "Save") << name;
+  }
+}
+
+TEST_F(TarnLocalizationStoreTests, ACompressedCustomPackIsReadInAnyLetterCase) {
+  store_.loadJSONPack(home_.root().write("override.JSON.LZFSE", compressedFixture("es-flat.json.lzfse")));
+  EXPECT_EQ(text("Save", L::en), "Guardar");
+  store_.loadJSONPack(home_.root().write("pack.json.Lzfse", compressedFixture("fr-small.json.lzfse")));
+  EXPECT_EQ(text("Save", L::en), "Enregistrer");
+
+  try {
+    store_.loadJSONPack(home_.root().write("cut.json.lzfse", compressedFixture("fr-small.json.damaged-no-eos.lzfse")));
+    FAIL() << "expected an error";
+  } catch (const TarnLocalizationError& error) {
+    EXPECT_EQ(error.errorCase(), TarnLocalizationError::Case::decompressionFailed);
+    EXPECT_STREQ(error.what(),
+                 "The language pack 'cut.json.lzfse' couldn't be decompressed: the data ends before the end of the "
+                 "stream (block at byte 298).");
+  }
+  EXPECT_EQ(text("Save", L::en), "Enregistrer");
+}
+
 TEST_F(TarnLocalizationStoreTests, BadFilesAreSkippedSilently) {
   write(shared(), "sv.json", flat("Open", "Öppna"));
   write(custom(), "sv.json", "{ broken");
@@ -207,7 +261,9 @@ TEST_F(TarnLocalizationStoreTests, AFailedCustomPackLeavesThePreviousOverrides) 
     FAIL() << "expected an error";
   } catch (const TarnLocalizationError& error) {
     EXPECT_EQ(error.errorCase(), TarnLocalizationError::Case::decompressionFailed);
-    EXPECT_STREQ(error.what(), "The language pack 'packed.json.lzfse' couldn't be decompressed.");
+    EXPECT_STREQ(error.what(),
+                 "The language pack 'packed.json.lzfse' couldn't be decompressed: the block kind 'garb' is unknown "
+                 "(block at byte 0).");
   }
   EXPECT_EQ(text("Open", L::en), "Kept");
 }
