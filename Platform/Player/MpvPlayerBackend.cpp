@@ -112,6 +112,10 @@ void MpvPlayerBackend::drainEvents() {
       case MPV_EVENT_START_FILE:
         startedEntryID_ = static_cast<mpv_event_start_file*>(event->data)->playlist_entry_id;
         break;
+      case MPV_EVENT_PLAYBACK_RESTART:
+        // A seek (or the start) has finished: mpv's own position holds again.
+        if (current_) current_->seekingTo_.reset();
+        break;
       case MPV_EVENT_FILE_LOADED:
         handleFileLoaded();
         break;
@@ -214,6 +218,17 @@ void MpvPlayerBackend::updateTimeControlStatus() {
   }
   if (status == timeControlStatus_) return;
   timeControlStatus_ = status;
+  // Playback starting or stopping is reported at once, so that observers see where it stopped (the end
+  // of the file, say) without waiting for a tick that a paused player no longer makes.
+  if (current_ && current_->loaded_) {
+    const double position = current_->currentTime();
+    const std::weak_ptr<Anchor> alive = anchor_;
+    const auto observers = timeObservers_;
+    for (const auto& observer : observers) {
+      if (alive.expired()) return;
+      if (observer->active) observer->observer(position);
+    }
+  }
   timeControlObservers_.notify();
 }
 
@@ -239,6 +254,7 @@ void MpvPlayerBackend::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
   next->loaded_ = false;
   next->endNotified_ = false;
   next->entryID_.reset();
+  next->seekingTo_.reset();
   if (!handle) {
     updateTimeControlStatus();
     next->updateStatus(PlayerItemStatus::failed, startupError_);
@@ -309,9 +325,10 @@ void MpvPlayerBackend::seek(double seconds, double toleranceBefore, double toler
 
 void MpvPlayerBackend::applySeek(double seconds, bool exact) {
   if (!session_->handle) return;
+  if (current_) current_->seekingTo_ = seconds;
   const std::string target = fmt::format("{}", seconds);
   const char* arguments[] = {"seek", target.c_str(), exact ? "absolute+exact" : "absolute+keyframes", nullptr};
-  mpv_command(session_->handle, arguments);
+  if (mpv_command(session_->handle, arguments) < 0 && current_) current_->seekingTo_.reset();
 }
 
 void MpvPlayerBackend::setVolume(float volume) {

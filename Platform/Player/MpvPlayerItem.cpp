@@ -59,6 +59,7 @@ mpv_handle* MpvPlayerItem::liveHandle() const {
 
 double MpvPlayerItem::currentTime() const {
   mpv_handle* handle = liveHandle();
+  if (handle && seekingTo_) return *seekingTo_;
   double seconds = 0;
   if (!handle || mpv_get_property(handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) {
     return std::numeric_limits<double>::quiet_NaN();

@@ -43,6 +43,9 @@ class MpvPlayerItem final : public PlayerItem {
   bool endNotified_ = false;
   // A seek asked for before the file was loaded, applied once it is.
   std::optional<std::pair<double, bool>> pendingSeek_;
+  // The target of a seek mpv has not finished: mpv reports the old position until then, a player the
+  // position it was sent to.
+  std::optional<double> seekingTo_;
 };
 
 }  // namespace platform

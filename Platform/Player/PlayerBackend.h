@@ -57,8 +57,8 @@ class PlayerBackend {
   virtual PlayerTimeControlStatus timeControlStatus() const = 0;
   // Called after each change of the time-control status (never for the status at registration).
   [[nodiscard]] virtual PlayerObservation observeTimeControlStatus(std::function<void()> observer) = 0;
-  // Called about every interval seconds with the current item's position in seconds (which may be
-  // negative or not finite), on the main queue, while an item is current.
+  // Called about every interval seconds while the player plays, and once when playback starts or stops,
+  // with the current item's position in seconds (which may be negative or not finite), on the main queue.
   [[nodiscard]] virtual PlayerObservation addPeriodicTimeObserver(double intervalSeconds,
                                                                   std::function<void(double)> observer) = 0;
 };

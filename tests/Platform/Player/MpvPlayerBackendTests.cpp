@@ -88,6 +88,7 @@ TEST(MpvPlayerBackend, AnMP4LoadsPlaysSeeksExactlyPausesAndEnds) {
   player->pause();
   EXPECT_EQ(player->timeControlStatus(), PlayerTimeControlStatus::paused);
   player->seek(5.0, 0, 0);
+  EXPECT_EQ(item->currentTime(), 5.0) << "a seek on its way reports its target";
   ASSERT_TRUE(serveMainQueueUntil([&] { return std::abs(item->currentTime() - 5.0) < 0.1; }, kDeadline))
       << item->currentTime();
   serveMainQueueFor(300ms);
