@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
-#include <asio.hpp>
 #include <fmt/format.h>
 #include <mpv/client.h>
+#include <asio.hpp>
 
 #include "Platform/Concurrency/MainQueue.h"
 
@@ -36,10 +36,20 @@ namespace {
 // last frame, and playback starts paused until asked.
 void setBaseOptions(mpv_handle* handle, const MpvPlayerBackend::Options& options) {
   const std::pair<const char*, const char*> fixed[] = {
-      {"config", "no"},          {"terminal", "no"},      {"idle", "yes"},          {"keep-open", "yes"},
-      {"pause", "yes"},          {"load-scripts", "no"},  {"ytdl", "no"},           {"osc", "no"},
-      {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"audio-display", "no"},
-      {"force-window", "no"},    {"load-stats-overlay", "no"}, {"load-console", "no"},
+      {"config", "no"},
+      {"terminal", "no"},
+      {"idle", "yes"},
+      {"keep-open", "yes"},
+      {"pause", "yes"},
+      {"load-scripts", "no"},
+      {"ytdl", "no"},
+      {"osc", "no"},
+      {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"},
+      {"audio-display", "no"},
+      {"force-window", "no"},
+      {"load-stats-overlay", "no"},
+      {"load-console", "no"},
   };
   for (const auto& [name, value] : fixed) mpv_set_option_string(handle, name, value);
   if (!options.videoOutput.empty()) mpv_set_option_string(handle, "vo", options.videoOutput.c_str());

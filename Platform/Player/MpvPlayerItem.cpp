@@ -145,7 +145,9 @@ std::optional<PlayerMediaSelectionGroup> MpvPlayerItem::mediaSelectionGroup(Play
   group.allowsEmptySelection = kind == PlayerMediaCharacteristic::legible;
   for (const MpvTrack& track : found) {
     PlayerMediaSelectionOption option;
-    option.displayName = track.title ? *track.title : track.language ? *track.language : "Track " + std::to_string(track.id);
+    option.displayName = track.title      ? *track.title
+                         : track.language ? *track.language
+                                          : "Track " + std::to_string(track.id);
     option.extendedLanguageTag = track.language;
     group.options.push_back(std::move(option));
   }

@@ -113,7 +113,8 @@ std::vector<float> SimulatedPlayerItem::renderAudio(std::int32_t trackID, const 
     return audioStatusNoError;
   });
   while (position < totalFrames) {
-    const long cycle = static_cast<long>(std::min<std::size_t>(totalFrames - position, static_cast<std::size_t>(maxFrames)));
+    const long cycle =
+        static_cast<long>(std::min<std::size_t>(totalFrames - position, static_cast<std::size_t>(maxFrames)));
     list.buffers[0].dataByteSize = static_cast<std::uint32_t>(cycle * channels * sizeof(float));
     long framesOut = 0;
     std::uint32_t flagsOut = 0;

@@ -266,8 +266,8 @@ asio::awaitable<std::vector<uint8_t>> MediaPlaybackController::captureFramePNG()
 
 const MediaPlaybackController::ExtensionSet& MediaPlaybackController::nativeSupportedExtensions() {
   static const ExtensionSet extensions{
-      "mp4", "mov", "qt",  "m4v", "3gp",  "3g2", "mp3",  "m4a", "m4b", "m4r", "aac", "alac",
-      "wav", "aiff", "aif", "aifc", "caf", "flac", "ac3", "eac3", "amr", "au", "m3u8", "ts",
+      "mp4", "mov",  "qt",  "m4v",  "3gp", "3g2",  "mp3", "m4a",  "m4b", "m4r", "aac",  "alac",
+      "wav", "aiff", "aif", "aifc", "caf", "flac", "ac3", "eac3", "amr", "au",  "m3u8", "ts",
   };
   return extensions;
 }
@@ -277,10 +277,10 @@ const MediaPlaybackController::ExtensionSet& MediaPlaybackController::remuxCandi
   return ::strevio::remuxCandidateExtensions();
 }
 
-#define STREVIO_SUBSCRIBE(Name, field, Type)                                                             \
-  MediaPlaybackController::Subscription<Type> MediaPlaybackController::subscribeTo##Name(               \
-      std::function<void(const Type&)> subscriber) {                                                     \
-    return field.subscribe(std::move(subscriber));                                                       \
+#define STREVIO_SUBSCRIBE(Name, field, Type)                                              \
+  MediaPlaybackController::Subscription<Type> MediaPlaybackController::subscribeTo##Name( \
+      std::function<void(const Type&)> subscriber) {                                      \
+    return field.subscribe(std::move(subscriber));                                        \
   }
 
 STREVIO_SUBSCRIBE(CurrentItem, currentItem_, std::optional<StrevioMediaItem>)

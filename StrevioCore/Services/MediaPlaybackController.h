@@ -95,7 +95,8 @@ class MediaPlaybackController final {
   [[nodiscard]] Subscription<double> subscribeToPlaybackRate(std::function<void(const double&)> subscriber);
   [[nodiscard]] Subscription<double> subscribeToVolume(std::function<void(const double&)> subscriber);
   [[nodiscard]] Subscription<bool> subscribeToIsMuted(std::function<void(const bool&)> subscriber);
-  [[nodiscard]] Subscription<platform::Size> subscribeToVideoSize(std::function<void(const platform::Size&)> subscriber);
+  [[nodiscard]] Subscription<platform::Size> subscribeToVideoSize(
+      std::function<void(const platform::Size&)> subscriber);
   [[nodiscard]] Subscription<std::optional<MediaTechnicalInfo>> subscribeToTechnicalInfo(
       std::function<void(const std::optional<MediaTechnicalInfo>&)> subscriber);
   [[nodiscard]] Subscription<std::vector<MediaTrackOption>> subscribeToEmbeddedAudioTracks(

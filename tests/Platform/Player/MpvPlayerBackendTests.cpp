@@ -28,8 +28,8 @@ std::unique_ptr<MpvPlayerBackend> headlessPlayer() {
   return std::make_unique<MpvPlayerBackend>(MpvPlayerBackend::Options{"null", "null"});
 }
 
-#define PLAYER_OR_SKIP(variable)                                                           \
-  std::unique_ptr<MpvPlayerBackend> variable = headlessPlayer();                           \
+#define PLAYER_OR_SKIP(variable)                                 \
+  std::unique_ptr<MpvPlayerBackend> variable = headlessPlayer(); \
   if (!variable->isRunning()) GTEST_SKIP() << "libmpv cannot be loaded here: " << variable->startupError()
 
 // 8 s of a moving test picture with a tone, key frames every second.
@@ -69,7 +69,8 @@ TEST(MpvPlayerBackend, AnMP4LoadsPlaysSeeksExactlyPausesAndEnds) {
   EXPECT_TRUE(item->canStepForward());
   EXPECT_FALSE(item->hostsAudioProcessingTaps());
   EXPECT_EQ(item->audioTracks().size(), 1u);
-  const std::optional<PlayerMediaSelectionGroup> audible = item->mediaSelectionGroup(PlayerMediaCharacteristic::audible);
+  const std::optional<PlayerMediaSelectionGroup> audible =
+      item->mediaSelectionGroup(PlayerMediaCharacteristic::audible);
   ASSERT_TRUE(audible);
   EXPECT_EQ(audible->options.size(), 1u);
   EXPECT_EQ(item->selectedMediaOption(PlayerMediaCharacteristic::audible), std::optional<std::size_t>(0));
@@ -78,8 +79,8 @@ TEST(MpvPlayerBackend, AnMP4LoadsPlaysSeeksExactlyPausesAndEnds) {
 
   // Plays: the position moves on and is reported.
   player->playImmediately(1);
-  ASSERT_TRUE(serveMainQueueUntil([&] { return player->timeControlStatus() == PlayerTimeControlStatus::playing; },
-                                  kDeadline));
+  ASSERT_TRUE(
+      serveMainQueueUntil([&] { return player->timeControlStatus() == PlayerTimeControlStatus::playing; }, kDeadline));
   ASSERT_TRUE(serveMainQueueUntil([&] { return item->currentTime() > 0.5; }, kDeadline));
   EXPECT_GE(ticks.size(), 2u);
   EXPECT_GE(timeControlChanges, 1);
@@ -100,8 +101,8 @@ TEST(MpvPlayerBackend, AnMP4LoadsPlaysSeeksExactlyPausesAndEnds) {
   player->setMuted(true);
   player->playImmediately(2);
   ASSERT_TRUE(serveMainQueueUntil([&] { return ends == 1; }, kDeadline));
-  ASSERT_TRUE(serveMainQueueUntil([&] { return player->timeControlStatus() == PlayerTimeControlStatus::paused; },
-                                  kDeadline));
+  ASSERT_TRUE(
+      serveMainQueueUntil([&] { return player->timeControlStatus() == PlayerTimeControlStatus::paused; }, kDeadline));
   EXPECT_EQ(player->rate(), 0);
   EXPECT_NEAR(item->currentTime(), 8.0, 0.2);
   serveMainQueueFor(200ms);
@@ -119,8 +120,8 @@ TEST(MpvPlayerBackend, AKeyframeSeekMayLandBeforeTheTarget) {
   // Asked before the file is open: applied once it is.
   player->seek(4.6, 0.25, 0.25);
   ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() == PlayerItemStatus::readyToPlay; }, kDeadline));
-  ASSERT_TRUE(serveMainQueueUntil([&] { return std::isfinite(item->currentTime()) && item->currentTime() > 3.5; },
-                                  kDeadline));
+  ASSERT_TRUE(
+      serveMainQueueUntil([&] { return std::isfinite(item->currentTime()) && item->currentTime() > 3.5; }, kDeadline));
   serveMainQueueFor(300ms);
   // The nearest key frame at or before the target: key frames stand every second.
   EXPECT_NEAR(item->currentTime(), 4.0, 0.1);

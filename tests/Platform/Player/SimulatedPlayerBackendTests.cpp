@@ -31,9 +31,7 @@ void doublingProcess(AudioProcessingTap* tap, long numberFrames, std::uint32_t, 
 std::shared_ptr<AudioProcessingTap> doublingTap() {
   AudioProcessingTapCallbacks callbacks;
   callbacks.process = &doublingProcess;
-  return AudioProcessingTapFactory::standard()
-      .create(callbacks, AudioProcessingTapFactory::creationFlagPreEffects)
-      .tap;
+  return AudioProcessingTapFactory::standard().create(callbacks, AudioProcessingTapFactory::creationFlagPreEffects).tap;
 }
 
 TEST(SimulatedPlayerBackend, ItemsFollowTheirScriptOnceTheyFinishLoading) {
@@ -67,10 +65,9 @@ TEST(SimulatedPlayerBackend, ItemsFollowTheirScriptOnceTheyFinishLoading) {
   EXPECT_EQ(badChanges, 1) << "the same status again tells nobody";
 
   EXPECT_EQ(player.calls(),
-            (std::vector<std::string>{"makeItem(file:///media/movie.mp4, precise=true)",
-                                      "makeItem(file:///media/broken.mp4, precise=false)",
-                                      "replaceCurrentItem(file:///media/movie.mp4)",
-                                      "replaceCurrentItem(file:///media/broken.mp4)"}));
+            (std::vector<std::string>{
+                "makeItem(file:///media/movie.mp4, precise=true)", "makeItem(file:///media/broken.mp4, precise=false)",
+                "replaceCurrentItem(file:///media/movie.mp4)", "replaceCurrentItem(file:///media/broken.mp4)"}));
   EXPECT_EQ(player.madeItems().size(), 2u);
 }
 
@@ -82,8 +79,7 @@ TEST(SimulatedPlayerBackend, TheClockMovesAPlayingItemAndTicksTheObserversToTheE
   std::vector<double> ticks;
   std::vector<PlayerTimeControlStatus> statuses;
   PlayerObservation time = player.addPeriodicTimeObserver(0.25, [&](double seconds) { ticks.push_back(seconds); });
-  PlayerObservation control =
-      player.observeTimeControlStatus([&] { statuses.push_back(player.timeControlStatus()); });
+  PlayerObservation control = player.observeTimeControlStatus([&] { statuses.push_back(player.timeControlStatus()); });
   std::shared_ptr<PlayerItem> item = player.makeItem(kMovie, {});
   int ends = 0;
   PlayerObservation end = item->observeDidPlayToEnd([&] { ++ends; });
@@ -105,9 +101,9 @@ TEST(SimulatedPlayerBackend, TheClockMovesAPlayingItemAndTicksTheObserversToTheE
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(player.rate(), 0);
   EXPECT_EQ(player.timeControlStatus(), PlayerTimeControlStatus::paused);
-  EXPECT_EQ(statuses, (std::vector<PlayerTimeControlStatus>{PlayerTimeControlStatus::waitingToPlayAtSpecifiedRate,
-                                                            PlayerTimeControlStatus::playing,
-                                                            PlayerTimeControlStatus::paused}));
+  EXPECT_EQ(statuses,
+            (std::vector<PlayerTimeControlStatus>{PlayerTimeControlStatus::waitingToPlayAtSpecifiedRate,
+                                                  PlayerTimeControlStatus::playing, PlayerTimeControlStatus::paused}));
 
   player.deliverTimeTick(-3);
   EXPECT_EQ(ticks.back(), -3);

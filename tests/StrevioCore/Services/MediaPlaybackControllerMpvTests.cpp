@@ -12,8 +12,8 @@
 #include "StrevioCore/Services/MediaPlaybackController.h"
 #include "tests/StrevioCore/Services/MediaPlaybackControllerTestAccess.h"
 #include "tests/Support/MainQueueServing.h"
-#include "tests/Support/TestSupport.h"
 #include "tests/Support/MediaFixtures.h"
+#include "tests/Support/TestSupport.h"
 
 namespace strevio {
 namespace {
@@ -48,8 +48,8 @@ TEST(MediaPlaybackControllerOnMpv, PlaysSeeksExactlyPausesAndStopsAtTheEnd) {
   player->replaceCurrentItem(item);
   ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() != platform::PlayerItemStatus::unknown; }, 30s));
   ASSERT_EQ(item->status(), platform::PlayerItemStatus::readyToPlay) << item->errorMessage().value_or("");
-  Access::setCurrentItem(*controller, StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, item->duration(),
-                                                       0, platform::Date(0)));
+  Access::setCurrentItem(*controller, StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, item->duration(), 0,
+                                                       platform::Date(0)));
   Access::setDuration(*controller, item->duration());
   int reports = 0;
   controller->onTimeUpdate = [&](double) { ++reports; };

@@ -68,8 +68,8 @@ class MediaPlaybackControllerTests : public testing::Test {
     player_->script(url, script);
     player_->replaceCurrentItem(player_->makeItem(url, {}));
     player_->finishLoadingCurrentItem();
-    Access::setCurrentItem(controller,
-                           StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, duration, 0, platform::Date(0)));
+    Access::setCurrentItem(
+        controller, StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, duration, 0, platform::Date(0)));
     Access::setDuration(controller, duration);
     test::serveMainQueueFor(std::chrono::milliseconds(1));
     player_->clearCalls();
@@ -128,14 +128,13 @@ TEST_F(MediaPlaybackControllerTests, StartsWithEveryFieldAtItsInitialValue) {
 
   // The player is configured, then observed; nothing plays.
   EXPECT_EQ(player_->calls(),
-            (std::vector<std::string>{"setAutomaticallyWaitsToMinimizeStalling(true)", "setActionAtItemEnd(pause)",
-                                      "setAllowsExternalPlayback(false)", "addPeriodicTimeObserver(0.1)",
-                                      "observeTimeControlStatus()",
-                                      // the second controller made above, torn down when it was dropped
-                                      "setAutomaticallyWaitsToMinimizeStalling(true)", "setActionAtItemEnd(pause)",
-                                      "setAllowsExternalPlayback(false)", "addPeriodicTimeObserver(0.1)",
-                                      "observeTimeControlStatus()", "removeTimeObserver()",
-                                      "removeTimeControlObserver()", "pause()", "replaceCurrentItem(none)"}));
+            (std::vector<std::string>{
+                "setAutomaticallyWaitsToMinimizeStalling(true)", "setActionAtItemEnd(pause)",
+                "setAllowsExternalPlayback(false)", "addPeriodicTimeObserver(0.1)", "observeTimeControlStatus()",
+                // the second controller made above, torn down when it was dropped
+                "setAutomaticallyWaitsToMinimizeStalling(true)", "setActionAtItemEnd(pause)",
+                "setAllowsExternalPlayback(false)", "addPeriodicTimeObserver(0.1)", "observeTimeControlStatus()",
+                "removeTimeObserver()", "removeTimeControlObserver()", "pause()", "replaceCurrentItem(none)"}));
 }
 
 TEST_F(MediaPlaybackControllerTests, TakesInjectedToolsAndLocatesThemByDefault) {
@@ -323,8 +322,7 @@ TEST_F(MediaPlaybackControllerTests, RateWhilePausedIsOnlyStoredAndTheNextPlaySt
   EXPECT_EQ(player_->calls().back(), "playImmediately(2)");
   player_->clearCalls();
   controller->setPlaybackRate(1.5);
-  EXPECT_EQ(player_->calls(),
-            (std::vector<std::string>{"item.setAudioTimePitchAlgorithm(spectral)", "setRate(1.5)"}));
+  EXPECT_EQ(player_->calls(), (std::vector<std::string>{"item.setAudioTimePitchAlgorithm(spectral)", "setRate(1.5)"}));
 
   // Without an item the rate is still stored.
   controller->stop();
@@ -403,8 +401,12 @@ TEST_F(MediaPlaybackControllerTests, FrameStepWithoutSteppingSeeksOneFrameOfTheM
     bool forward;
     double seconds;
   } rows[] = {
-      {60, true, 10 + 1.0 / 60}, {0, true, 10 + 1.0 / 24},        {23.976, true, 10 + 1.0 / 24},
-      {kNaN, true, 10 + 1.0 / 24}, {std::nullopt, true, 10 + 1.0 / 30}, {60, false, 10 - 1.0 / 60},
+      {60, true, 10 + 1.0 / 60},
+      {0, true, 10 + 1.0 / 24},
+      {23.976, true, 10 + 1.0 / 24},
+      {kNaN, true, 10 + 1.0 / 24},
+      {std::nullopt, true, 10 + 1.0 / 30},
+      {60, false, 10 - 1.0 / 60},
       {std::nullopt, false, 10 - 1.0 / 30},
   };
   for (const auto& row : rows) {
@@ -416,8 +418,8 @@ TEST_F(MediaPlaybackControllerTests, FrameStepWithoutSteppingSeeksOneFrameOfTheM
     player_->script(url, script);
     player_->replaceCurrentItem(player_->makeItem(url, {}));
     player_->finishLoadingCurrentItem();
-    Access::setCurrentItem(*controller, StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, 100, 0,
-                                                         platform::Date(0)));
+    Access::setCurrentItem(*controller,
+                           StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, 100, 0, platform::Date(0)));
     Access::setDuration(*controller, 100);
     Access::setCurrentTime(*controller, 10);
     if (row.frameRate) Access::setTechnicalInfo(*controller, infoWithFrameRate(*row.frameRate));
@@ -620,9 +622,9 @@ TEST_F(MediaPlaybackControllerTests, TearDownRemovesEverythingInOrderAndKeepsThe
 
   controller->tearDown();
 
-  EXPECT_EQ(player_->calls(), (std::vector<std::string>{"removeTimeObserver()", "removeTimeControlObserver()",
-                                                        "pause()", "item.setAudioMix(none)",
-                                                        "replaceCurrentItem(none)"}));
+  EXPECT_EQ(player_->calls(),
+            (std::vector<std::string>{"removeTimeObserver()", "removeTimeControlObserver()", "pause()",
+                                      "item.setAudioMix(none)", "replaceCurrentItem(none)"}));
   EXPECT_EQ(controller->partialBridgeState(), preparing) << "the mirror was cancelled before the bridge stopped";
   EXPECT_EQ(Access::liveBridge(*controller).state(), PartialBridgeState::idle());
   EXPECT_FALSE(Access::hasTimeObserverToken(*controller));
@@ -654,9 +656,9 @@ TEST_F(MediaPlaybackControllerTests, DroppingTheControllerWithoutTearDownTearsIt
   settle();
   player_->clearCalls();
   controller.reset();
-  EXPECT_EQ(player_->calls(), (std::vector<std::string>{"removeTimeObserver()", "removeTimeControlObserver()",
-                                                        "pause()", "item.setAudioMix(none)",
-                                                        "replaceCurrentItem(none)"}));
+  EXPECT_EQ(player_->calls(),
+            (std::vector<std::string>{"removeTimeObserver()", "removeTimeControlObserver()", "pause()",
+                                      "item.setAudioMix(none)", "replaceCurrentItem(none)"}));
   EXPECT_EQ(player_->periodicObserverCount(), 0u);
   EXPECT_EQ(player_->timeControlObserverCount(), 0u);
   EXPECT_FALSE(player_->currentItem());
@@ -704,8 +706,8 @@ TEST_F(MediaPlaybackErrorTests, DescribesItselfInTheLanguageInForceWhenRead) {
       {MediaPlaybackError::unsupportedContainer("WebM"), MediaPlaybackError::Case::unsupportedContainer,
        "Container '.WebM' is not natively playable by AVPlayer. Remux to MP4 with ffmpeg.",
        "'.WebM' kapsayıcısı AVPlayer tarafından doğal olarak oynatılamıyor. ffmpeg ile MP4'e remux edin."},
-      {MediaPlaybackError::noActiveMedia(), MediaPlaybackError::Case::noActiveMedia,
-       "No media is currently loaded.", "Şu anda yüklü bir medya yok."},
+      {MediaPlaybackError::noActiveMedia(), MediaPlaybackError::Case::noActiveMedia, "No media is currently loaded.",
+       "Şu anda yüklü bir medya yok."},
       {MediaPlaybackError::ffmpegUnavailable(), MediaPlaybackError::Case::ffmpegUnavailable,
        "ffmpeg was not found. Install it via `brew install ffmpeg` to remux MKV/WebM containers.",
        "ffmpeg bulunamadı. MKV/WebM kapsayıcılarını remux etmek için `brew install ffmpeg` ile kurun."},

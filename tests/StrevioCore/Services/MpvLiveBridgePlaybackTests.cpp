@@ -54,8 +54,8 @@ TEST(MpvLiveBridgePlayback, AnHLSStreamBridgedFromAnMKVPlaysToItsEnd) {
   player->playImmediately(2);
   ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() != platform::PlayerItemStatus::unknown; }, 60s));
   ASSERT_EQ(item->status(), platform::PlayerItemStatus::readyToPlay) << item->errorMessage().value_or("");
-  ASSERT_TRUE(serveMainQueueUntil([&] { return ends == 1 || item->status() == platform::PlayerItemStatus::failed; },
-                                  90s))
+  ASSERT_TRUE(
+      serveMainQueueUntil([&] { return ends == 1 || item->status() == platform::PlayerItemStatus::failed; }, 90s))
       << "position " << item->currentTime();
   EXPECT_EQ(ends, 1) << item->errorMessage().value_or("");
   EXPECT_TRUE(test::isCompleted(bridge->state()));
