@@ -1,0 +1,219 @@
+#pragma once
+// The main-thread object behind the player window: it owns the media player and the live stream
+// bridge, publishes the playback state for the interface and runs transport (play, pause, seek, frame
+// steps, rate, volume, mute, external playback), stop and tear-down. Loading media, embedded tracks and
+// the equalizer hookup build on the fields declared here.
+//
+// Main thread: every operation, field access and callback happens there. Observers and tasks hold the
+// controller weakly and do nothing once it is gone. Destroying the controller tears it down first when
+// tearDown() has not run, so no ffmpeg child or server session of its bridge outlives it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <asio.hpp>
+
+#include "Platform/Concurrency/MainTask.h"
+#include "Platform/Concurrency/Published.h"
+#include "Platform/Foundation/Size.h"
+#include "Platform/Foundation/Uuid.h"
+#include "Platform/Player/PlayerBackend.h"
+#include "Platform/Player/PlayerObservation.h"
+#include "Platform/Url/Url.h"
+#include "StrevioCore/Engine/AudioEqualizerTapHandle.h"
+#include "StrevioCore/Engine/PartialBridgeState.h"
+#include "StrevioCore/Engine/PartialMediaDiagnostic.h"
+#include "StrevioCore/Engine/PartialMediaPreflightReport.h"
+#include "StrevioCore/Models/AudioEqualizerConfig.h"
+#include "StrevioCore/Models/MediaTechnicalInfo.h"
+#include "StrevioCore/Models/MediaTrackOption.h"
+#include "StrevioCore/Models/StrevioMediaItem.h"
+#include "StrevioCore/Models/SubtitleTrack.h"
+#include "StrevioCore/Services/MediaPlaybackError.h"
+#include "StrevioCore/Services/PartialMediaStreamBridge.h"
+#include "TarnKit/Utilities/TarnAppLogger.h"
+
+namespace strevio {
+
+class MediaPlaybackController final {
+ public:
+  template <typename T>
+  using Subscription = typename platform::Published<T>::Subscription;
+  using ExtensionSet = std::set<std::string, std::less<>>;
+
+  struct Options {
+    // Absent: found by name with the kit's executable locator. A present but empty value stands for a
+    // tool that is not installed.
+    std::optional<std::optional<platform::Url>> ffmpegURL;
+    std::optional<std::optional<platform::Url>> ffprobeURL;
+    // The libmpv player with the desktop's video and audio outputs when absent.
+    std::shared_ptr<platform::PlayerBackend> player;
+    PartialMediaStreamBridge::Options bridgeOptions;
+    // The shared "Strevio" logger when absent.
+    std::shared_ptr<tarn::TarnAppLogger> logger;
+  };
+
+  MediaPlaybackController();
+  explicit MediaPlaybackController(Options options);
+  ~MediaPlaybackController();
+  MediaPlaybackController(const MediaPlaybackController&) = delete;
+  MediaPlaybackController& operator=(const MediaPlaybackController&) = delete;
+
+  // The one player, never replaced.
+  platform::PlayerBackend& player() const { return *player_; }
+
+  // The published state. Subscribers receive the current value at once, then every assigned value just
+  // before the field takes it.
+  const std::optional<StrevioMediaItem>& currentItem() const { return currentItem_.value(); }
+  bool isPlaying() const { return isPlaying_.value(); }
+  double currentTime() const { return currentTime_.value(); }
+  double duration() const { return duration_.value(); }
+  bool isBuffering() const { return isBuffering_.value(); }
+  double playbackRate() const { return playbackRate_.value(); }
+  double volume() const { return volume_.value(); }
+  bool isMuted() const { return isMuted_.value(); }
+  const platform::Size& videoSize() const { return videoSize_.value(); }
+  const std::optional<MediaTechnicalInfo>& technicalInfo() const { return technicalInfo_.value(); }
+  const std::vector<MediaTrackOption>& embeddedAudioTracks() const { return embeddedAudioTracks_.value(); }
+  const std::vector<MediaTrackOption>& embeddedSubtitleTracks() const { return embeddedSubtitleTracks_.value(); }
+  const AudioEqualizerConfig& equalizerConfig() const { return equalizerConfig_.value(); }
+  const std::optional<std::string>& errorMessage() const { return errorMessage_.value(); }
+  const PartialBridgeState& partialBridgeState() const { return partialBridgeState_.value(); }
+  const std::optional<PartialMediaDiagnostic>& activeDiagnostic() const { return activeDiagnostic_.value(); }
+  const std::optional<PartialMediaPreflightReport>& preflightReport() const { return preflightReport_.value(); }
+
+  [[nodiscard]] Subscription<std::optional<StrevioMediaItem>> subscribeToCurrentItem(
+      std::function<void(const std::optional<StrevioMediaItem>&)> subscriber);
+  [[nodiscard]] Subscription<bool> subscribeToIsPlaying(std::function<void(const bool&)> subscriber);
+  [[nodiscard]] Subscription<double> subscribeToCurrentTime(std::function<void(const double&)> subscriber);
+  [[nodiscard]] Subscription<double> subscribeToDuration(std::function<void(const double&)> subscriber);
+  [[nodiscard]] Subscription<bool> subscribeToIsBuffering(std::function<void(const bool&)> subscriber);
+  [[nodiscard]] Subscription<double> subscribeToPlaybackRate(std::function<void(const double&)> subscriber);
+  [[nodiscard]] Subscription<double> subscribeToVolume(std::function<void(const double&)> subscriber);
+  [[nodiscard]] Subscription<bool> subscribeToIsMuted(std::function<void(const bool&)> subscriber);
+  [[nodiscard]] Subscription<platform::Size> subscribeToVideoSize(
+      std::function<void(const platform::Size&)> subscriber);
+  [[nodiscard]] Subscription<std::optional<MediaTechnicalInfo>> subscribeToTechnicalInfo(
+      std::function<void(const std::optional<MediaTechnicalInfo>&)> subscriber);
+  [[nodiscard]] Subscription<std::vector<MediaTrackOption>> subscribeToEmbeddedAudioTracks(
+      std::function<void(const std::vector<MediaTrackOption>&)> subscriber);
+  [[nodiscard]] Subscription<std::vector<MediaTrackOption>> subscribeToEmbeddedSubtitleTracks(
+      std::function<void(const std::vector<MediaTrackOption>&)> subscriber);
+  [[nodiscard]] Subscription<AudioEqualizerConfig> subscribeToEqualizerConfig(
+      std::function<void(const AudioEqualizerConfig&)> subscriber);
+  [[nodiscard]] Subscription<std::optional<std::string>> subscribeToErrorMessage(
+      std::function<void(const std::optional<std::string>&)> subscriber);
+  [[nodiscard]] Subscription<PartialBridgeState> subscribeToPartialBridgeState(
+      std::function<void(const PartialBridgeState&)> subscriber);
+  [[nodiscard]] Subscription<std::optional<PartialMediaDiagnostic>> subscribeToActiveDiagnostic(
+      std::function<void(const std::optional<PartialMediaDiagnostic>&)> subscriber);
+  [[nodiscard]] Subscription<std::optional<PartialMediaPreflightReport>> subscribeToPreflightReport(
+      std::function<void(const std::optional<PartialMediaPreflightReport>&)> subscriber);
+
+  // The tools located when the controller was made; fixed for its life.
+  const std::optional<platform::Url>& ffmpegURL() const { return ffmpegURL_; }
+  const std::optional<platform::Url>& ffprobeURL() const { return ffprobeURL_; }
+  bool isFFmpegAvailable() const { return ffmpegURL_.has_value(); }
+  bool isFFprobeAvailable() const { return ffprobeURL_.has_value(); }
+
+  // Set by the client; called on the main thread.
+  std::function<void(double)> onTimeUpdate;
+  std::function<void()> onPlaybackEnded;
+  std::function<void(const std::string&)> onError;
+  std::function<void(const std::vector<SubtitleTrack>&)> onExtractedSubtitles;
+
+  // Plays the current item at the playback rate, from the start when it stands within 0.15 s of the end.
+  void play();
+  void pause();
+  void togglePlayPause();
+  // Clamps to 0 ... duration (no upper limit while the duration is 0), seeks with no tolerance when
+  // exact and 0.25 s either side otherwise, and publishes and reports the target at once.
+  void seek(double seconds, bool exact);
+  void seekBy(double deltaSeconds);
+  // Pauses and moves one frame; a player that cannot step seeks by one frame of the media's rate.
+  void stepFrame(bool forward);
+  // Clamps to 0.25 ... 4 and picks the pitch algorithm; a paused player only stores it.
+  void setPlaybackRate(double rate);
+  // Clamps to 0 ... 1; a volume above 0 unmutes.
+  void setVolume(double volume);
+  void setMuted(bool muted);
+  void toggleMute();
+  void enableAirPlayExternalPlayback();
+  // Ends the current load and clears the item's state; the settings and callbacks stay.
+  void stop();
+  // The last call before the controller is released: observers removed, bridge and server shut down.
+  void tearDown();
+
+  // The PNG of the picture at the published position. Throws MediaPlaybackError::noActiveMedia without
+  // an item and frameCaptureFailed when the frame cannot be made.
+  asio::awaitable<std::vector<uint8_t>> captureFramePNG();
+
+  // Lower-case extensions without the dot: what the player opens directly, and the containers that need
+  // a remux or the live bridge (the set the preflight engine reads). Built once; they do not overlap.
+  static const ExtensionSet& nativeSupportedExtensions();
+  static const ExtensionSet& remuxCandidateExtensions();
+
+ private:
+  friend struct MediaPlaybackControllerTestAccess;
+
+  // What observers and tasks hold weakly: it goes with the controller.
+  struct Anchor {
+    MediaPlaybackController* controller = nullptr;
+  };
+
+  void installPlayerObservers();
+  void installLiveBridgeCallbacks();
+  void clearItemObservers();
+  void handleTimeTick(double seconds);
+  void handleTimeControlStatus(platform::PlayerTimeControlStatus status);
+  void removeItemFromPlayer();
+
+  std::shared_ptr<platform::PlayerBackend> player_;
+  platform::Published<std::optional<StrevioMediaItem>> currentItem_{std::nullopt};
+  platform::Published<bool> isPlaying_{false};
+  platform::Published<double> currentTime_{0};
+  platform::Published<double> duration_{0};
+  platform::Published<bool> isBuffering_{false};
+  platform::Published<double> playbackRate_{1.0};
+  platform::Published<double> volume_{0.85};
+  platform::Published<bool> isMuted_{false};
+  platform::Published<platform::Size> videoSize_{platform::Size{}};
+  platform::Published<std::optional<MediaTechnicalInfo>> technicalInfo_{std::nullopt};
+  platform::Published<std::vector<MediaTrackOption>> embeddedAudioTracks_{std::vector<MediaTrackOption>{}};
+  platform::Published<std::vector<MediaTrackOption>> embeddedSubtitleTracks_{std::vector<MediaTrackOption>{}};
+  platform::Published<AudioEqualizerConfig> equalizerConfig_{AudioEqualizerConfig::neutral()};
+  platform::Published<std::optional<std::string>> errorMessage_{std::nullopt};
+  platform::Published<PartialBridgeState> partialBridgeState_{PartialBridgeState::idle()};
+  platform::Published<std::optional<PartialMediaDiagnostic>> activeDiagnostic_{std::nullopt};
+  platform::Published<std::optional<PartialMediaPreflightReport>> preflightReport_{std::nullopt};
+  std::optional<platform::Url> ffmpegURL_;
+  std::optional<platform::Url> ffprobeURL_;
+  std::unique_ptr<PartialMediaStreamBridge> liveBridge_;
+  std::optional<platform::Published<PartialBridgeState>::Subscription> bridgeStateCancellable_;
+  std::optional<platform::PlayerObservation> timeObserverToken_;
+  // The current item's end-of-item and status observers.
+  std::optional<platform::PlayerObservation> endOfItemObserver_;
+  std::optional<platform::PlayerObservation> statusObservation_;
+  std::optional<platform::PlayerObservation> timeControlObservation_;
+  std::optional<platform::MainTask> inspectTask_;
+  std::optional<platform::MainTask> audioTapAttachTask_;
+  // One handle per audio track that carries the equalizer tap.
+  std::vector<std::shared_ptr<AudioEqualizerTapHandle>> audioTapHandles_;
+  // The load generation: asynchronous work of a load drops its result once this has changed.
+  platform::Uuid activeLoadID_;
+  std::optional<platform::Uuid> pendingBridgeLoadID_;
+  std::optional<double> pendingBridgeResumeSeconds_;
+  bool pendingBridgeAutoPlay_ = true;
+  bool didAttemptFallbackBridgeForCurrentLoad_ = false;
+  std::optional<double> lastRequestedResumeAt_;
+  bool lastRequestedAutoPlay_ = true;
+  std::shared_ptr<tarn::TarnAppLogger> logger_;
+  std::shared_ptr<Anchor> anchor_;
+  bool isTornDown_ = false;
+};
+
+}  // namespace strevio

@@ -1,0 +1,202 @@
+// The libmpv player, headless (no video or audio output), on media made at test time. Each wait has a
+// deadline; the tests skip only when libmpv cannot be started here.
+#include "Platform/Player/MpvPlayerBackend.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/Support/MainQueueServing.h"
+#include "tests/Support/MediaFixtures.h"
+#include "tests/Support/TestSupport.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using strevio::test::serveMainQueueFor;
+using strevio::test::serveMainQueueUntil;
+
+constexpr auto kDeadline = 30s;
+
+std::unique_ptr<MpvPlayerBackend> headlessPlayer() {
+  return std::make_unique<MpvPlayerBackend>(MpvPlayerBackend::Options{"null", "null"});
+}
+
+#define PLAYER_OR_SKIP(variable)                                 \
+  std::unique_ptr<MpvPlayerBackend> variable = headlessPlayer(); \
+  if (!variable->isRunning()) GTEST_SKIP() << "libmpv cannot be loaded here: " << variable->startupError()
+
+// 8 s of a moving test picture with a tone, key frames every second.
+std::optional<std::string> makeMovie(const strevio::test::TemporaryDirectory& folder) {
+  const std::string path = folder.file("movie.mp4");
+  if (!strevio::test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:duration=8", "-c:v", "libx264", "-g", "25", "-c:a", "aac",
+                                 "-shortest", "-movflags", "+faststart", path})) {
+    return std::nullopt;
+  }
+  return path;
+}
+
+TEST(MpvPlayerBackend, AnMP4LoadsPlaysSeeksExactlyPausesAndEnds) {
+  PLAYER_OR_SKIP(player);
+  const strevio::test::TemporaryDirectory folder;
+  const std::optional<std::string> path = makeMovie(folder);
+  if (!path) GTEST_SKIP() << "ffmpeg is missing";
+
+  int statusChanges = 0;
+  int ends = 0;
+  int timeControlChanges = 0;
+  std::vector<double> ticks;
+  std::shared_ptr<PlayerItem> item = player->makeItem(Url::fileURL(*path), {true});
+  PlayerObservation status = item->observeStatus([&] { ++statusChanges; });
+  PlayerObservation end = item->observeDidPlayToEnd([&] { ++ends; });
+  PlayerObservation control = player->observeTimeControlStatus([&] { ++timeControlChanges; });
+  PlayerObservation time = player->addPeriodicTimeObserver(0.1, [&](double seconds) { ticks.push_back(seconds); });
+  EXPECT_EQ(item->status(), PlayerItemStatus::unknown);
+  EXPECT_EQ(player->timeControlStatus(), PlayerTimeControlStatus::paused);
+
+  player->replaceCurrentItem(item);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() != PlayerItemStatus::unknown; }, kDeadline));
+  ASSERT_EQ(item->status(), PlayerItemStatus::readyToPlay) << item->errorMessage().value_or("");
+  EXPECT_EQ(statusChanges, 1);
+  EXPECT_NEAR(item->duration(), 8.0, 0.1);
+  EXPECT_TRUE(item->canStepForward());
+  EXPECT_FALSE(item->hostsAudioProcessingTaps());
+  EXPECT_EQ(item->audioTracks().size(), 1u);
+  const std::optional<PlayerMediaSelectionGroup> audible =
+      item->mediaSelectionGroup(PlayerMediaCharacteristic::audible);
+  ASSERT_TRUE(audible);
+  EXPECT_EQ(audible->options.size(), 1u);
+  EXPECT_EQ(item->selectedMediaOption(PlayerMediaCharacteristic::audible), std::optional<std::size_t>(0));
+  EXPECT_FALSE(item->mediaSelectionGroup(PlayerMediaCharacteristic::legible));
+  EXPECT_TRUE(ticks.empty()) << "no reports while paused";
+
+  // Plays: the position moves on and is reported.
+  player->playImmediately(1);
+  ASSERT_TRUE(
+      serveMainQueueUntil([&] { return player->timeControlStatus() == PlayerTimeControlStatus::playing; }, kDeadline));
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->currentTime() > 0.5; }, kDeadline));
+  EXPECT_GE(ticks.size(), 2u);
+  EXPECT_GE(timeControlChanges, 1);
+
+  // An exact seek lands on the target.
+  player->pause();
+  EXPECT_EQ(player->timeControlStatus(), PlayerTimeControlStatus::paused);
+  player->seek(5.0, 0, 0);
+  EXPECT_EQ(item->currentTime(), 5.0) << "a seek on its way reports its target";
+  ASSERT_TRUE(serveMainQueueUntil([&] { return std::abs(item->currentTime() - 5.0) < 0.1; }, kDeadline))
+      << item->currentTime();
+  serveMainQueueFor(300ms);
+  EXPECT_NEAR(item->currentTime(), 5.0, 0.1) << "paused: the position stays";
+  EXPECT_EQ(ends, 0);
+
+  // Played to the end: the end notification, and the player pauses on the last frame.
+  player->setVolume(0.5);
+  player->setMuted(true);
+  player->playImmediately(2);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return ends == 1; }, kDeadline));
+  ASSERT_TRUE(
+      serveMainQueueUntil([&] { return player->timeControlStatus() == PlayerTimeControlStatus::paused; }, kDeadline));
+  EXPECT_EQ(player->rate(), 0);
+  EXPECT_NEAR(item->currentTime(), 8.0, 0.2);
+  serveMainQueueFor(200ms);
+  EXPECT_EQ(ends, 1) << "told once";
+  EXPECT_EQ(item->status(), PlayerItemStatus::readyToPlay);
+}
+
+TEST(MpvPlayerBackend, AKeyframeSeekMayLandBeforeTheTarget) {
+  PLAYER_OR_SKIP(player);
+  const strevio::test::TemporaryDirectory folder;
+  const std::optional<std::string> path = makeMovie(folder);
+  if (!path) GTEST_SKIP() << "ffmpeg is missing";
+  std::shared_ptr<PlayerItem> item = player->makeItem(Url::fileURL(*path), {});
+  player->replaceCurrentItem(item);
+  // Asked before the file is open: applied once it is.
+  player->seek(4.6, 0.25, 0.25);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() == PlayerItemStatus::readyToPlay; }, kDeadline));
+  ASSERT_TRUE(
+      serveMainQueueUntil([&] { return std::isfinite(item->currentTime()) && item->currentTime() > 3.5; }, kDeadline));
+  serveMainQueueFor(300ms);
+  // The nearest key frame at or before the target: key frames stand every second.
+  EXPECT_NEAR(item->currentTime(), 4.0, 0.1);
+}
+
+TEST(MpvPlayerBackend, ATextFileNamedMP4FailsWithAnErrorText) {
+  PLAYER_OR_SKIP(player);
+  const strevio::test::TemporaryDirectory folder;
+  const std::string path = folder.write("notes.mp4", "These are notes, not a movie.\n");
+  std::shared_ptr<PlayerItem> item = player->makeItem(Url::fileURL(path), {});
+  int statusChanges = 0;
+  PlayerObservation status = item->observeStatus([&] { ++statusChanges; });
+  player->replaceCurrentItem(item);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() != PlayerItemStatus::unknown; }, kDeadline));
+  EXPECT_EQ(item->status(), PlayerItemStatus::failed);
+  ASSERT_TRUE(item->errorMessage());
+  EXPECT_NE(item->errorMessage()->find("The media could not be opened"), std::string::npos) << *item->errorMessage();
+  EXPECT_EQ(statusChanges, 1);
+  EXPECT_TRUE(std::isnan(item->currentTime()));
+  EXPECT_FALSE(item->canStepForward());
+  EXPECT_FALSE(item->mediaSelectionGroup(PlayerMediaCharacteristic::audible));
+}
+
+TEST(MpvPlayerBackend, ReplacingTheItemLeavesTheOldOneAloneAndNoneStops) {
+  PLAYER_OR_SKIP(player);
+  const strevio::test::TemporaryDirectory folder;
+  const std::optional<std::string> path = makeMovie(folder);
+  if (!path) GTEST_SKIP() << "ffmpeg is missing";
+  std::shared_ptr<PlayerItem> first = player->makeItem(Url::fileURL(*path), {});
+  std::shared_ptr<PlayerItem> second = player->makeItem(Url::fileURL(*path), {});
+  int firstChanges = 0;
+  PlayerObservation firstStatus = first->observeStatus([&] { ++firstChanges; });
+  player->replaceCurrentItem(first);
+  player->replaceCurrentItem(second);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return second->status() == PlayerItemStatus::readyToPlay; }, kDeadline));
+  serveMainQueueFor(200ms);
+  EXPECT_EQ(firstChanges, 0) << "the replaced item hears nothing of the new one";
+  EXPECT_TRUE(std::isnan(first->currentTime()));
+  EXPECT_EQ(player->currentItem(), second);
+
+  player->replaceCurrentItem(nullptr);
+  EXPECT_FALSE(player->currentItem());
+  EXPECT_TRUE(std::isnan(second->currentTime()));
+  player->playImmediately(1);
+  EXPECT_EQ(player->timeControlStatus(), PlayerTimeControlStatus::waitingToPlayAtSpecifiedRate);
+}
+
+TEST(MpvPlayerBackend, NothingIsCalledAfterThePlayerIsDestroyed) {
+  const strevio::test::TemporaryDirectory folder;
+  const std::optional<std::string> path = makeMovie(folder);
+  if (!path) GTEST_SKIP() << "ffmpeg is missing";
+  int calls = 0;
+  std::shared_ptr<PlayerItem> item;
+  PlayerObservation status;
+  PlayerObservation time;
+  PlayerObservation control;
+  {
+    PLAYER_OR_SKIP(player);
+    item = player->makeItem(Url::fileURL(*path), {});
+    status = item->observeStatus([&] { ++calls; });
+    time = player->addPeriodicTimeObserver(0.05, [&](double) { ++calls; });
+    control = player->observeTimeControlStatus([&] { ++calls; });
+    player->replaceCurrentItem(item);
+    player->playImmediately(1);
+    // Destroyed with its events still on their way.
+  }
+  const int before = calls;
+  serveMainQueueFor(500ms);
+  EXPECT_EQ(calls, before);
+  EXPECT_TRUE(std::isnan(item->currentTime()));
+  EXPECT_FALSE(item->mediaSelectionGroup(PlayerMediaCharacteristic::audible));
+  item->stepByCount(1);
+  time.cancel();
+  control.cancel();
+}
+
+}  // namespace
+}  // namespace platform
