@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,37 +62,41 @@ class JsonRowWriter final : public M3UPlaylistParser::ChannelVisitor {
 
   void beginPiece(std::size_t piece, std::size_t textBytes) override {
     // Rows take fewer bytes than the lines they come from, and capacity never written costs no memory.
-    texts_[piece].reserve(textBytes + 64);
+    pieces_[piece].text.reserve(textBytes + 64);
   }
 
   void visit(std::size_t piece, M3UPlaylistParser::ChannelView& channel) override {
     if (!isInGroup(channel.groupTitle, filter_)) return;
-    std::string& out = texts_[piece];
-    out += ',';
-    PlaylistPayload::appendRowJson(out, {channel.title, channel.url.absoluteString(), channel.groupTitle});
-    ++counts_[piece];
+    Piece& rows = pieces_[piece];
+    rows.text += ',';
+    PlaylistPayload::appendRowJson(rows.text, {channel.title, channel.url.absoluteString(), channel.groupTitle});
+    ++rows.count;
   }
 
   int64_t count() const {
     int64_t total = 0;
-    for (int64_t count : counts_) total += count;
+    for (const Piece& piece : pieces_) total += piece.count;
     return total;
   }
 
   // The rows joined by commas: every row was written with one in front.
   void write(const std::function<void(std::string_view)>& sink) const {
     bool first = true;
-    for (const std::string& text : texts_) {
-      if (text.empty()) continue;
-      sink(first ? std::string_view(text).substr(1) : std::string_view(text));
+    for (const Piece& piece : pieces_) {
+      if (piece.text.empty()) continue;
+      sink(first ? std::string_view(piece.text).substr(1) : std::string_view(piece.text));
       first = false;
     }
   }
 
  private:
+  // A cache line each: the threads of neighbouring pieces would otherwise keep taking it from each other.
+  struct alignas(64) Piece {
+    std::string text;
+    int64_t count = 0;
+  };
   const std::string& filter_;
-  std::array<std::string, M3UPlaylistParser::kMostPieces> texts_;
-  std::array<int64_t, M3UPlaylistParser::kMostPieces> counts_{};
+  std::array<Piece, M3UPlaylistParser::kMostPieces> pieces_;
 };
 
 std::string summaryOf(std::size_t count, const std::string& path) {

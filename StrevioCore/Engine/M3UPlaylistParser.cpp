@@ -352,8 +352,8 @@ void readLines(std::string_view text, const EntryResolver& resolver, std::size_t
 }
 
 // The lines of a normalised extended M3U text, cut into pieces for `workers` threads.
-void readExtendedM3U(std::string_view normalizedText, const std::optional<platform::Url>& baseURL,
-                     std::size_t workers, ChannelVisitor& visitor) {
+void readExtendedM3U(std::string_view normalizedText, const std::optional<platform::Url>& baseURL, std::size_t workers,
+                     ChannelVisitor& visitor) {
   const EntryResolver resolver(baseURL);
   workers = std::min(workers, kMostPieces);
   std::vector<std::size_t> cuts{0};
@@ -452,36 +452,40 @@ class ChannelCollector final : public ChannelVisitor {
  public:
   void beginPiece(std::size_t piece, std::size_t textBytes) override {
     // Extended lists carry about two lines per channel of some 80 bytes or more.
-    pieces_[piece].reserve(textBytes / 160 + 1);
+    pieces_[piece].channels.reserve(textBytes / 160 + 1);
   }
 
   void visit(std::size_t piece, ChannelView& channel) override {
-    pieces_[piece].emplace_back(
-        identities_[piece].next(), std::string(channel.title), std::move(channel.url),
-        channel.groupTitle ? std::optional<std::string>(*channel.groupTitle) : std::nullopt, logoURL(channel.logo),
-        channel.durationSeconds);
+    Piece& into = pieces_[piece];
+    into.channels.emplace_back(into.identities.next(), std::string(channel.title), std::move(channel.url),
+                               channel.groupTitle ? std::optional<std::string>(*channel.groupTitle) : std::nullopt,
+                               logoURL(channel.logo), channel.durationSeconds);
   }
 
   std::vector<M3UChannelItem> take() {
     std::size_t total = 0;
-    for (const auto& piece : pieces_) total += piece.size();
+    for (const Piece& piece : pieces_) total += piece.channels.size();
     if (total == 0) return {};
-    for (auto& piece : pieces_) {
-      if (piece.size() == total) return std::move(piece);
+    for (Piece& piece : pieces_) {
+      if (piece.channels.size() == total) return std::move(piece.channels);
     }
     std::vector<M3UChannelItem> channels;
     channels.reserve(total);
     // Each piece is let go once moved, so that the list is not held twice over.
-    for (auto& piece : pieces_) {
-      std::move(piece.begin(), piece.end(), std::back_inserter(channels));
-      std::vector<M3UChannelItem>().swap(piece);
+    for (Piece& piece : pieces_) {
+      std::move(piece.channels.begin(), piece.channels.end(), std::back_inserter(channels));
+      std::vector<M3UChannelItem>().swap(piece.channels);
     }
     return channels;
   }
 
  private:
-  std::array<std::vector<M3UChannelItem>, kMostPieces> pieces_;
-  std::array<platform::UuidBatch, kMostPieces> identities_;
+  // A cache line each: the threads of neighbouring pieces would otherwise keep taking it from each other.
+  struct alignas(64) Piece {
+    std::vector<M3UChannelItem> channels;
+    platform::UuidBatch identities;
+  };
+  std::array<Piece, kMostPieces> pieces_;
 };
 
 // Lists of many megabytes are read in parallel pieces; small ones on the calling thread.

@@ -402,10 +402,10 @@ class RecordingVisitor final : public M3UPlaylistParser::ChannelVisitor {
     ASSERT_LT(piece, M3UPlaylistParser::kMostPieces);
     EXPECT_GT(begun[piece], 0u) << piece;
     const std::optional<platform::Url> logo = M3UPlaylistParser::logoURL(channel.logo);
-    visited[piece].push_back(
-        std::string(channel.title) + " | " + channel.url.absoluteString() + " | " +
-        std::string(channel.groupTitle.value_or("-")) + " | " + (logo ? logo->absoluteString() : "-") + " | " +
-        (channel.durationSeconds ? std::to_string(*channel.durationSeconds) : "-"));
+    visited[piece].push_back(std::string(channel.title) + " | " + channel.url.absoluteString() + " | " +
+                             std::string(channel.groupTitle.value_or("-")) + " | " +
+                             (logo ? logo->absoluteString() : "-") + " | " +
+                             (channel.durationSeconds ? std::to_string(*channel.durationSeconds) : "-"));
   }
 
   // The pieces that were begun, in order, and that no piece was skipped.
@@ -457,16 +457,14 @@ TEST(M3UPlaylistParser, VisitedChannelsArePiecesOfTheParsedList) {
   EXPECT_EQ(visited, parsed);
 
   // PLS lists come as one piece, HLS playlists as none.
-  const std::string pls =
-      "[playlist]\nFile2=http://h/b.ts\nTitle2=B\nFile1=sub/a.ts\nLength1=30\nNumberOfEntries=2\n";
+  const std::string pls = "[playlist]\nFile2=http://h/b.ts\nTitle2=B\nFile1=sub/a.ts\nLength1=30\nNumberOfEntries=2\n";
   RecordingVisitor plsVisitor;
   M3UPlaylistParser::visitChannels(pls, kWebBase, plsVisitor);
   EXPECT_EQ(plsVisitor.joined(pieces), fullRows(parse(pls, kWebBase)));
   EXPECT_EQ(pieces, 1u);
   EXPECT_EQ(plsVisitor.visited[0].size(), 2u);
   RecordingVisitor hlsVisitor;
-  M3UPlaylistParser::visitChannels("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.9,\nseg0.ts\n", kFileBase,
-                                   hlsVisitor);
+  M3UPlaylistParser::visitChannels("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.9,\nseg0.ts\n", kFileBase, hlsVisitor);
   EXPECT_TRUE(hlsVisitor.joined(pieces).empty());
   EXPECT_EQ(pieces, 0u);
 }
