@@ -491,9 +491,8 @@ class ChannelCollector final : public ChannelVisitor {
 // Lists of many megabytes are read in parallel pieces; small ones on the calling thread.
 std::size_t parallelWorkers(std::size_t textSize) {
   constexpr std::size_t kBytesPerWorker = std::size_t{2} << 20;
-  constexpr std::size_t kMostWorkers = 8;
   const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min({hardware, kMostWorkers, textSize / kBytesPerWorker}));
+  return std::max<std::size_t>(1, std::min({hardware, kMostPieces, textSize / kBytesPerWorker}));
 }
 
 // A descriptor closed on scope exit.

@@ -108,8 +108,9 @@ struct ExtInfMetadata {
 // Every U+FEFF removed, then CR LF and lone CR turned into LF. Returns the input itself (no copy) when
 // there is nothing to change.
 std::string_view normalize(std::string_view text, std::string& storage);
-// The lines of a normalised extended M3U text. With more than one worker the text is cut after entry
-// lines (where nothing is pending) and the pieces are read on their own threads; the result is the same.
+// The lines of a normalised extended M3U text. With more than one worker (kMostPieces at most) the text
+// is cut after entry lines (where nothing is pending) and the pieces are read on their own threads; the
+// result is the same.
 std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
                                              const std::optional<platform::Url>& baseURL, std::size_t workers);
 // The numbered File/Title/Length keys of a normalised PLS text, in ascending entry order.
