@@ -106,8 +106,7 @@ std::string summaryOf(std::size_t count, const std::string& path) {
 
 // The JSON result written while the list is read. False, with nothing written, when a text is not
 // valid UTF-8.
-bool writeJsonRows(std::string_view text, const std::string& path, const std::string& filter) {
-  JsonRowWriter rows(filter);
+bool writeJsonRows(std::string_view text, const std::string& path, JsonRowWriter& rows) {
   std::string tail;
   try {
     M3UPlaylistParser::visitChannels(text, platform::Url::fileURL(path), rows);
@@ -156,7 +155,11 @@ void runPlaylist(const std::vector<std::string>& rest, bool jsonMode) {
   const std::string filter = groupOption ? platform::UnicodeText::lowercased(*groupOption) : std::string();
 
   const M3UPlaylistParser::FileText file = readPlaylistOrExit(path, jsonMode);
-  if (jsonMode && writeJsonRows(file.text(), path, filter)) exitProcess(0);
+  if (jsonMode) {
+    JsonRowWriter rows(filter);
+    // The process ends with the rows still held: megabytes of text need no unmapping.
+    if (writeJsonRows(file.text(), path, rows)) exitProcess(0);
+  }
 
   std::vector<M3UChannelItem> channels =
       filteredByGroup(M3UPlaylistParser::parse(file.text(), platform::Url::fileURL(path)), filter);
