@@ -26,6 +26,22 @@ void PlaylistPayload::writeJsonText(const std::function<void(std::string_view)>&
       ok, count, summary, sink);
 }
 
+void PlaylistPayload::appendRowJson(std::string& out, const RowView& row) {
+  using platform::JsonStreamWriter::appendString;
+  // Keys in code-point order.
+  if (row.group) {
+    out += "{\"group\":";
+    appendString(out, *row.group);
+    out += ",\"title\":";
+  } else {
+    out += "{\"title\":";
+  }
+  appendString(out, row.title);
+  out += ",\"url\":";
+  appendString(out, row.url);
+  out += '}';
+}
+
 void PlaylistPayload::writeRowsJsonText(std::size_t rowCount, const std::function<RowView(std::size_t)>& rowAt,
                                         bool ok, int64_t count, std::string_view summary,
                                         const std::function<void(std::string_view)>& sink) {
@@ -46,17 +62,8 @@ void PlaylistPayload::writeRowsJsonText(std::size_t rowCount, const std::functio
   out += "{\"channels\":[";
   for (std::size_t i = 0; i < rowCount; ++i) {
     const RowView row = rowAt(i);
-    out += i == 0 ? "{" : ",{";
-    if (row.group) {
-      out += "\"group\":";
-      appendString(out, *row.group);
-      out += ',';
-    }
-    out += "\"title\":";
-    appendString(out, row.title);
-    out += ",\"url\":";
-    appendString(out, row.url);
-    out += '}';
+    if (i > 0) out += ',';
+    appendRowJson(out, row);
     if (out.size() >= kPieceSize) {
       sink(out);
       out.clear();

@@ -30,6 +30,9 @@ struct PlaylistPayload {
     std::string_view url;
     std::optional<std::string_view> group;
   };
+  // One row's object as writeRowsJsonText writes it, at the end of `out`. Throws
+  // platform::JsonEncodingError when a text is not valid UTF-8 (part of the row may be written by then).
+  static void appendRowJson(std::string& out, const RowView& row);
   // The same text for `rowCount` rows handed out by `rowAt`, without copying them into ChannelRows first.
   static void writeRowsJsonText(std::size_t rowCount, const std::function<RowView(std::size_t)>& rowAt, bool ok,
                                 int64_t count, std::string_view summary,

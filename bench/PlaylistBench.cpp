@@ -2,12 +2,14 @@
 // attributes on every #EXTINF line, commas and quotes inside some of them, Cyrillic names on a tenth of
 // the channels, and a third of the entries relative to the list's own location. Reports MB/s of the
 // file's size, in wall time for the whole parser (which reads a list this large on several threads) and
-// for one thread alone, and MB/s of JSON text for writing the channels' rows as `m3u-list --json` does.
+// for one thread alone, MB/s of JSON text for writing the channels' rows as `m3u-list --json` does, and
+// MB/s of the list for reading it and writing its rows at once, as that command does.
 //
 //   PlaylistBench                          runs the benchmarks
 //   PlaylistBench --write-sample <path>    writes the generated list (used by compare-playlists.sh)
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +133,47 @@ void BM_WriteChannelsAsJson(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
 }
 BENCHMARK(BM_WriteChannelsAsJson)->Unit(benchmark::kMillisecond);
+
+// What `m3u-list --json` does with a list: its channels handed out piece by piece as it is read, and
+// each piece's rows written as JSON on the thread that reads it. Wall time, MB/s of the list.
+class JsonRows final : public M3UPlaylistParser::ChannelVisitor {
+ public:
+  void beginPiece(std::size_t piece, std::size_t textBytes) override {
+    pieces_[piece].text.clear();
+    pieces_[piece].text.reserve(textBytes);
+  }
+  void visit(std::size_t piece, M3UPlaylistParser::ChannelView& channel) override {
+    std::string& out = pieces_[piece].text;
+    out += ",{\"title\":";
+    platform::JsonStreamWriter::appendString(out, channel.title);
+    out += ",\"url\":";
+    platform::JsonStreamWriter::appendString(out, channel.url.absoluteString());
+    if (channel.groupTitle) {
+      out += ",\"group\":";
+      platform::JsonStreamWriter::appendString(out, *channel.groupTitle);
+    }
+    out += '}';
+  }
+  const char* data() const { return pieces_[0].text.data(); }
+
+ private:
+  struct alignas(64) Piece {
+    std::string text;
+  };
+  std::array<Piece, M3UPlaylistParser::kMostPieces> pieces_;
+};
+
+void BM_ListChannelsAsJson(benchmark::State& state) {
+  const std::string& text = largePlaylist();
+  const platform::Url base = platform::Url::fileURL("/srv/iptv/lists/large.m3u");
+  for (auto _ : state) {
+    JsonRows rows;
+    M3UPlaylistParser::visitChannels(text, base, rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ListChannelsAsJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -38,16 +38,15 @@ constexpr EscapeTable makeEscapeTable() {
 
 constexpr EscapeTable kEscapes = makeEscapeTable();
 
-// Whether any byte of the eight at `at` needs an escape or is not ASCII.
-bool wordNeedsCare(const char* at) {
+// The high bit of each byte of the word that needs an escape: a control character, a quote, a
+// backslash or a "/". The lowest flag is exact (there may be false alarms above it), as with zeroBytes.
+uint64_t escapedBytes(uint64_t word) {
   using TextScanning::detail::kEveryByte;
   using TextScanning::detail::kEveryHighBit;
   using TextScanning::detail::zeroBytes;
-  uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
   const uint64_t controls = (word - kEveryByte * 0x20) & ~word & kEveryHighBit;
-  return ((word & kEveryHighBit) | controls | zeroBytes(word ^ (kEveryByte * '"')) |
-          zeroBytes(word ^ (kEveryByte * '\\')) | zeroBytes(word ^ (kEveryByte * '/'))) != 0;
+  return controls | zeroBytes(word ^ (kEveryByte * '"')) | zeroBytes(word ^ (kEveryByte * '\\')) |
+         zeroBytes(word ^ (kEveryByte * '/'));
 }
 
 }  // namespace
@@ -56,32 +55,45 @@ void appendString(std::string& out, std::string_view text) {
   const std::size_t start = out.size();
   out.reserve(start + text.size() + 2);
   out += '"';
-  bool ascii = true;
-  // Runs without escapes are copied whole; plain words are passed eight bytes at a time.
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  // Any byte with its high bit set, for the UTF-8 check at the end; bytes of UTF-8 need no escape.
+  uint64_t highBits = 0;
+  // Runs without escapes are copied whole; the text is looked at eight bytes at a time.
   std::size_t run = 0;
   std::size_t i = 0;
-  while (i < text.size()) {
-    if (std::endian::native == std::endian::little && i + 8 <= text.size() && !wordNeedsCare(text.data() + i)) {
-      i += 8;
-      continue;
+  const auto escape = [&](std::size_t at) {
+    const auto c = static_cast<unsigned char>(data[at]);
+    out.append(data + run, at - run);
+    out.append(kEscapes.texts[c], kEscapes.lengths[c]);
+    run = at + 1;
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= size) {
+      uint64_t word = 0;
+      std::memcpy(&word, data + i, sizeof word);
+      highBits |= word;
+      const uint64_t escaped = escapedBytes(word);
+      if (escaped == 0) {
+        i += 8;
+        continue;
+      }
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(escaped)) / 8;
+      escape(at);
+      i = at + 1;
     }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      ascii = false;
-      ++i;
-      continue;
-    }
-    const unsigned char length = kEscapes.lengths[c];
-    if (length != 0) {
-      out.append(text.data() + run, i - run);
-      run = i + 1;
-      out.append(kEscapes.texts[c], length);
-    }
-    ++i;
   }
-  out.append(text.data() + run, text.size() - run);
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c >= 0x80) {
+      highBits |= TextScanning::detail::kEveryHighBit;
+    } else if (kEscapes.lengths[c] != 0) {
+      escape(i);
+    }
+  }
+  out.append(data + run, size - run);
   out += '"';
-  if (!ascii && !TextScanning::isValidUTF8(text)) {
+  if ((highBits & TextScanning::detail::kEveryHighBit) != 0 && !TextScanning::isValidUTF8(text)) {
     out.resize(start);
     throw JsonEncodingError("Invalid string value: the text is not valid UTF-8");
   }

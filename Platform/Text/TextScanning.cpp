@@ -177,6 +177,19 @@ uint64_t loadWord(std::string_view text, std::size_t i) {
 template <bool refuseNul>
 std::size_t scanText(std::string_view bytes, std::size_t i) {
   while (i < bytes.size()) {
+    // Long ASCII stretches 32 bytes at a time: no byte with its high bit set, and no NUL (zeroBytes
+    // flags one whenever there is one).
+    while (bytes.size() - i >= 32) {
+      const uint64_t a = loadWord(bytes, i);
+      const uint64_t b = loadWord(bytes, i + 8);
+      const uint64_t c = loadWord(bytes, i + 16);
+      const uint64_t d = loadWord(bytes, i + 24);
+      uint64_t stop = (a | b | c | d) & kHighs;
+      if constexpr (refuseNul)
+        stop |= detail::zeroBytes(a) | detail::zeroBytes(b) | detail::zeroBytes(c) | detail::zeroBytes(d);
+      if (stop != 0) break;
+      i += 32;
+    }
     if (bytes.size() - i >= 8) {
       const uint64_t word = loadWord(bytes, i);
       if ((word & kHighs) == 0 && (!refuseNul || detail::zeroBytes(word) == 0)) {

@@ -229,14 +229,6 @@ struct PendingEntry {
   bool oversized = false;
 };
 
-// Logos are shown, never resolved against the list: only absolute web addresses count.
-std::optional<platform::Url> logoURL(std::string_view logo) {
-  if (logo.empty()) return std::nullopt;
-  auto url = platform::LenientUrl::parse(logo);
-  if (url && url->isWebURL()) return url;
-  return std::nullopt;
-}
-
 PendingEntry readExtInfLine(std::string_view line) {
   const std::string_view body = line.substr(std::min<std::size_t>(8, line.size()));
   const AttributePart<3> part = readAttributePart<3>(body, {kGroupTitle, kLogo, kName}, true);
@@ -301,12 +293,26 @@ std::size_t cutAfterEntryLine(std::string_view text, std::size_t from) {
   return text.size();
 }
 
+std::optional<std::string_view> presentUnlessEmpty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// Hands one accepted entry to the visitor; a title that the list does not give is made from the address.
+void visitEntry(ChannelVisitor& visitor, std::size_t piece, std::string_view title, platform::Url& url,
+                std::string_view groupTitle, std::string_view logo, std::optional<double> durationSeconds) {
+  std::string inferred;
+  if (title.empty()) {
+    inferred = StrevioMediaItem::inferTitle(url);
+    title = scan::trimWhitespaceAndNewlines(inferred);
+  }
+  ChannelView channel{title, url, presentUnlessEmpty(groupTitle), logo, durationSeconds};
+  visitor.visit(piece, channel);
+}
+
 // The channels of one run of whole lines that starts with nothing pending.
-std::vector<M3UChannelItem> parseLines(std::string_view text, const EntryResolver& resolver) {
-  platform::UuidBatch identities;
-  std::vector<M3UChannelItem> channels;
-  // Extended lists carry about two lines per channel of some 80 bytes or more.
-  channels.reserve(text.size() / 160 + 1);
+void readLines(std::string_view text, const EntryResolver& resolver, std::size_t piece, ChannelVisitor& visitor) {
+  visitor.beginPiece(piece, text.size());
   PendingEntry pending;
   forEachLine(text, [&](std::string_view rawLine) {
     const std::string_view line = scan::trimWhitespaceAndNewlines(rawLine);
@@ -337,23 +343,156 @@ std::vector<M3UChannelItem> parseLines(std::string_view text, const EntryResolve
 
     if (!oversized && !pending.oversized) {
       if (std::optional<platform::Url> url = resolver.resolve(line)) {
-        std::string title = pending.title.empty() ? StrevioMediaItem::inferTitle(*url) : std::string(pending.title);
-        channels.emplace_back(identities.next(), std::move(title), std::move(*url),
-                              ownedUnlessEmpty(pending.groupTitle), logoURL(pending.logo), pending.durationSeconds);
+        visitEntry(visitor, piece, pending.title, *url, pending.groupTitle, pending.logo, pending.durationSeconds);
       }
     }
     // A refused entry takes its metadata with it, so the next entry does not inherit it.
     pending = PendingEntry{};
   });
-  return channels;
 }
+
+// The lines of a normalised extended M3U text, cut into pieces for `workers` threads.
+void readExtendedM3U(std::string_view normalizedText, const std::optional<platform::Url>& baseURL, std::size_t workers,
+                     ChannelVisitor& visitor) {
+  const EntryResolver resolver(baseURL);
+  workers = std::min(workers, kMostPieces);
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < workers; ++k) {
+    const std::size_t cut =
+        cutAfterEntryLine(normalizedText, std::max(cuts.back(), normalizedText.size() / workers * k));
+    if (cut >= normalizedText.size()) break;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(normalizedText.size());
+  if (cuts.size() == 2) return readLines(normalizedText, resolver, 0, visitor);
+
+  const std::size_t pieces = cuts.size() - 1;
+  std::vector<std::exception_ptr> failures(pieces);
+  auto readPiece = [&](std::size_t i) {
+    try {
+      readLines(normalizedText.substr(cuts[i], cuts[i + 1] - cuts[i]), resolver, i, visitor);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(pieces - 1);
+  for (std::size_t i = 1; i < pieces; ++i) {
+    try {
+      threads.emplace_back(readPiece, i);
+    } catch (const std::system_error&) {
+      // No thread to be had: this piece is read here instead.
+      readPiece(i);
+    }
+  }
+  readPiece(0);
+  for (auto& thread : threads) thread.join();
+  for (const auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// The numbered File/Title/Length keys of a normalised PLS text, in ascending entry order, as piece 0.
+// Returns the number of channels.
+std::size_t readPLS(std::string_view normalizedText, const std::optional<platform::Url>& baseURL,
+                    ChannelVisitor& visitor) {
+  const EntryResolver resolver(baseURL);
+  std::map<int64_t, platform::Url> addresses;
+  std::map<int64_t, std::string> titles;
+  std::map<int64_t, double> lengths;
+  std::set<int64_t> oversized;
+
+  forEachLine(normalizedText, [&](std::string_view rawLine) {
+    const std::string_view line = scan::trimWhitespaceAndNewlines(rawLine);
+    if (line.empty() || scan::startsWithCharacters(line, ";") || scan::startsWithCharacters(line, "#") ||
+        scan::startsWithCharacters(line, "[")) {
+      return;
+    }
+    const std::size_t equals = scan::findCharacter(line, '=');
+    if (equals == std::string_view::npos) return;
+    const std::string key = lowercased(scan::trimWhitespace(line.substr(0, equals)));
+    const std::string_view value = scan::trimWhitespaceAndNewlines(line.substr(equals + 1));
+    if (value.empty()) return;
+
+    const bool tooLong = line.size() > kLongestLineBytes;
+    if (const auto number = entryNumber(key, "file")) {
+      if (tooLong) {
+        oversized.insert(*number);
+      } else if (auto url = resolver.resolve(value)) {
+        // A refused address leaves an earlier accepted one in place.
+        addresses.insert_or_assign(*number, std::move(*url));
+      }
+    } else if (const auto number = entryNumber(key, "title")) {
+      if (tooLong) {
+        oversized.insert(*number);
+      } else {
+        titles[*number] = std::string(value);
+      }
+    } else if (const auto number = entryNumber(key, "length")) {
+      if (const auto seconds = positiveSeconds(value)) lengths[*number] = *seconds;
+    }
+  });
+  for (int64_t number : oversized) addresses.erase(number);
+
+  if (addresses.empty()) return 0;
+  visitor.beginPiece(0, normalizedText.size());
+  for (auto& [number, url] : addresses) {
+    const auto title = titles.find(number);
+    const auto length = lengths.find(number);
+    const std::string_view channelTitle =
+        title != titles.end() ? scan::trimWhitespaceAndNewlines(title->second) : std::string_view();
+    visitEntry(visitor, 0, channelTitle, url, {}, {},
+               length != lengths.end() ? std::optional<double>(length->second) : std::nullopt);
+  }
+  return addresses.size();
+}
+
+// The channels as parse() returns them, each piece collected on its own thread.
+class ChannelCollector final : public ChannelVisitor {
+ public:
+  void beginPiece(std::size_t piece, std::size_t textBytes) override {
+    // Extended lists carry about two lines per channel of some 80 bytes or more.
+    pieces_[piece].channels.reserve(textBytes / 160 + 1);
+  }
+
+  void visit(std::size_t piece, ChannelView& channel) override {
+    Piece& into = pieces_[piece];
+    into.channels.emplace_back(into.identities.next(), std::string(channel.title), std::move(channel.url),
+                               channel.groupTitle ? std::optional<std::string>(*channel.groupTitle) : std::nullopt,
+                               logoURL(channel.logo), channel.durationSeconds);
+  }
+
+  std::vector<M3UChannelItem> take() {
+    std::size_t total = 0;
+    for (const Piece& piece : pieces_) total += piece.channels.size();
+    if (total == 0) return {};
+    for (Piece& piece : pieces_) {
+      if (piece.channels.size() == total) return std::move(piece.channels);
+    }
+    std::vector<M3UChannelItem> channels;
+    channels.reserve(total);
+    // Each piece is let go once moved, so that the list is not held twice over.
+    for (Piece& piece : pieces_) {
+      std::move(piece.channels.begin(), piece.channels.end(), std::back_inserter(channels));
+      std::vector<M3UChannelItem>().swap(piece.channels);
+    }
+    return channels;
+  }
+
+ private:
+  // A cache line each: the threads of neighbouring pieces would otherwise keep taking it from each other.
+  struct alignas(64) Piece {
+    std::vector<M3UChannelItem> channels;
+    platform::UuidBatch identities;
+  };
+  std::array<Piece, kMostPieces> pieces_;
+};
 
 // Lists of many megabytes are read in parallel pieces; small ones on the calling thread.
 std::size_t parallelWorkers(std::size_t textSize) {
   constexpr std::size_t kBytesPerWorker = std::size_t{2} << 20;
-  constexpr std::size_t kMostWorkers = 8;
   const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min({hardware, kMostWorkers, textSize / kBytesPerWorker}));
+  return std::max<std::size_t>(1, std::min({hardware, kMostPieces, textSize / kBytesPerWorker}));
 }
 
 // A descriptor closed on scope exit.
@@ -467,70 +606,35 @@ bool isHLSManifest(std::string_view text) {
   return isHLSManifestUppercased(platform::UnicodeText::uppercased(head));
 }
 
-std::vector<M3UChannelItem> parse(std::string_view text, const std::optional<platform::Url>& baseURL) {
-  if (isHLSManifest(text)) return {};
+void visitChannels(std::string_view text, const std::optional<platform::Url>& baseURL, ChannelVisitor& visitor) {
+  if (isHLSManifest(text)) return;
   std::string storage;
   const std::string_view normalized = detail::normalize(text, storage);
+  if (looksLikePLS(normalized) && readPLS(normalized, baseURL, visitor) > 0) return;
+  readExtendedM3U(normalized, baseURL, parallelWorkers(normalized.size()), visitor);
+}
 
-  if (looksLikePLS(normalized)) {
-    std::vector<M3UChannelItem> channels = detail::parsePLS(normalized, baseURL);
-    if (!channels.empty()) return channels;
-  }
+std::vector<M3UChannelItem> parse(std::string_view text, const std::optional<platform::Url>& baseURL) {
+  ChannelCollector collector;
+  visitChannels(text, baseURL, collector);
+  return collector.take();
+}
 
-  return detail::parseExtendedM3U(normalized, baseURL, parallelWorkers(normalized.size()));
+// Logos are shown, never resolved against the list: only absolute web addresses count.
+std::optional<platform::Url> logoURL(std::string_view logo) {
+  if (logo.empty()) return std::nullopt;
+  auto url = platform::LenientUrl::parse(logo);
+  if (url && url->isWebURL()) return url;
+  return std::nullopt;
 }
 
 namespace detail {
 
 std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
                                              const std::optional<platform::Url>& baseURL, std::size_t workers) {
-  const EntryResolver resolver(baseURL);
-  if (workers < 2) return parseLines(normalizedText, resolver);
-  std::vector<std::size_t> cuts{0};
-  for (std::size_t k = 1; k < workers; ++k) {
-    const std::size_t cut =
-        cutAfterEntryLine(normalizedText, std::max(cuts.back(), normalizedText.size() / workers * k));
-    if (cut >= normalizedText.size()) break;
-    cuts.push_back(cut);
-  }
-  cuts.push_back(normalizedText.size());
-  if (cuts.size() == 2) return parseLines(normalizedText, resolver);
-
-  std::vector<std::vector<M3UChannelItem>> pieces(cuts.size() - 1);
-  std::vector<std::exception_ptr> failures(pieces.size());
-  auto parsePiece = [&](std::size_t i) {
-    try {
-      pieces[i] = parseLines(normalizedText.substr(cuts[i], cuts[i + 1] - cuts[i]), resolver);
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(pieces.size() - 1);
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    try {
-      threads.emplace_back(parsePiece, i);
-    } catch (const std::system_error&) {
-      // No thread to be had: this piece is read here instead.
-      parsePiece(i);
-    }
-  }
-  parsePiece(0);
-  for (auto& thread : threads) thread.join();
-  for (const auto& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-
-  std::size_t total = 0;
-  for (const auto& piece : pieces) total += piece.size();
-  std::vector<M3UChannelItem> channels;
-  channels.reserve(total);
-  // Each piece is let go once moved, so that the list is not held twice over.
-  for (auto& piece : pieces) {
-    std::move(piece.begin(), piece.end(), std::back_inserter(channels));
-    std::vector<M3UChannelItem>().swap(piece);
-  }
-  return channels;
+  ChannelCollector collector;
+  readExtendedM3U(normalizedText, baseURL, workers, collector);
+  return collector.take();
 }
 
 std::string_view normalize(std::string_view text, std::string& storage) {
@@ -568,55 +672,9 @@ std::string_view normalize(std::string_view text, std::string& storage) {
 }
 
 std::vector<M3UChannelItem> parsePLS(std::string_view normalizedText, const std::optional<platform::Url>& baseURL) {
-  const EntryResolver resolver(baseURL);
-  std::map<int64_t, platform::Url> addresses;
-  std::map<int64_t, std::string> titles;
-  std::map<int64_t, double> lengths;
-  std::set<int64_t> oversized;
-
-  forEachLine(normalizedText, [&](std::string_view rawLine) {
-    const std::string_view line = scan::trimWhitespaceAndNewlines(rawLine);
-    if (line.empty() || scan::startsWithCharacters(line, ";") || scan::startsWithCharacters(line, "#") ||
-        scan::startsWithCharacters(line, "[")) {
-      return;
-    }
-    const std::size_t equals = scan::findCharacter(line, '=');
-    if (equals == std::string_view::npos) return;
-    const std::string key = lowercased(scan::trimWhitespace(line.substr(0, equals)));
-    const std::string_view value = scan::trimWhitespaceAndNewlines(line.substr(equals + 1));
-    if (value.empty()) return;
-
-    const bool tooLong = line.size() > kLongestLineBytes;
-    if (const auto number = entryNumber(key, "file")) {
-      if (tooLong) {
-        oversized.insert(*number);
-      } else if (auto url = resolver.resolve(value)) {
-        // A refused address leaves an earlier accepted one in place.
-        addresses.insert_or_assign(*number, std::move(*url));
-      }
-    } else if (const auto number = entryNumber(key, "title")) {
-      if (tooLong) {
-        oversized.insert(*number);
-      } else {
-        titles[*number] = std::string(value);
-      }
-    } else if (const auto number = entryNumber(key, "length")) {
-      if (const auto seconds = positiveSeconds(value)) lengths[*number] = *seconds;
-    }
-  });
-  for (int64_t number : oversized) addresses.erase(number);
-
-  platform::UuidBatch identities;
-  std::vector<M3UChannelItem> channels;
-  channels.reserve(addresses.size());
-  for (auto& [number, url] : addresses) {
-    const auto title = titles.find(number);
-    const auto length = lengths.find(number);
-    std::string channelTitle = title != titles.end() ? title->second : StrevioMediaItem::inferTitle(url);
-    channels.emplace_back(identities.next(), std::move(channelTitle), std::move(url), std::nullopt, std::nullopt,
-                          length != lengths.end() ? std::optional<double>(length->second) : std::nullopt);
-  }
-  return channels;
+  ChannelCollector collector;
+  readPLS(normalizedText, baseURL, collector);
+  return collector.take();
 }
 
 ExtInfMetadata parseExtInfLine(std::string_view line) {

@@ -50,6 +50,46 @@ const std::set<std::string, std::less<>>& allowedSchemes();
 // its folder; relative entries resolve against it as a reference resolves against its document.
 std::vector<M3UChannelItem> parse(std::string_view text, const std::optional<platform::Url>& baseURL = std::nullopt);
 
+// One channel as the reader finds it, before it becomes an M3UChannelItem: no identity drawn and the
+// logo not read yet. Valid only during ChannelVisitor::visit.
+struct ChannelView {
+  // Trimmed as M3UChannelItem::title is; may be empty.
+  std::string_view title;
+  // May be moved from.
+  platform::Url& url;
+  // Trimmed and not empty when present.
+  std::optional<std::string_view> groupTitle;
+  // As written in the list; logoURL() gives what parse() keeps of it.
+  std::string_view logo;
+  std::optional<double> durationSeconds;
+};
+
+// The most pieces a list is cut into.
+inline constexpr std::size_t kMostPieces = 8;
+
+// Receives the channels of visitChannels() piece by piece.
+class ChannelVisitor {
+ public:
+  virtual ~ChannelVisitor() = default;
+  // Before the first channel of a piece, with the number of bytes of list text the piece spans.
+  virtual void beginPiece(std::size_t piece, std::size_t textBytes) {
+    (void)piece;
+    (void)textBytes;
+  }
+  virtual void visit(std::size_t piece, ChannelView& channel) = 0;
+};
+
+// The channels of parse(), in order, handed to a visitor instead of being collected: for callers that
+// look at each channel once (a listing) and need no M3UChannelItem. A large list is cut into pieces
+// (numbered from 0 in list order, at most kMostPieces) that are read on threads of their own at
+// once; the calls for one piece come from one thread, in order, so a visitor that keeps its state per
+// piece needs no lock. Joining the pieces in order gives parse()'s list. An exception thrown by the
+// visitor is thrown here once every piece is done.
+void visitChannels(std::string_view text, const std::optional<platform::Url>& baseURL, ChannelVisitor& visitor);
+
+// What parse() keeps of a logo as written: an absolute web address, nothing else.
+std::optional<platform::Url> logoURL(std::string_view logo);
+
 // One of the HLS tags that channel lists never carry within the first 4096 characters.
 bool isHLSManifest(std::string_view text);
 
@@ -68,8 +108,9 @@ struct ExtInfMetadata {
 // Every U+FEFF removed, then CR LF and lone CR turned into LF. Returns the input itself (no copy) when
 // there is nothing to change.
 std::string_view normalize(std::string_view text, std::string& storage);
-// The lines of a normalised extended M3U text. With more than one worker the text is cut after entry
-// lines (where nothing is pending) and the pieces are read on their own threads; the result is the same.
+// The lines of a normalised extended M3U text. With more than one worker (kMostPieces at most) the text
+// is cut after entry lines (where nothing is pending) and the pieces are read on their own threads; the
+// result is the same.
 std::vector<M3UChannelItem> parseExtendedM3U(std::string_view normalizedText,
                                              const std::optional<platform::Url>& baseURL, std::size_t workers);
 // The numbered File/Title/Length keys of a normalised PLS text, in ascending entry order.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -133,6 +135,37 @@ TEST(PlaylistCommand, TextModeShowsFiftyChannelsJsonModeAll) {
   EXPECT_EQ(payload.count, 120);
   ASSERT_EQ(payload.channels.size(), 120u);
   EXPECT_EQ(payload.channels[119], (ChannelRow{"Channel 120", "http://example.com/120.ts", std::nullopt}));
+}
+
+TEST(PlaylistCommand, JsonModeOfAListReadInPiecesKeepsEveryRowInOrder) {
+  // Several megabytes, so that the list is read in pieces on several threads.
+  TemporaryDirectory folder;
+  std::string list = "#EXTM3U\n";
+  PlaylistPayload all;
+  PlaylistPayload news;
+  for (int i = 0; list.size() < (std::size_t{6} << 20); ++i) {
+    const std::string n = std::to_string(i);
+    std::optional<std::string> group;
+    if (i % 3 != 0) group = i % 3 == 1 ? "World News" : "Caf\xC3\xA9 \\ Late/\tNight";
+    list += "#EXTINF:-1 tvg-logo=\"https://img.example.com/" + n + ".png\"" +
+            (group ? " group-title=\"" + *group + "\"" : std::string()) + (i % 5 == 0 ? "," : ",Channel " + n) + "\n";
+    const bool relative = i % 4 == 0;
+    list += relative ? "live/" + n + ".ts\n" : "http://example.com/" + n + ".ts\n";
+    const ChannelRow row{i % 5 == 0 ? n : "Channel " + n,
+                         relative ? fileURL(folder.file("live/" + n + ".ts")) : "http://example.com/" + n + ".ts",
+                         group};
+    all.channels.push_back(row);
+    if (i % 3 == 1) news.channels.push_back(row);
+  }
+  const std::string path = folder.write("big.m3u", list);
+  for (auto [payload, filter] : {std::pair{&all, ""}, std::pair{&news, "news"}}) {
+    payload->count = static_cast<int64_t>(payload->channels.size());
+    payload->summary = "Parsed " + std::to_string(payload->count) + " IPTV/M3U channel(s) from big.m3u.";
+    const ProcessOutput result = runStrevio({"m3u-list", path, "--json", "--group", filter});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == payload->jsonText() + "\n") << filter << ": " << result.out.substr(0, 300);
+  }
 }
 
 TEST(PlaylistCommand, UnreadableFilesFailWithExitCodeOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "Platform/Json/JsonWriter.h"
 
@@ -41,8 +42,69 @@ TEST(JsonStreamWriter, EscapesAsTheWriterRulesSay) {
   }
 }
 
+// The rules written out one byte at a time, for ASCII text.
+std::string escapedByByte(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += "\\/";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (byte < 0x20) {
+          constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0x0F];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+TEST(JsonStreamWriter, EveryAsciiByteAtEveryPlaceOfAWord) {
+  for (int byte = 0; byte < 0x80; ++byte) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text = "abcdefghijklmnopqrs";
+      text[at] = static_cast<char>(byte);
+      // A second one a word further on, and one next to it.
+      if (at + 9 < text.size()) text[at + 9] = static_cast<char>(byte);
+      if (at + 1 < text.size()) text[at + 1] = static_cast<char>(byte);
+      std::string out;
+      JsonStreamWriter::appendString(out, text);
+      ASSERT_EQ(out, escapedByByte(text)) << byte << " at " << at;
+    }
+  }
+}
+
 TEST(JsonStreamWriter, InvalidUTF8IsAnEncodingErrorAndWritesNothing) {
-  for (const char* text : {"caf\xE9", "\xC3", "a\xED\xA0\x80"}) {
+  // Within the first eight bytes, after them, and in the bytes that are looked at one by one.
+  for (const char* text : {"caf\xE9", "\xC3", "a\xED\xA0\x80", "abcdefgh\xFFijklmnop/", "abcdefghijklmnop\xC3",
+                           "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9/\xC3"}) {
     std::string out = "kept";
     EXPECT_THROW(JsonStreamWriter::appendString(out, text), JsonEncodingError) << text;
     EXPECT_EQ(out, "kept");

@@ -126,6 +126,27 @@ TEST(TextScanning, FirstNonTextOffset) {
   }
 }
 
+TEST(TextScanning, ANulOrABadByteIsFoundAtEveryPlaceOfALongText) {
+  const std::string plain(100, 'a');
+  for (std::size_t at = 0; at < plain.size(); ++at) {
+    for (const char* stop : {"\xFF", "\xC3"}) {
+      std::string text = plain;
+      text[at] = *stop;
+      EXPECT_EQ(TextScanning::firstNonTextOffset(text), at) << at;
+      EXPECT_FALSE(TextScanning::isValidUTF8(text)) << at;
+    }
+    std::string withNul = plain;
+    withNul[at] = '\0';
+    EXPECT_EQ(TextScanning::firstNonTextOffset(withNul), at) << at;
+    EXPECT_TRUE(TextScanning::isValidUTF8(withNul)) << at;
+    // Valid UTF-8 where the ASCII stretch ends, then the long stretch again.
+    std::string accented = plain;
+    accented.replace(at, 2, "\xC3\xA9");
+    accented.resize(plain.size());
+    EXPECT_EQ(TextScanning::firstNonTextOffset(accented), at + 1 < plain.size() ? plain.size() : at) << at;
+  }
+}
+
 TEST(TextScanning, FindAnyOf) {
   const std::string_view text = "#EXTINF:-1 tvg-name=\"Doe, John\" group-title=\"Talk\",Show";
   EXPECT_EQ((TextScanning::findAnyOf<'"', ','>(text)), text.find('"'));
@@ -168,7 +189,8 @@ TEST(TextScanning, FindAnyOfFindsTheFirstCROrLF) {
       {"ab\x80\xFF\x0A", 0, 4},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ((TextScanning::findAnyOf<'\r', '\n'>(row.text, row.from)), row.expected) << row.text << " from " << row.from;
+    EXPECT_EQ((TextScanning::findAnyOf<'\r', '\n'>(row.text, row.from)), row.expected)
+        << row.text << " from " << row.from;
   }
   // Agrees with a byte loop at every offset of a text that mixes both breaks with every byte value.
   std::string mixed;

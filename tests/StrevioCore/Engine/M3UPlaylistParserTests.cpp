@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -384,6 +386,87 @@ TEST(M3UPlaylistParser, PiecesReadInParallelGiveTheSameChannels) {
   const std::string late = std::string(1000, '#') + "\n" + std::string(1000, '\n') + "http://h/Last.ts";
   EXPECT_EQ(rows(detail::parseExtendedM3U(late, std::nullopt, 8)),
             (std::vector<std::string>{"Last | http://h/Last.ts | -"}));
+}
+
+// Records what visitChannels hands out, piece by piece, as parse() would keep it.
+class RecordingVisitor final : public M3UPlaylistParser::ChannelVisitor {
+ public:
+  void beginPiece(std::size_t piece, std::size_t textBytes) override {
+    ASSERT_LT(piece, M3UPlaylistParser::kMostPieces);
+    EXPECT_EQ(begun[piece], 0u) << piece;
+    EXPECT_TRUE(visited[piece].empty()) << piece;
+    begun[piece] = textBytes;
+  }
+
+  void visit(std::size_t piece, M3UPlaylistParser::ChannelView& channel) override {
+    ASSERT_LT(piece, M3UPlaylistParser::kMostPieces);
+    EXPECT_GT(begun[piece], 0u) << piece;
+    const std::optional<platform::Url> logo = M3UPlaylistParser::logoURL(channel.logo);
+    visited[piece].push_back(std::string(channel.title) + " | " + channel.url.absoluteString() + " | " +
+                             std::string(channel.groupTitle.value_or("-")) + " | " +
+                             (logo ? logo->absoluteString() : "-") + " | " +
+                             (channel.durationSeconds ? std::to_string(*channel.durationSeconds) : "-"));
+  }
+
+  // The pieces that were begun, in order, and that no piece was skipped.
+  std::vector<std::string> joined(std::size_t& pieces) const {
+    std::vector<std::string> out;
+    pieces = 0;
+    while (pieces < begun.size() && begun[pieces] > 0) {
+      out.insert(out.end(), visited[pieces].begin(), visited[pieces].end());
+      ++pieces;
+    }
+    for (std::size_t rest = pieces; rest < begun.size(); ++rest) EXPECT_TRUE(visited[rest].empty()) << rest;
+    return out;
+  }
+
+  std::array<std::size_t, M3UPlaylistParser::kMostPieces> begun{};
+  std::array<std::vector<std::string>, M3UPlaylistParser::kMostPieces> visited;
+};
+
+std::vector<std::string> fullRows(const std::vector<M3UChannelItem>& channels) {
+  std::vector<std::string> out;
+  for (const auto& channel : channels) {
+    out.push_back(channel.title + " | " + channel.url.absoluteString() + " | " + channel.groupTitle.value_or("-") +
+                  " | " + (channel.logoURL ? channel.logoURL->absoluteString() : "-") + " | " +
+                  (channel.durationSeconds ? std::to_string(*channel.durationSeconds) : "-"));
+  }
+  return out;
+}
+
+TEST(M3UPlaylistParser, VisitedChannelsArePiecesOfTheParsedList) {
+  // Large enough to be cut into pieces; untitled entries, refused logos and lengths among them.
+  std::string text = "\xEF\xBB\xBF#EXTM3U\r\n";
+  for (int i = 0; text.size() < (std::size_t{9} << 20); ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 4 == 0) {
+      text += "#EXTINF:" + n + " tvg-logo=\"ftp://h/" + n + ".png\" group-title=\" \",\r\n";
+    } else {
+      text += "#EXTINF:-1 tvg-name=\"Name " + n + "\" tvg-logo=\"https://img.example.com/" + n +
+              ".png\" group-title=\"G" + std::to_string(i % 7) + "\",Channel " + n + "\r\n";
+    }
+    text += i % 3 == 0 ? "live/" + n + "/index.m3u8\r\n" : "http://h/" + n + ".ts\r\n";
+  }
+  RecordingVisitor visitor;
+  M3UPlaylistParser::visitChannels(text, kFileBase, visitor);
+  std::size_t pieces = 0;
+  const std::vector<std::string> visited = visitor.joined(pieces);
+  EXPECT_GT(pieces, 1u);
+  const std::vector<std::string> parsed = fullRows(parse(text, kFileBase));
+  ASSERT_GT(parsed.size(), 50000u);
+  EXPECT_EQ(visited, parsed);
+
+  // PLS lists come as one piece, HLS playlists as none.
+  const std::string pls = "[playlist]\nFile2=http://h/b.ts\nTitle2=B\nFile1=sub/a.ts\nLength1=30\nNumberOfEntries=2\n";
+  RecordingVisitor plsVisitor;
+  M3UPlaylistParser::visitChannels(pls, kWebBase, plsVisitor);
+  EXPECT_EQ(plsVisitor.joined(pieces), fullRows(parse(pls, kWebBase)));
+  EXPECT_EQ(pieces, 1u);
+  EXPECT_EQ(plsVisitor.visited[0].size(), 2u);
+  RecordingVisitor hlsVisitor;
+  M3UPlaylistParser::visitChannels("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.9,\nseg0.ts\n", kFileBase, hlsVisitor);
+  EXPECT_TRUE(hlsVisitor.joined(pieces).empty());
+  EXPECT_EQ(pieces, 0u);
 }
 
 TEST(M3UPlaylistParser, OverlongLinesDropTheirEntry) {
