@@ -1,0 +1,25 @@
+#pragma once
+// Where a streamed answer goes: the status and headers first (before any body byte), then the body in
+// the pieces in which it arrives. Either function returns false to stop the transfer early; such a
+// stop is the receiver's own decision and is never reported as an error.
+#include <functional>
+#include <string_view>
+
+#include "Platform/Net/HttpResponse.h"
+
+namespace platform {
+
+struct HttpStreamReceiver {
+  // The response carries the status and headers; its body is empty.
+  std::function<bool(const HttpResponse& head)> onResponse;
+  std::function<bool(std::string_view chunk)> onBodyChunk;
+};
+
+// How a streamed transfer ended when it did not fail.
+enum class HttpStreamEnd {
+  completed,          // the body ended
+  stoppedByReceiver,  // a receiver function returned false
+  cancelled,          // the cancellation handle was cancelled
+};
+
+}  // namespace platform
