@@ -421,6 +421,48 @@ TEST_F(TarnAIClientTests, EventStreamsSplitAnywhereGiveTheirDeltasInOrder) {
   EXPECT_TRUE(balances_.all().empty());
 }
 
+TEST_F(TarnAIClientTests, LMStudioShapedRepliesAreRead) {
+  // LM Studio speaks the OpenAI form: a role-only first chunk, content chunks, an empty final delta
+  // with its finish reason, a usage chunk without choices, then the end marker.
+  FakeChatStreamServer server;
+  const std::string id = R"("id":"chatcmpl-1","object":"chat.completion.chunk","created":1,"model":"qwen2.5-7b-instruct")";
+  server.script({200,
+                 {{"Content-Type", "text/event-stream"}},
+                 {{0ms, "data: {" + id + R"(,"choices":[{"index":0,"delta":{"role":"assistant"},"finish_reason":null}]})" + "\n\n"},
+                  {5ms, "data: {" + id + R"(,"choices":[{"index":0,"delta":{"content":"Hello"},"finish_reason":null}]})" + "\n\n" +
+                            "data: {" + id + R"(,"choices":[{"index":0,"delta":{"content":" world"},"finish_reason":null}]})" + "\n\n"},
+                  {5ms, "data: {" + id + R"(,"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})" + "\n\n" +
+                            "data: {" + id + R"(,"choices":[],"usage":{"prompt_tokens":3,"completion_tokens":2}})" + "\n\n" +
+                            "data: [DONE]\n\n"}},
+                 false});
+  auto ai = client(server.baseURL(), balances_.callback());
+  const auto lmStudio = TarnAIConfig::make(TarnAIProvider::openAI, server.baseURL() + "/v1/chat/completions",
+                                           std::string("qwen2.5-7b-instruct"));
+  auto stream = ai.completeStreaming("s", "u", lmStudio, "lm-studio");
+  const Drained drained = drain(stream);
+  EXPECT_FALSE(drained.error);
+  EXPECT_EQ(drained.deltas, (std::vector<std::string>{"Hello", " world"}));
+  EXPECT_EQ(server.requests().at(0).target, "/v1/chat/completions");
+
+  // Whole replies: LM Studio's completion, and Ollama's generate form.
+  FakeHttpServer whole;
+  whole.script("POST", "/v1/chat/completions",
+               {200,
+                R"({"id":"c","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant",)"
+                R"("content":"\n Hi there \n"},"finish_reason":"stop"}],"usage":{"total_tokens":5}})",
+                {}});
+  whole.script("POST", "/api/generate", {200, R"({"model":"llama3.2","response":" generated ","done":true})", {}});
+  auto wholeClient = client(whole.baseURL(), balances_.callback());
+  EXPECT_EQ(wholeClient.completeNow(
+                "s", "u", TarnAIConfig::make(TarnAIProvider::openAI, whole.baseURL() + "/v1/chat/completions", std::nullopt),
+                "lm-studio"),
+            "Hi there");
+  EXPECT_EQ(wholeClient.completeNow(
+                "s", "u", TarnAIConfig::make(TarnAIProvider::ollamaLocal, whole.baseURL() + "/api/generate", std::nullopt),
+                std::nullopt),
+            "generated");
+}
+
 TEST_F(TarnAIClientTests, AStreamWithoutDoneEndsNormallyAfterItsLastEvent) {
   FakeChatStreamServer server;
   server.script({200, {}, {{0ms, sse("one")}, {10ms, "data: {\"choices\":[{\"delta\":{\"content\":\"two\"}}]}"}}, false});
