@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ struct Transfer {
   const HttpStreamReceiver* receiver = nullptr;
   bool headDelivered = false;
   bool stoppedByReceiver = false;
+  // An exception of a receiver function, carried past libcurl's C frames and rethrown afterwards.
+  std::exception_ptr receiverError;
 };
 
 // Hands the status and headers to the stream receiver once the final (non-interim) head is in.
@@ -38,7 +41,13 @@ bool deliverHead(Transfer& transfer) {
   long status = 0;
   curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = status;
-  if (transfer.receiver->onResponse && !transfer.receiver->onResponse(transfer.response)) {
+  try {
+    if (transfer.receiver->onResponse && !transfer.receiver->onResponse(transfer.response)) {
+      transfer.stoppedByReceiver = true;
+      return false;
+    }
+  } catch (...) {
+    transfer.receiverError = std::current_exception();
     transfer.stoppedByReceiver = true;
     return false;
   }
@@ -49,10 +58,16 @@ std::size_t onStreamBody(char* data, std::size_t size, std::size_t count, void* 
   auto* transfer = static_cast<Transfer*>(context);
   const std::size_t bytes = size * count;
   if (transfer->stoppedByReceiver || !deliverHead(*transfer)) return 0;
-  if (bytes > 0 && transfer->receiver->onBodyChunk &&
-      !transfer->receiver->onBodyChunk(std::string_view(data, bytes))) {
+  try {
+    if (bytes > 0 && transfer->receiver->onBodyChunk &&
+        !transfer->receiver->onBodyChunk(std::string_view(data, bytes))) {
+      transfer->stoppedByReceiver = true;
+      return 0;  // ends the transfer; reported as the receiver's stop, not as an error
+    }
+  } catch (...) {
+    transfer->receiverError = std::current_exception();
     transfer->stoppedByReceiver = true;
-    return 0;  // ends the transfer; reported as the receiver's stop, not as an error
+    return 0;
   }
   return bytes;
 }
@@ -310,6 +325,7 @@ HttpStreamEnd CurlHttpTransport::stream(const HttpRequest& request, const HttpSt
     if (running == 0) break;
     curl_multi_poll(m, nullptr, 0, 1000, nullptr);
   }
+  if (transfer.receiverError) std::rethrow_exception(transfer.receiverError);
   if (cancelled) return HttpStreamEnd::cancelled;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(m, &queued))
@@ -317,7 +333,10 @@ HttpStreamEnd CurlHttpTransport::stream(const HttpRequest& request, const HttpSt
   if (transfer.stoppedByReceiver) return HttpStreamEnd::stoppedByReceiver;
   if (result != CURLE_OK) throw errorFor(result, prepared->errorBuffer);
   // A body-less answer still has its head delivered.
-  if (!deliverHead(transfer)) return HttpStreamEnd::stoppedByReceiver;
+  if (!deliverHead(transfer)) {
+    if (transfer.receiverError) std::rethrow_exception(transfer.receiverError);
+    return HttpStreamEnd::stoppedByReceiver;
+  }
   return HttpStreamEnd::completed;
 }
 

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,24 @@ TEST(CurlHttpTransportStreamingTests, AReceiverStopIsNoErrorAndACancelledHandleS
   cancelled->cancel();
   EXPECT_EQ(transport.stream(request, headOnly, cancelled), HttpStreamEnd::cancelled);
   EXPECT_EQ(server.requests().size(), sentBefore);
+}
+
+TEST(CurlHttpTransportStreamingTests, AReceiverExceptionComesOutOfTheCallAfterTheTransferIsClosed) {
+  FakeHttpServer server;
+  server.script("GET", "/s", {200, "body", {}});
+  CurlHttpTransport transport;
+  HttpRequest request;
+  request.url = server.baseURL() + "/s";
+  HttpStreamReceiver throwingHead{[](const HttpResponse&) -> bool { throw std::runtime_error("head"); }, nullptr};
+  HttpStreamReceiver throwingBody{nullptr, [](std::string_view) -> bool { throw std::runtime_error("body"); }};
+  for (const auto* receiver : {&throwingHead, &throwingBody}) {
+    try {
+      transport.stream(request, *receiver, nullptr);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), receiver == &throwingHead ? "head" : "body");
+    }
+  }
 }
 
 TEST(CurlHttpTransportStreamingTests, CancellingWakesATransferThatWaitsForBytes) {
