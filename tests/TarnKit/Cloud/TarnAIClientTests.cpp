@@ -534,14 +534,18 @@ TEST_F(TarnAIClientTests, ErrorBodiesAreReadUpToTheirLimitAndClassified) {
   };
   for (const auto& row : rows) {
     FakeChatStreamServer server;
-    // Held open after the body: the client must stop reading by itself.
+    // A body beyond the limit is held open after its end: the client must stop reading by itself.
     const std::size_t cut = std::min<std::size_t>(5000, row.body.size());
-    server.script({row.status, {}, {{0ms, row.body.substr(0, cut)}, {10ms, row.body.substr(cut)}}, true});
+    const bool beyondLimit = row.body.size() > TarnAIClient::streamingErrorBodyLimit;
+    server.script({row.status, {}, {{0ms, row.body.substr(0, cut)}, {10ms, row.body.substr(cut)}}, beyondLimit});
     auto ai = client(server.baseURL(), balances_.callback());
     auto stream = ai.completeStreaming("s", "u", config(TarnAIProvider::veyraCredits, server.baseURL()), "k");
     const Drained drained = drain(stream);
     EXPECT_TRUE(drained.deltas.empty());
     EXPECT_EQ(aiError(drained.error), row.expected) << row.status << " " << row.body.substr(0, 60);
+    if (beyondLimit) {
+      EXPECT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, 5s));
+    }
   }
   EXPECT_TRUE(balances_.all().empty());
 }
