@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Platform/Net/HttpResponse.h"
+#include "Platform/Net/HttpStreamEnd.h"
 
 namespace platform {
 
@@ -13,13 +14,6 @@ struct HttpStreamReceiver {
   // The response carries the status and headers; its body is empty.
   std::function<bool(const HttpResponse& head)> onResponse;
   std::function<bool(std::string_view chunk)> onBodyChunk;
-};
-
-// How a streamed transfer ended when it did not fail.
-enum class HttpStreamEnd {
-  completed,          // the body ended
-  stoppedByReceiver,  // a receiver function returned false
-  cancelled,          // the cancellation handle was cancelled
 };
 
 }  // namespace platform
