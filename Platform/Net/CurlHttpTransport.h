@@ -16,6 +16,9 @@ class CurlHttpTransport final : public HttpTransport {
   explicit CurlHttpTransport(std::size_t maxResponseBytes = defaultMaxResponseBytes);
 
   HttpResponse send(const HttpRequest& request) override;
+  // Streamed bodies are never held whole, so maxResponseBytes does not apply to them.
+  HttpStreamEnd stream(const HttpRequest& request, const HttpStreamReceiver& receiver,
+                       const std::shared_ptr<HttpCancellation>& cancellation) override;
 
   // True when the text holds CR, LF or NUL, which would end or split a header line.
   static bool holdsLineBreakOrNul(std::string_view text);

@@ -3,10 +3,17 @@
 // send() blocks the calling thread until the answer is in or the request's time-out runs out; it
 // returns every status (redirects are not followed) and throws HttpTransportError when there is no
 // HTTP answer.
+//
+// stream() delivers the answer as it arrives instead (see HttpStreamReceiver); the request's
+// time-out is then the longest the transfer may stay idle, not its whole length. It blocks until the
+// body ends, the receiver stops it or the cancellation handle is cancelled, and throws
+// HttpTransportError when there is no HTTP answer or the transfer fails.
 #include <memory>
 
+#include "Platform/Net/HttpCancellation.h"
 #include "Platform/Net/HttpRequest.h"
 #include "Platform/Net/HttpResponse.h"
+#include "Platform/Net/HttpStreamReceiver.h"
 
 namespace platform {
 
@@ -14,6 +21,9 @@ class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual HttpResponse send(const HttpRequest& request) = 0;
+  // This default sends the request whole and then hands the answer over in one piece, for fakes.
+  virtual HttpStreamEnd stream(const HttpRequest& request, const HttpStreamReceiver& receiver,
+                               const std::shared_ptr<HttpCancellation>& cancellation);
 
   // The libcurl transport, shared by the process.
   static std::shared_ptr<HttpTransport> shared();
