@@ -1,5 +1,7 @@
 #include "TarnKit/Cloud/TarnAIClient.h"
 
+#include "TarnKit/Cloud/TarnCreditsAccountStore.h"
+
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -26,8 +28,12 @@ std::mutex& storeReceiverMutex() {
   return mutex;
 }
 
+// Live balances go to the process's credits store unless the application installs another receiver.
 TarnAIClient::BillingUpdate& storeReceiver() {
-  static TarnAIClient::BillingUpdate receiver;
+  static TarnAIClient::BillingUpdate receiver = [](std::optional<double> availableUSD,
+                                                   std::optional<double> creditsAvailable) {
+    TarnCreditsAccountStore::shared().applyLiveBillingBalance(availableUSD, creditsAvailable);
+  };
   return receiver;
 }
 
