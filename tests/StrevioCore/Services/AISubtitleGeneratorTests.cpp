@@ -240,7 +240,7 @@ TEST_F(AISubtitleGeneratorTests, EveryWhisperFailureIsReportedAndLeavesNoWorkFol
   whisper_.canned("");
   EXPECT_EQ(awaitError(generator().generateSubtitles(mediaURL, "en", AISubtitleEngineChoice::whisperCLI, modelURL)),
             AISubtitleError::emptyTranscription());
-  whisper_.canned(std::string("1\n00:00:01,000 --> 00:00:02,000\n\xFF\xFE\n", 38));
+  whisper_.canned(std::string("1\n00:00:01,000 --> 00:00:02,000\n") + "\xFF\xFE\n");
   EXPECT_EQ(awaitError(generator().generateSubtitles(mediaURL, "en", AISubtitleEngineChoice::whisperCLI, modelURL)),
             AISubtitleError::whisperExecutionFailed("Expected SRT output file was not produced."));
   EXPECT_TRUE(workFolders().empty());
