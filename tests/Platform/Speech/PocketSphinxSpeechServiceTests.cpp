@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Files/FileIO.h"
 #include "Platform/Speech/PocketSphinxSpeechRecognizer.h"
 #include "Platform/Speech/SpeechRecognitionService.h"
 #include "tests/Platform/Speech/SpeechFixture.h"
@@ -176,6 +177,24 @@ TEST(PocketSphinxSpeechRecognizerTests, ACancelledTaskEndsWithACancelledError) {
   ASSERT_EQ(collector.errors().size(), 1u);
   EXPECT_EQ(collector.errors()[0].reason(), SpeechRecognitionError::Reason::cancelled);
   EXPECT_EQ(collector.ends(), 1);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Commands that recognise no speech should not pay for loading the recogniser's libraries.
+TEST(PocketSphinxSpeechLinkTests, TheCommandLineToolDoesNotLoadTheRecognizer) {
+  const std::string binary = strevio::test::strevioBinary();
+  if (!FileIO::exists(binary)) GTEST_SKIP() << "the strevio tool is not built in this folder";
+  const std::optional<std::string> readelf = strevio::test::findProgram("readelf");
+  if (!readelf) GTEST_SKIP() << "readelf is missing";
+  const strevio::test::ProcessOutput output = strevio::test::runProgram(*readelf, {"-d", binary});
+  ASSERT_EQ(output.exitCode, 0) << output.err;
+  EXPECT_NE(output.out.find("(NEEDED)"), std::string::npos);
+  EXPECT_EQ(output.out.find("sphinx"), std::string::npos) << output.out;
 }
 
 }  // namespace
