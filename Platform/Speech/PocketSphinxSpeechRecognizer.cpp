@@ -44,9 +44,9 @@ class Decoder {
   explicit Decoder(const ModelFiles& files) {
     std::lock_guard lock(decoderCreationLock());
     // Silence is kept, so frame numbers stay the times of the audio handed in.
-    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acousticModel.c_str(), "-lm",
-                          files.languageModel.c_str(), "-dict", files.dictionary.c_str(), "-logfn", "/dev/null",
-                          "-remove_silence", "no", nullptr);
+    config_ =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acousticModel.c_str(), "-lm", files.languageModel.c_str(),
+                    "-dict", files.dictionary.c_str(), "-logfn", "/dev/null", "-remove_silence", "no", nullptr);
     if (config_ != nullptr) decoder_ = ps_init(config_);
   }
   ~Decoder() {
@@ -157,9 +157,9 @@ std::shared_ptr<SpeechRecognitionTask> PocketSphinxSpeechRecognizer::recognize(S
                                                                                ResultHandler handler) {
   auto task = std::make_shared<SpeechRecognitionTask>();
   // The thread holds what it needs by value: the recogniser may be gone before the task ends.
-  std::thread([request = std::move(request), files = modelFiles(modelDirectory_), task,
-               handler = std::move(handler)] { run(request, files, *task, handler); })
-      .detach();
+  std::thread([request = std::move(request), files = modelFiles(modelDirectory_), task, handler = std::move(handler)] {
+    run(request, files, *task, handler);
+  }).detach();
   return task;
 }
 

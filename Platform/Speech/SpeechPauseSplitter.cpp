@@ -1,6 +1,7 @@
 #include "Platform/Speech/SpeechPauseSplitter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace platform {
@@ -23,8 +24,12 @@ std::vector<double> frameLevels(std::span<const int16_t> samples) {
 std::vector<SpeechPauseSplitter::Utterance> SpeechPauseSplitter::split(std::span<const int16_t> samples) {
   const std::vector<double> levels = frameLevels(samples);
   if (levels.empty()) return {};
-  const double loudest = *std::max_element(levels.begin(), levels.end());
-  const double threshold = std::max(kQuietFloor, loudest * kQuietShare);
+  // The reference is a high percentile, not the loudest frame, so that one click or bang does not
+  // turn the whole recording quiet.
+  std::vector<double> sorted = levels;
+  const auto reference = sorted.begin() + static_cast<std::ptrdiff_t>((sorted.size() - 1) * kReferencePercentile / 100);
+  std::nth_element(sorted.begin(), reference, sorted.end());
+  const double threshold = std::max(kQuietFloor, *reference * kQuietShare);
   const auto quiet = [&](std::size_t frame) { return levels[frame] < threshold; };
 
   // Frame ranges [first, end) of the pieces between pause middles.

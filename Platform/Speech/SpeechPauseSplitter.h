@@ -2,7 +2,8 @@
 // Cuts 16 kHz mono audio into utterances at its pauses, so that a long recording is decoded in pieces
 // of a few seconds each (a decoder's memory and search grow with the length of one utterance) and no
 // piece ends inside a word. A pause is a run of quiet 10 ms frames; quiet is judged against the
-// loudest frame of the whole recording, so a quiet speaker is not taken for silence.
+// loud frames of the whole recording (its 95th percentile level), so a quiet speaker is not taken for
+// silence and a single bang does not silence everyone else.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,7 +14,8 @@ namespace platform {
 class SpeechPauseSplitter {
  public:
   static constexpr std::size_t kFrameSamples = 160;
-  // Frames below this share of the loudest frame's level are quiet, and below kQuietFloor always.
+  // Frames below this share of the reference level are quiet, and below kQuietFloor always.
+  static constexpr std::size_t kReferencePercentile = 95;
   static constexpr double kQuietShare = 0.03;
   static constexpr double kQuietFloor = 48;
   // Quiet frames in a row that make a pause (0.4 s).

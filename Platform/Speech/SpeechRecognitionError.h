@@ -9,10 +9,10 @@ namespace platform {
 class SpeechRecognitionError : public std::runtime_error {
  public:
   enum class Reason {
-    audioUnreadable,  // the file could not be opened or held no sound
+    audioUnreadable,   // the file could not be opened or held no sound
     modelUnavailable,  // the recogniser's model could not be loaded
-    decodingFailed,   // the recogniser stopped on the audio
-    cancelled,        // the task was cancelled before it finished
+    decodingFailed,    // the recogniser stopped on the audio
+    cancelled,         // the task was cancelled before it finished
   };
 
   SpeechRecognitionError(Reason reason, const std::string& message);

@@ -26,8 +26,7 @@ class SpeechRecognizer {
   // Whether it can recognise now (its model is there).
   virtual bool isAvailable() const = 0;
   virtual bool supportsOnDeviceRecognition() const = 0;
-  virtual std::shared_ptr<SpeechRecognitionTask> recognize(SpeechRecognitionRequest request,
-                                                           ResultHandler handler) = 0;
+  virtual std::shared_ptr<SpeechRecognitionTask> recognize(SpeechRecognitionRequest request, ResultHandler handler) = 0;
 };
 
 }  // namespace platform

@@ -18,8 +18,6 @@ std::string_view AISubtitleEngineChoice::rawValue() const {
   return value_ == whisperCLI ? "whisper_cli" : "apple_speech";
 }
 
-std::string_view AISubtitleEngineChoice::trackLabel() const {
-  return value_ == whisperCLI ? "Whisper AI" : "Apple AI";
-}
+std::string_view AISubtitleEngineChoice::trackLabel() const { return value_ == whisperCLI ? "Whisper AI" : "Apple AI"; }
 
 }  // namespace strevio

@@ -61,7 +61,9 @@ AISubtitleError AISubtitleError::whisperExecutionFailed(std::string message) {
 AISubtitleError AISubtitleError::recognitionFailed(std::string message) {
   return AISubtitleError(Case::recognitionFailed, std::move(message));
 }
-AISubtitleError AISubtitleError::remoteStreamNotSupported() { return AISubtitleError(Case::remoteStreamNotSupported, ""); }
+AISubtitleError AISubtitleError::remoteStreamNotSupported() {
+  return AISubtitleError(Case::remoteStreamNotSupported, "");
+}
 AISubtitleError AISubtitleError::speechPermissionDenied() { return AISubtitleError(Case::speechPermissionDenied, ""); }
 AISubtitleError AISubtitleError::whisperNotInstalled() { return AISubtitleError(Case::whisperNotInstalled, ""); }
 AISubtitleError AISubtitleError::whisperModelMissing() { return AISubtitleError(Case::whisperModelMissing, ""); }

@@ -89,7 +89,7 @@ asio::awaitable<void> requestSpeechAuthorization(std::shared_ptr<platform::Speec
     speech->requestAuthorization([shared, answered, tracked](platform::SpeechAuthorizationStatus status) {
       // A second answer has no caller left to resume.
       if (answered->exchange(true)) return;
-      asio::post(tracked, [shared, status]() mutable { std::move(*shared)(status); });
+      asio::post(tracked, [shared, status]() mutable { std::move (*shared)(status); });
     });
   };
   const platform::SpeechAuthorizationStatus status =
@@ -132,7 +132,7 @@ asio::awaitable<std::vector<SubtitleCue>> recognizeAudioFileWithSpeech(
     auto box = std::make_shared<AISubtitleRecognitionBox>(
         [shared, tracked](std::exception_ptr error, std::vector<SubtitleCue> cues) {
           asio::post(tracked, [shared, error, cues = std::move(cues)]() mutable {
-            std::move(*shared)(error, std::move(cues));
+            std::move (*shared)(error, std::move(cues));
           });
         },
         std::move(onPartialCount));
@@ -165,8 +165,8 @@ asio::awaitable<std::vector<SubtitleCue>> generateWithAppleSpeech(std::shared_pt
     report(onProgress, 0.72, "Recognizing dialogue (" + n + " cues)...", "Konuşmalar tanınıyor (" + n + " satır)...",
            count);
   };
-  std::vector<SubtitleCue> cues =
-      co_await recognizeAudioFileWithSpeech(setup->speech, audioURL.path(), localeIdentifier, std::move(onPartialCount));
+  std::vector<SubtitleCue> cues = co_await recognizeAudioFileWithSpeech(setup->speech, audioURL.path(),
+                                                                        localeIdentifier, std::move(onPartialCount));
   extracted.removeNow();
   report(onProgress, 1.0, "Subtitle generation complete.", "Altyazı üretimi tamamlandı.",
          static_cast<int64_t>(cues.size()));
@@ -204,11 +204,10 @@ asio::awaitable<void> prepare16kMonoWAV(std::shared_ptr<const Setup> setup, plat
   co_await platform::runOnWorker(std::move(extract));
 }
 
-asio::awaitable<std::vector<SubtitleCue>> generateWithWhisperCLI(std::shared_ptr<const Setup> setup,
-                                                                 platform::Url mediaURL, std::string languageCode,
-                                                                 std::optional<platform::Url> modelURL,
-                                                                 std::shared_ptr<tarn::TarnProcessCancellation> cancellation,
-                                                                 ProgressHandler onProgress) {
+asio::awaitable<std::vector<SubtitleCue>> generateWithWhisperCLI(
+    std::shared_ptr<const Setup> setup, platform::Url mediaURL, std::string languageCode,
+    std::optional<platform::Url> modelURL, std::shared_ptr<tarn::TarnProcessCancellation> cancellation,
+    ProgressHandler onProgress) {
   if (!setup->whisper) throw AISubtitleError::whisperNotInstalled();
   if (!modelURL || !platform::FileIO::exists(modelURL->path())) throw AISubtitleError::whisperModelMissing();
 
@@ -320,9 +319,9 @@ asio::awaitable<SubtitleTrack> AISubtitleGenerator::generateSubtitles(
   if (cues.empty()) throw AISubtitleError::emptyTranscription();
 
   const std::string label(engine.trackLabel());
-  setup->logger->info("Generated " + std::to_string(cues.size()) + " AI subtitle cues via " + label + " (" +
-                          localeIdentifier + ")",
-                      kLogCategory);
+  setup->logger->info(
+      "Generated " + std::to_string(cues.size()) + " AI subtitle cues via " + label + " (" + localeIdentifier + ")",
+      kLogCategory);
   co_return SubtitleTrack(platform::Uuid(), trackName(mediaURL, engine, code), code, SubtitleFormat::generated,
                           std::move(cues), 0, std::nullopt);
 }
@@ -359,8 +358,8 @@ std::vector<SubtitleCue> AISubtitleGenerator::groupWordTimings(const std::vector
     if (!text.empty()) {
       const Word& first = buffer.front();
       const Word& last = buffer.back();
-      const double end = std::max(first.start + kMinimumCueDuration,
-                                  last.start + std::max(last.duration, kMinimumLastWordDuration));
+      const double end =
+          std::max(first.start + kMinimumCueDuration, last.start + std::max(last.duration, kMinimumLastWordDuration));
       cues.emplace_back(platform::Uuid(), static_cast<int64_t>(cues.size()) + 1, first.start, end, std::move(text));
     }
     buffer.clear();
@@ -417,8 +416,8 @@ std::vector<std::string> AISubtitleGenerator::ffmpegArguments(const std::string&
 
 std::string AISubtitleGenerator::trackName(const platform::Url& mediaURL, AISubtitleEngineChoice engine,
                                            std::string_view languageCode) {
-  return platform::FilePaths::deletingExtension(mediaURL.lastPathComponent()) + " [" + std::string(engine.trackLabel()) +
-         " \u00B7 " + platform::UnicodeText::uppercased(languageCode) + "]";
+  return platform::FilePaths::deletingExtension(mediaURL.lastPathComponent()) + " [" +
+         std::string(engine.trackLabel()) + " \u00B7 " + platform::UnicodeText::uppercased(languageCode) + "]";
 }
 
 bool AISubtitleGenerator::isDirectlyRecognizable(const platform::Url& mediaURL) {

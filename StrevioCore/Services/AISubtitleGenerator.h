@@ -53,7 +53,8 @@ class AISubtitleGenerator final {
   // "Strevio" logger.
   AISubtitleGenerator();
   // The given tools (absent ones are missing); a null service or logger takes the default.
-  AISubtitleGenerator(std::optional<platform::Url> whisperExecutableURL, std::optional<platform::Url> ffmpegExecutableURL,
+  AISubtitleGenerator(std::optional<platform::Url> whisperExecutableURL,
+                      std::optional<platform::Url> ffmpegExecutableURL,
                       std::shared_ptr<platform::SpeechRecognitionService> speech = nullptr,
                       std::shared_ptr<tarn::TarnAppLogger> logger = nullptr);
 
@@ -72,11 +73,10 @@ class AISubtitleGenerator final {
 
   // The track of the media's speech. Throws AISubtitleError, the process runner's errors (the tool
   // cannot start, or the run was cancelled), platform::FileError and platform::MediaAssetError.
-  asio::awaitable<SubtitleTrack> generateSubtitles(platform::Url mediaURL, std::string localeIdentifier,
-                                                   AISubtitleEngineChoice engine,
-                                                   std::optional<platform::Url> whisperModelURL = std::nullopt,
-                                                   std::shared_ptr<tarn::TarnProcessCancellation> cancellation = nullptr,
-                                                   ProgressHandler onProgress = {}) const;
+  asio::awaitable<SubtitleTrack> generateSubtitles(
+      platform::Url mediaURL, std::string localeIdentifier, AISubtitleEngineChoice engine,
+      std::optional<platform::Url> whisperModelURL = std::nullopt,
+      std::shared_ptr<tarn::TarnProcessCancellation> cancellation = nullptr, ProgressHandler onProgress = {}) const;
 
   // Writes the cues as SRT beside the media, replacing any file there: Talk.mp4 with "tr" gives
   // Talk.tr.ai.srt, with "" Talk.ai.srt. Throws platform::FileError.

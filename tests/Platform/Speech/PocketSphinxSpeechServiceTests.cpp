@@ -33,9 +33,9 @@ TEST(PocketSphinxSpeechServiceTests, OffersARecognizerForEnglishLocalesOnly) {
   const struct {
     const char* locale;
     bool supported;
-  } rows[] = {{"en", true},     {"en_US", true}, {"en-GB", true}, {"EN_us", true}, {"en_US.UTF-8", true},
-              {"tr_TR", false}, {"tr", false},   {"de-DE", false}, {"", false},    {"eng", false},
-              {"e", false},     {"_en", false}};
+  } rows[] = {{"en", true},          {"en_US", true},  {"en-GB", true}, {"EN_us", true},
+              {"en_US.UTF-8", true}, {"tr_TR", false}, {"tr", false},   {"de-DE", false},
+              {"", false},           {"eng", false},   {"e", false},    {"_en", false}};
   PocketSphinxSpeechService service;
   for (const auto& row : rows) {
     EXPECT_EQ(PocketSphinxSpeechService::supportsLocale(row.locale), row.supported) << row.locale;
@@ -69,8 +69,8 @@ TEST(PocketSphinxSpeechServiceTests, ShowsDecoderWordsWithoutFillersOrPronunciat
   const struct {
     const char* word;
     const char* shown;
-  } rows[] = {{"hello", "hello"}, {"that(2)", "that"}, {"<s>", ""},         {"</s>", ""},
-              {"<sil>", ""},      {"[NOISE]", ""},     {"[SPEECH]", ""},    {"++UH++", ""},
+  } rows[] = {{"hello", "hello"}, {"that(2)", "that"}, {"<s>", ""},        {"</s>", ""},
+              {"<sil>", ""},      {"[NOISE]", ""},     {"[SPEECH]", ""},   {"++UH++", ""},
               {"", ""},           {"(2)", "(2)"},      {"don't", "don't"}, {"a(b)c", "a(b)c"}};
   for (const auto& row : rows) EXPECT_EQ(PocketSphinxSpeechRecognizer::displayWord(row.word), row.shown) << row.word;
 }
@@ -108,8 +108,8 @@ TEST(PocketSphinxSpeechRecognizerTests, DeliversPartialResultsAfterEachUtterance
   strevio::test::TemporaryDirectory folder;
   const std::string twice = folder.file("twice.m4a");
   ASSERT_TRUE(strevio::test::runFFmpeg({"-i", sample.wavPath, "-i", sample.wavPath, "-filter_complex",
-                                        "[0:a]apad=pad_dur=2[first];[first][1:a]concat=n=2:v=0:a=1[a]", "-map",
-                                        "[a]", "-c:a", "aac", twice}));
+                                        "[0:a]apad=pad_dur=2[first];[first][1:a]concat=n=2:v=0:a=1[a]", "-map", "[a]",
+                                        "-c:a", "aac", twice}));
   for (const bool partial : {true, false}) {
     strevio::test::RecognitionCollector collector;
     SpeechRecognitionRequest request;
@@ -159,8 +159,9 @@ TEST(PocketSphinxSpeechRecognizerTests, AMissingModelIsAnError) {
   strevio::test::TemporaryDirectory folder;
   folder.write("en-us.lm.bin", "");
   strevio::test::RecognitionCollector collector;
-  PocketSphinxSpeechService(folder.path()).recognizer("en_US")->recognize({.audioPath = sample.wavPath},
-                                                                          collector.handler());
+  PocketSphinxSpeechService(folder.path())
+      .recognizer("en_US")
+      ->recognize({.audioPath = sample.wavPath}, collector.handler());
   ASSERT_TRUE(collector.waitForEnd());
   ASSERT_EQ(collector.errors().size(), 1u);
   EXPECT_EQ(collector.errors()[0].reason(), SpeechRecognitionError::Reason::modelUnavailable);
@@ -169,8 +170,8 @@ TEST(PocketSphinxSpeechRecognizerTests, AMissingModelIsAnError) {
 TEST(PocketSphinxSpeechRecognizerTests, ACancelledTaskEndsWithACancelledError) {
   STREVIO_SPOKEN_SAMPLE_OR_SKIP(sample);
   strevio::test::RecognitionCollector collector;
-  const auto task = PocketSphinxSpeechService().recognizer("en_US")->recognize({.audioPath = sample.wavPath},
-                                                                               collector.handler());
+  const auto task =
+      PocketSphinxSpeechService().recognizer("en_US")->recognize({.audioPath = sample.wavPath}, collector.handler());
   task->cancel();
   ASSERT_TRUE(collector.waitForEnd());
   EXPECT_TRUE(task->isCancelled());

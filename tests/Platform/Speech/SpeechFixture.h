@@ -30,15 +30,31 @@ inline std::optional<SpokenSample> spokenSample() {
     made.wavPath = folder.file("speech.wav");
     made.mp4Path = folder.file("speech.mp4");
     // The Klatt voice is the one the US English model hears best.
-    if (runProgram(*espeak, {"-v", "en-us+klatt2", "-w", made.wavPath, "hello world, this is a test"}).exitCode !=
-        0) {
+    if (runProgram(*espeak, {"-v", "en-us+klatt2", "-w", made.wavPath, "hello world, this is a test"}).exitCode != 0) {
       return std::nullopt;
     }
     const std::optional<double> spoken = ffprobeDuration(made.wavPath);
     if (!spoken) return std::nullopt;
-    if (!runFFmpeg({"-f", "lavfi", "-i", "color=c=black:s=160x120:r=10", "-i", made.wavPath, "-filter_complex",
-                    "[1:a]adelay=1000,apad=pad_dur=1[a]", "-map", "0:v", "-map", "[a]", "-shortest", "-c:v",
-                    "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", made.mp4Path})) {
+    if (!runFFmpeg({"-f",
+                    "lavfi",
+                    "-i",
+                    "color=c=black:s=160x120:r=10",
+                    "-i",
+                    made.wavPath,
+                    "-filter_complex",
+                    "[1:a]adelay=1000,apad=pad_dur=1[a]",
+                    "-map",
+                    "0:v",
+                    "-map",
+                    "[a]",
+                    "-shortest",
+                    "-c:v",
+                    "libx264",
+                    "-pix_fmt",
+                    "yuv420p",
+                    "-c:a",
+                    "aac",
+                    made.mp4Path})) {
       return std::nullopt;
     }
     made.speechStart = 1.0;

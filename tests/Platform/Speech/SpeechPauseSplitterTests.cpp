@@ -82,3 +82,24 @@ TEST(SpeechPauseSplitterTests, LongSpeechWithoutPauseIsCutIntoPiecesOfAtMostThir
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(SpeechPauseSplitterTests, ASingleBangDoesNotSilenceTheRest) {
+  std::vector<int16_t> samples;
+  append(samples, 0.05, 32000);
+  append(samples, 1, 0);
+  append(samples, 2, 400);
+  append(samples, 1, 0);
+  append(samples, 2, 400);
+  append(samples, 1, 0);
+  const std::vector<Utterance> utterances = SpeechPauseSplitter::split(samples);
+  ASSERT_EQ(utterances.size(), 3u);
+  EXPECT_LT(startOf(utterances[1]), 1.05);
+  EXPECT_GT(endOf(utterances[1]), 3.05);
+  EXPECT_GT(endOf(utterances[2]), 6.05);
+}
+
+}  // namespace
+}  // namespace platform

@@ -104,8 +104,9 @@ TEST_F(AISubtitleGeneratorTests, WhisperMakesATrackFromTheToolsSRTWithTheWholeAr
   const std::string modelPath = model();
   ProgressLog progress;
   const SubtitleTrack track =
-      await(generator(ffmpeg.url()).generateSubtitles(Url::fileURL(media), "en_US", AISubtitleEngineChoice::whisperCLI,
-                                                      Url::fileURL(modelPath), nullptr, progress.handler()));
+      await(generator(ffmpeg.url())
+                .generateSubtitles(Url::fileURL(media), "en_US", AISubtitleEngineChoice::whisperCLI,
+                                   Url::fileURL(modelPath), nullptr, progress.handler()));
 
   EXPECT_EQ(track.name, "video-audio [Whisper AI · EN]");
   EXPECT_EQ(track.languageCode, "en");
@@ -154,12 +155,14 @@ TEST_F(AISubtitleGeneratorTests, TheLanguageCodeReachesTheToolOnlyWhenItIsLetter
   const struct {
     const char* code;
     const char* argument;
-  } rows[] = {{"en", "en"}, {"TR", "TR"}, {"", "auto"},  {"-h", "auto"}, {"-", "auto"},
+  } rows[] = {{"en", "en"},   {"TR", "TR"},   {"", "auto"},   {"-h", "auto"},  {"-", "auto"},
               {"1x", "auto"}, {"e ", "auto"}, {"tü", "auto"}, {"e\n", "auto"}, {"x", "x"}};
   for (const auto& row : rows) {
     EXPECT_EQ(AISubtitleGenerator::whisperLanguageArgument(row.code), row.argument) << row.code;
-    const std::vector<std::string> arguments = AISubtitleGenerator::whisperArguments("/m.bin", row.code, "/o", "/a.wav");
-    EXPECT_EQ(arguments, (std::vector<std::string>{"-m", "/m.bin", "-l", row.argument, "-osrt", "-of", "/o", "/a.wav"}));
+    const std::vector<std::string> arguments =
+        AISubtitleGenerator::whisperArguments("/m.bin", row.code, "/o", "/a.wav");
+    EXPECT_EQ(arguments,
+              (std::vector<std::string>{"-m", "/m.bin", "-l", row.argument, "-osrt", "-of", "/o", "/a.wav"}));
   }
   EXPECT_EQ(AISubtitleGenerator::languageCode("tr_TR"), "tr");
   EXPECT_EQ(AISubtitleGenerator::languageCode("EN-us"), "en");
@@ -208,8 +211,8 @@ TEST_F(AISubtitleGeneratorTests, FFmpegFailingOrMissingFallsBackToTheMediaLayers
 
 TEST_F(AISubtitleGeneratorTests, MediaWithoutSoundFailsAudioExtractionWhenFFmpegCannotHelp) {
   STREVIO_SAMPLE_OR_SKIP(media, test::SampleMedia::videoOnlyMP4);
-  const AISubtitleError error = awaitError(
-      generator().generateSubtitles(Url::fileURL(media), "en", AISubtitleEngineChoice::whisperCLI, Url::fileURL(model())));
+  const AISubtitleError error = awaitError(generator().generateSubtitles(
+      Url::fileURL(media), "en", AISubtitleEngineChoice::whisperCLI, Url::fileURL(model())));
   EXPECT_EQ(error, AISubtitleError::audioExtractionFailed("No audio track found in media."));
   EXPECT_TRUE(whisper_.arguments().empty());
   EXPECT_TRUE(workFolders().empty());
@@ -302,9 +305,9 @@ TEST_F(AISubtitleGeneratorTests, CancellingEndsTheRunningTool) {
   whisper_.mode("ok");
   auto already = std::make_shared<tarn::TarnProcessCancellation>();
   already->cancel();
-  EXPECT_THROW(await(generator(ffmpeg.url()).generateSubtitles(Url::fileURL(media), "en",
-                                                               AISubtitleEngineChoice::whisperCLI,
-                                                               Url::fileURL(model()), already)),
+  EXPECT_THROW(await(generator(ffmpeg.url())
+                         .generateSubtitles(Url::fileURL(media), "en", AISubtitleEngineChoice::whisperCLI,
+                                            Url::fileURL(model()), already)),
                tarn::TarnProcessError);
   EXPECT_TRUE(ffmpeg.arguments().empty());
   EXPECT_TRUE(workFolders().empty());
@@ -398,9 +401,12 @@ TEST_F(AISubtitleGeneratorTests, SavesTheSidecarBesideTheMedia) {
     const char* media;
     const char* code;
     const char* sidecar;
-  } rows[] = {{"Talk.mp4", "tr", "Talk.tr.ai.srt"},     {"Talk.mp4", " TR\n", "Talk.tr.ai.srt"},
-              {"Talk.mp4", "", "Talk.ai.srt"},          {"Talk.mp4", " \t", "Talk.ai.srt"},
-              {"Film.Part.1.mkv", "EN", "Film.Part.1.en.ai.srt"}, {"noext", "de", "noext.de.ai.srt"}};
+  } rows[] = {{"Talk.mp4", "tr", "Talk.tr.ai.srt"},
+              {"Talk.mp4", " TR\n", "Talk.tr.ai.srt"},
+              {"Talk.mp4", "", "Talk.ai.srt"},
+              {"Talk.mp4", " \t", "Talk.ai.srt"},
+              {"Film.Part.1.mkv", "EN", "Film.Part.1.en.ai.srt"},
+              {"noext", "de", "noext.de.ai.srt"}};
   for (const auto& row : rows) {
     const std::string media = home_.root().file(row.media);
     const Url written = AISubtitleGenerator::saveSidecarSRT(cues, Url::fileURL(media), row.code);
@@ -419,8 +425,7 @@ TEST_F(AISubtitleGeneratorTests, WrapsPCMInTheCanonicalWAVHeader) {
   const std::string wav = AISubtitleGenerator::wrapPCMAsWAV(pcm, 16000, 1, 16);
   const std::string expected = std::string("RIFF\x28\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24) +
                                std::string("\x80\x3e\x00\x00\x00\x7d\x00\x00\x02\x00\x10\x00", 12) + "data" +
-                               std::string("\x04\x00\x00\x00", 4) +
-                               std::string("\x01\x02\x03\x04", 4);
+                               std::string("\x04\x00\x00\x00", 4) + std::string("\x01\x02\x03\x04", 4);
   EXPECT_EQ(wav, expected);
   const std::string stereo = AISubtitleGenerator::wrapPCMAsWAV({}, 44100, 2, 16);
   ASSERT_EQ(stereo.size(), 44u);
@@ -438,8 +443,8 @@ TEST_F(AISubtitleGeneratorTests, NamesTracksAfterTheFileTheEngineAndTheLanguage)
   const struct {
     const char* path;
     bool direct;
-  } rows[] = {{"/a/clip.MP3", true}, {"/a/x.m4a", true}, {"/a/x.wav", true}, {"/a/x.aac", true},
-              {"/a/x.AIFF", true},   {"/a/x.caf", true}, {"/a/x.mp4", false}, {"/a/x", false}, {"/a/x.flac", false}};
+  } rows[] = {{"/a/clip.MP3", true}, {"/a/x.m4a", true},  {"/a/x.wav", true}, {"/a/x.aac", true},  {"/a/x.AIFF", true},
+              {"/a/x.caf", true},    {"/a/x.mp4", false}, {"/a/x", false},    {"/a/x.flac", false}};
   for (const auto& row : rows) {
     EXPECT_EQ(AISubtitleGenerator::isDirectlyRecognizable(Url::fileURL(row.path)), row.direct) << row.path;
   }

@@ -34,8 +34,7 @@ void expectCues(const std::vector<SubtitleCue>& cues, const std::vector<Expected
 TEST(AISubtitleGroupingTests, ASentenceEndClosesACueOnlyAfterFourWords) {
   const std::vector<Word> words = {{"Hello.", 0, 0.4}, {"How", 0.5, 0.2},    {"are", 0.7, 0.2},
                                    {"you", 0.9, 0.2},  {"today?", 1.1, 0.4}, {"Fine", 1.6, 0.3}};
-  expectCues(AISubtitleGenerator::groupWordTimings(words),
-             {{"Hello. How are you today?", 0, 1.5}, {"Fine", 1.6, 2.2}});
+  expectCues(AISubtitleGenerator::groupWordTimings(words), {{"Hello. How are you today?", 0, 1.5}, {"Fine", 1.6, 2.2}});
 }
 
 TEST(AISubtitleGroupingTests, ASilenceLongerThanSixtyFiveHundredthsSplits) {
@@ -76,8 +75,8 @@ TEST(AISubtitleGroupingTests, TheRunningLengthCountsUserPerceivedCharacters) {
   EXPECT_EQ(AISubtitleGenerator::groupWordTimings(words).size(), 2u);
   // "e" with a combining acute is one character: six of them are as long as "abcdef".
   std::vector<Word> accented;
-  for (int i = 0; i < 9; ++i) accented.emplace_back(i == 0 ? "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301" : "abcdef",
-                                                    i * 0.1, 0.05);
+  for (int i = 0; i < 9; ++i)
+    accented.emplace_back(i == 0 ? "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301" : "abcdef", i * 0.1, 0.05);
   accented.emplace_back("xy", 0.95, 0.05);
   EXPECT_EQ(AISubtitleGenerator::groupWordTimings(accented).size(), 1u);
 }

@@ -97,7 +97,7 @@ class AISubtitleSpeechTests : public testing::Test {
     return AISubtitleGenerator(std::nullopt, std::nullopt, std::move(speech), logger_);
   }
   std::shared_ptr<test::FakeSpeechRecognizer> scripted(test::FakeSpeechRecognizer::Script script,
-                                                      const std::string& locale = "en_US") const {
+                                                       const std::string& locale = "en_US") const {
     return std::make_shared<test::FakeSpeechRecognizer>(locale, std::move(script));
   }
   std::string audioFile(const std::string& name = "talk.m4a") const { return home_.root().write(name, "audio"); }
@@ -152,13 +152,14 @@ TEST_F(AISubtitleSpeechTests, RecognisesSpokenEnglishIntoTimedCues) {
 TEST_F(AISubtitleSpeechTests, ATurkishLocaleFindsTheRecognizerUnavailable) {
   STREVIO_SAMPLE_OR_SKIP(media, test::SampleMedia::videoWithAudioMP4);
   ProgressLog progress;
-  const AISubtitleError error = awaitError(generator(platform::SpeechRecognitionService::shared())
-                                               .generateSubtitles(Url::fileURL(media), "tr_TR",
-                                                                  AISubtitleEngineChoice::appleSpeech, std::nullopt,
-                                                                  nullptr, progress.handler()));
+  const AISubtitleError error =
+      awaitError(generator(platform::SpeechRecognitionService::shared())
+                     .generateSubtitles(Url::fileURL(media), "tr_TR", AISubtitleEngineChoice::appleSpeech, std::nullopt,
+                                        nullptr, progress.handler()));
   EXPECT_EQ(error, AISubtitleError::recognizerUnavailable("tr_TR"));
   EXPECT_EQ(progress.fractions(), (std::vector<double>{0.08, 0.22, 0.45}));
-  EXPECT_EQ(progress.all()[1], AISubtitleProgress(0.22, "Extracting audio track (M4A)...", "Ses izi çıkarılıyor (M4A)..."));
+  EXPECT_EQ(progress.all()[1],
+            AISubtitleProgress(0.22, "Extracting audio track (M4A)...", "Ses izi çıkarılıyor (M4A)..."));
   EXPECT_EQ(progress.all()[2], AISubtitleProgress(0.45, "Transcribing locally with Apple Speech...",
                                                   "Apple Speech ile yerel döküm yapılıyor..."));
   // The extracted audio is deleted on failure too.
@@ -166,23 +167,23 @@ TEST_F(AISubtitleSpeechTests, ATurkishLocaleFindsTheRecognizerUnavailable) {
 }
 
 TEST_F(AISubtitleSpeechTests, AFinalResultAndAnErrorRacingResumeTheCallerOnce) {
-  const auto recognizer = scripted([](const SpeechRecognitionRequest&, const Handler& handler,
-                                      std::vector<std::thread>& threads) {
-    handler(test::spokenResult(false), std::nullopt);
-    auto start = std::make_shared<std::barrier<>>(2);
-    threads.emplace_back([handler, start] {
-      start->arrive_and_wait();
-      handler(test::spokenResult(true), std::nullopt);
-    });
-    threads.emplace_back([handler, start] {
-      start->arrive_and_wait();
-      handler(std::nullopt, failure("interrupted"));
-    });
-  });
+  const auto recognizer =
+      scripted([](const SpeechRecognitionRequest&, const Handler& handler, std::vector<std::thread>& threads) {
+        handler(test::spokenResult(false), std::nullopt);
+        auto start = std::make_shared<std::barrier<>>(2);
+        threads.emplace_back([handler, start] {
+          start->arrive_and_wait();
+          handler(test::spokenResult(true), std::nullopt);
+        });
+        threads.emplace_back([handler, start] {
+          start->arrive_and_wait();
+          handler(std::nullopt, failure("interrupted"));
+        });
+      });
   const auto service = std::make_shared<test::FakeSpeechService>(recognizer);
   for (int round = 0; round < 50; ++round) {
-    const SubtitleTrack track = await(generator(service).generateSubtitles(Url::fileURL(audioFile()), "en_US",
-                                                                           AISubtitleEngineChoice::appleSpeech));
+    const SubtitleTrack track = await(
+        generator(service).generateSubtitles(Url::fileURL(audioFile()), "en_US", AISubtitleEngineChoice::appleSpeech));
     ASSERT_EQ(track.cues.size(), 2u);
     EXPECT_EQ(track.cues[0].text, "Hello there.");
     EXPECT_EQ(track.cues[1].text, "General Kenobi!");
@@ -266,18 +267,18 @@ TEST_F(AISubtitleSpeechTests, RecognitionFailuresReachTheCaller) {
                            .generateSubtitles(Url::fileURL(audio), "en_US", AISubtitleEngineChoice::appleSpeech)),
             AISubtitleError::recognitionFailed("decoder gave up"));
 
-  const auto partlyHeard = scripted([](const SpeechRecognitionRequest&, const Handler& handler,
-                                       std::vector<std::thread>& threads) {
-    threads.emplace_back([handler] {
-      handler(test::spokenResult(false), std::nullopt);
-      handler(std::nullopt, failure("cut off"));
-    });
-  });
+  const auto partlyHeard =
+      scripted([](const SpeechRecognitionRequest&, const Handler& handler, std::vector<std::thread>& threads) {
+        threads.emplace_back([handler] {
+          handler(test::spokenResult(false), std::nullopt);
+          handler(std::nullopt, failure("cut off"));
+        });
+      });
   ProgressLog progress;
-  const SubtitleTrack kept = await(generator(std::make_shared<test::FakeSpeechService>(partlyHeard))
-                                       .generateSubtitles(Url::fileURL(audio), "en_US",
-                                                          AISubtitleEngineChoice::appleSpeech, std::nullopt, nullptr,
-                                                          progress.handler()));
+  const SubtitleTrack kept =
+      await(generator(std::make_shared<test::FakeSpeechService>(partlyHeard))
+                .generateSubtitles(Url::fileURL(audio), "en_US", AISubtitleEngineChoice::appleSpeech, std::nullopt,
+                                   nullptr, progress.handler()));
   EXPECT_EQ(kept.cues.size(), 2u);
   EXPECT_EQ(progress.all()[3],
             AISubtitleProgress(0.72, "Recognizing dialogue (2 cues)...", "Konuşmalar tanınıyor (2 satır)...", 2));
@@ -300,12 +301,12 @@ TEST_F(AISubtitleSpeechTests, RecognitionFailuresReachTheCaller) {
 }
 
 TEST_F(AISubtitleSpeechTests, AudioFilesAreRecognisedInPlaceAndOthersExtractedToM4A) {
-  const auto recognizer = scripted([](const SpeechRecognitionRequest& request, const Handler& handler,
-                                      std::vector<std::thread>&) {
-    // The extracted file exists while it is recognised.
-    EXPECT_TRUE(std::filesystem::exists(request.audioPath)) << request.audioPath;
-    handler(test::spokenResult(true), std::nullopt);
-  });
+  const auto recognizer =
+      scripted([](const SpeechRecognitionRequest& request, const Handler& handler, std::vector<std::thread>&) {
+        // The extracted file exists while it is recognised.
+        EXPECT_TRUE(std::filesystem::exists(request.audioPath)) << request.audioPath;
+        handler(test::spokenResult(true), std::nullopt);
+      });
   const auto service = std::make_shared<test::FakeSpeechService>(recognizer);
   const std::string clip = audioFile("clip.MP3");
   const SubtitleTrack track =
@@ -360,9 +361,9 @@ TEST_F(AISubtitleSpeechTests, ThePermissionIsAskedForUnlessAlreadyGranted) {
     service->answer = row.answer;
     ProgressLog progress;
     if (row.granted) {
-      EXPECT_NO_THROW(await(generator(service).generateSubtitles(Url::fileURL(audio), "en_US",
-                                                                 AISubtitleEngineChoice::appleSpeech, std::nullopt,
-                                                                 nullptr, progress.handler())));
+      EXPECT_NO_THROW(
+          await(generator(service).generateSubtitles(Url::fileURL(audio), "en_US", AISubtitleEngineChoice::appleSpeech,
+                                                     std::nullopt, nullptr, progress.handler())));
     } else {
       EXPECT_EQ(awaitError(generator(service).generateSubtitles(Url::fileURL(audio), "en_US",
                                                                 AISubtitleEngineChoice::appleSpeech, std::nullopt,

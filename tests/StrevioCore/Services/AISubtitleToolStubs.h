@@ -24,7 +24,9 @@ class WhisperStub {
   explicit WhisperStub(const std::string& name = "whisper-cli") {
     const std::string script =
         "#!/bin/sh\n"
-        "dir='" + folder_.path() + "'\n"
+        "dir='" +
+        folder_.path() +
+        "'\n"
         "printf '%s\\n' \"$@\" > \"$dir/args\"\n"
         "echo $$ > \"$dir/pid\"\n"
         "model=''; base=''; wav=''\n"
@@ -97,10 +99,13 @@ class FFmpegStub {
     const std::optional<std::string> real = findProgram("ffmpeg");
     const std::string script =
         "#!/bin/sh\n"
-        "dir='" + folder_.path() + "'\n"
+        "dir='" +
+        folder_.path() +
+        "'\n"
         "printf '%s\\n' \"$@\" > \"$dir/args\"\n"
         "[ -f \"$dir/mode\" ] && [ \"$(cat \"$dir/mode\")\" = fail ] && { echo 'ffmpeg refused' >&2; exit 1; }\n"
-        "exec '" + real.value_or("/usr/bin/ffmpeg") + "' -hide_banner -loglevel error -nostdin \"$@\"\n";
+        "exec '" +
+        real.value_or("/usr/bin/ffmpeg") + "' -hide_banner -loglevel error -nostdin \"$@\"\n";
     path_ = folder_.write("bin/ffmpeg", script);
     ::chmod(path_.c_str(), 0755);
   }
