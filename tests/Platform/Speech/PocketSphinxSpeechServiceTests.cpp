@@ -200,3 +200,28 @@ TEST(PocketSphinxSpeechLinkTests, TheCommandLineToolDoesNotLoadTheRecognizer) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(PocketSphinxSpeechRecognizerTests, RecognitionsRunAtTheSameTimeEachWithItsOwnDecoder) {
+  STREVIO_SPOKEN_SAMPLE_OR_SKIP(sample);
+  const auto recognizer = PocketSphinxSpeechService().recognizer("en_US");
+  std::vector<strevio::test::RecognitionCollector> collectors(3);
+  for (strevio::test::RecognitionCollector& collector : collectors) {
+    recognizer->recognize({.audioPath = sample.mp4Path}, collector.handler());
+  }
+  std::vector<SpeechSegment> first;
+  for (strevio::test::RecognitionCollector& collector : collectors) {
+    ASSERT_TRUE(collector.waitForEnd());
+    ASSERT_TRUE(collector.errors().empty());
+    const std::vector<SpeechSegment> heard = collector.results().back().segments;
+    EXPECT_FALSE(heard.empty());
+    // The same audio gives the same words and times in every run.
+    if (first.empty()) first = heard;
+    EXPECT_EQ(heard, first);
+  }
+}
+
+}  // namespace
+}  // namespace platform
