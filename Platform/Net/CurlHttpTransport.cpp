@@ -162,7 +162,11 @@ HttpTransportError errorFor(CURLcode code, const char* detailBuffer) {
 
 }  // namespace
 
-CurlHttpTransport::CurlHttpTransport(std::size_t maxResponseBytes) : maxResponseBytes_(maxResponseBytes) {}
+// libcurl's global set-up runs on the thread that makes the first transport: run on a pool worker, it
+// leaves OpenSSL's per-thread state on a thread that lives until exit, which the leak checker reports.
+CurlHttpTransport::CurlHttpTransport(std::size_t maxResponseBytes) : maxResponseBytes_(maxResponseBytes) {
+  initialiseCurlOnce();
+}
 
 bool CurlHttpTransport::holdsLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
