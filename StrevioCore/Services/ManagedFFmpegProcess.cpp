@@ -229,13 +229,12 @@ void ManagedFFmpegProcess::terminate() {
   if (schedule) scheduleKill(child, killGraceSeconds_);
 }
 
+// Running until the watcher has read the error output to its end and recorded the exit, not merely until
+// the child is gone: a pass that is seen as ended must show everything it wrote, or a failure that
+// comes at once would be judged without its text.
 bool ManagedFFmpegProcess::isRunning() const {
-  std::shared_ptr<platform::ChildProcess> child;
-  {
-    std::lock_guard guard(shared_->lock);
-    child = shared_->process;
-  }
-  return child && child->isRunning();
+  std::lock_guard guard(shared_->lock);
+  return shared_->process != nullptr && !shared_->exited;
 }
 
 bool ManagedFFmpegProcess::waitForExit(double seconds) const {

@@ -148,6 +148,28 @@ TEST(ManagedFFmpegProcessTests, CapturesProgressAndCorruptReportsOfAFakeFFmpeg) 
   EXPECT_FALSE(process.isRunning());
 }
 
+// A pass seen as ended shows everything it wrote: the exit is not reported before the error output is
+// read to its end (the failure text of a pass that fails at once is what the bridge classifies).
+TEST(ManagedFFmpegProcessTests, APassIsRunningUntilItsErrorOutputIsReadToTheEnd) {
+  test::TemporaryDirectory folder;
+  const platform::Url tool =
+      writeTool(folder,
+                "i=0; while [ $i -lt 400 ]; do echo \"line $i of the error output\" >&2; i=$((i+1)); done\n"
+                "echo '[in#0] Invalid data found when processing input' >&2\nexit 1");
+  for (int round = 0; round < 20; ++round) {
+    ManagedFFmpegProcess process(tool, {});
+    process.start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (process.isRunning() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_FALSE(process.isRunning());
+    const Lines lines = process.stderrLines();
+    ASSERT_FALSE(lines.empty()) << "round " << round;
+    EXPECT_EQ(lines.back(), "[in#0] Invalid data found when processing input") << "round " << round;
+    EXPECT_EQ(process.exitCode(), 1) << "round " << round;
+  }
+}
+
 TEST(ManagedFFmpegProcessTests, TwoHundredLinesLeaveTheNewestEightyAndThePartialLastLine) {
   test::TemporaryDirectory folder;
   const platform::Url tool = writeTool(folder,
