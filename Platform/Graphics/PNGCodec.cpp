@@ -51,17 +51,18 @@ GraphicsImage PNGCodec::readFile(const std::string& path) {
 }
 
 std::optional<std::string> PNGCodec::encode(const GraphicsImage& picture) {
-  if (!picture.isWithinLimits()) return std::nullopt;
+  // The pixel count limit is for pictures read from outside; any picture made here is written.
+  if (!picture.isConsistent() || picture.width > GraphicsImage::maxSide || picture.height > GraphicsImage::maxSide) {
+    return std::nullopt;
+  }
   png_image image = emptyImage();
   image.width = picture.width;
   image.height = picture.height;
   image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.rgba.data(), 0, nullptr) || size == 0) {
-    return fail(image, nullptr, "");
-  }
+  // One pass into a buffer of the largest size the picture can take: asking the size first would encode twice.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.rgba.data(), 0, nullptr)) {
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.rgba.data(), 0, nullptr) || size == 0) {
     return fail(image, nullptr, "");
   }
   png_image_free(&image);

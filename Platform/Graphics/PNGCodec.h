@@ -16,7 +16,7 @@ class PNGCodec {
   static std::optional<GraphicsImage> decode(std::string_view bytes, std::string* failure = nullptr);
   // Throws FileError when the file cannot be read, PNGCodecError naming it and the cause when it holds no picture.
   static GraphicsImage readFile(const std::string& path);
-  // Nothing when the picture is not within GraphicsImage's limits or the encoder fails.
+  // Nothing when the picture is not consistent, has a side above GraphicsImage::maxSide, or the encoder fails.
   static std::optional<std::string> encode(const GraphicsImage& image);
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
+#include "Platform/Graphics/CairoGraphicsContext.h"
 #include "Platform/Graphics/PNGCodecError.h"
 #include "tests/Support/TestSupport.h"
 
@@ -131,6 +132,20 @@ TEST(PNGCodecTests, RoundTripsAndPicturesWithoutAPNGForm) {
   EXPECT_FALSE(PNGCodec::encode(GraphicsImage()).has_value());
   GraphicsImage tooWide{GraphicsImage::maxSide + 1, 1, std::vector<uint8_t>(4u * (GraphicsImage::maxSide + 1))};
   EXPECT_FALSE(PNGCodec::encode(tooWide).has_value());
+}
+
+TEST(PNGCodecTests, DrawnBitmapsAreWrittenByTheCodec) {
+  CairoGraphicsContext context(9, 4);
+  context.fillAll({0.2, 0.4, 0.6, 0.5});  // translucent: colour goes through unpremultiplying
+  context.setFillColor({1, 0, 0, 1});
+  context.beginPath();
+  context.addRect(Rect(2, 1, 3, 2));
+  context.fillPath();
+  const GraphicsImage drawn = context.snapshot();
+  const std::vector<uint8_t> bytes = context.pngBytes();
+  const std::string png(bytes.begin(), bytes.end());
+  EXPECT_EQ(png, PNGCodec::encode(drawn));
+  EXPECT_EQ(PNGCodec::decode(png), drawn);
 }
 
 }  // namespace
