@@ -249,5 +249,18 @@ TEST(TarnVisionServices, FeaturePrintsAreCloserForANearCopy) {
   }
 }
 
+TEST(TarnVisionServices, PicturesWhoseBufferDisagreesWithTheirSizeAreNotRead) {
+  GraphicsImage shortBuffer = texture(64, 48, 5);
+  shortBuffer.rgba.resize(shortBuffer.rgba.size() / 2);
+  GraphicsImage noBuffer{64, 48, {}};
+  for (const GraphicsImage* image : {&shortBuffer, &noBuffer}) {
+    EXPECT_THROW(TarnVisionServices::featurePrint(*image), TarnVisionError);
+    const auto offset = TarnVisionServices::translationalOffset(*image, texture(64, 48, 5));
+    EXPECT_EQ(offset.dx, 0);
+    EXPECT_EQ(offset.dy, 0);
+    EXPECT_TRUE(TarnVisionServices::recognizeText(*image, {"en"}, false).lines.empty());
+  }
+}
+
 }  // namespace
 }  // namespace tarn
