@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Graphics/GraphicsError.h"
+#include "Platform/Graphics/PNGCodec.h"
 
 namespace platform {
 namespace {
@@ -246,21 +247,10 @@ GraphicsImage CairoGraphicsContext::snapshot() const {
 }
 
 std::vector<uint8_t> CairoGraphicsContext::pngBytes() const {
-  cairo_surface_flush(state_->surface);
-  std::vector<uint8_t> bytes;
-  auto append = [](void* closure, const unsigned char* data, unsigned int length) -> cairo_status_t {
-    try {
-      static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(), data,
-                                                          data + length);
-    } catch (...) {
-      return CAIRO_STATUS_NO_MEMORY;
-    }
-    return CAIRO_STATUS_SUCCESS;
-  };
-  if (cairo_surface_write_to_png_stream(state_->surface, append, &bytes) != CAIRO_STATUS_SUCCESS || bytes.empty()) {
-    throw GraphicsError(GraphicsError::Reason::encodingFailed, "Failed to encode PNG.");
-  }
-  return bytes;
+  // The one PNG encoder of the program, fed the same straight colour Cairo's own writer would produce.
+  const std::optional<std::string> png = PNGCodec::encode(snapshot());
+  if (!png || png->empty()) throw GraphicsError(GraphicsError::Reason::encodingFailed, "Failed to encode PNG.");
+  return std::vector<uint8_t>(png->begin(), png->end());
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@ std::optional<std::string> InMemoryPasteboard::data(std::string_view type) const
   return found->second;
 }
 
-std::optional<BitmapImage> InMemoryPasteboard::image() const {
+std::optional<GraphicsImage> InMemoryPasteboard::image() const {
   std::lock_guard lock(mutex_);
   return image_;
 }
@@ -19,7 +19,7 @@ void InMemoryPasteboard::setData(std::string_view type, std::string bytes) {
   data_.insert_or_assign(std::string(type), std::move(bytes));
 }
 
-void InMemoryPasteboard::setImage(BitmapImage image) {
+void InMemoryPasteboard::setImage(GraphicsImage image) {
   std::lock_guard lock(mutex_);
   image_ = std::move(image);
 }

@@ -13,17 +13,17 @@ namespace platform {
 class InMemoryPasteboard final : public Pasteboard {
  public:
   std::optional<std::string> data(std::string_view type) const override;
-  std::optional<BitmapImage> image() const override;
+  std::optional<GraphicsImage> image() const override;
 
   void setData(std::string_view type, std::string bytes);
-  void setImage(BitmapImage image);
+  void setImage(GraphicsImage image);
   // Removes every entry and the image.
   void clearContents();
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::string, std::less<>> data_;
-  std::optional<BitmapImage> image_;
+  std::optional<GraphicsImage> image_;
 };
 
 }  // namespace platform

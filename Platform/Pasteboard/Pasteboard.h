@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Pasteboard/BitmapImage.h"
+#include "Platform/Graphics/GraphicsImage.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ class Pasteboard {
   // The bytes stored under the type, nothing when there are none.
   virtual std::optional<std::string> data(std::string_view type) const = 0;
   // A picture put there as an image rather than as file data of one type.
-  virtual std::optional<BitmapImage> image() const = 0;
+  virtual std::optional<GraphicsImage> image() const = 0;
 
   static std::shared_ptr<Pasteboard> general();
   // Installs a replacement for general(); nullptr restores the process's in-memory pasteboard.

@@ -6,13 +6,15 @@ namespace platform {
 namespace {
 
 // The picture's luminance averaged over a side x side grid of cells (each cell at least one pixel).
-std::vector<double> luminanceGrid(const RGBABitmap& image, int side) {
+std::vector<double> luminanceGrid(const GraphicsImage& image, int side) {
+  const int width = static_cast<int>(image.width);
+  const int height = static_cast<int>(image.height);
   std::vector<double> sums(static_cast<std::size_t>(side) * side, 0.0);
   std::vector<int> counts(sums.size(), 0);
-  for (int y = 0; y < image.height; ++y) {
-    const int cy = static_cast<int>(static_cast<int64_t>(y) * side / image.height);
-    for (int x = 0; x < image.width; ++x) {
-      const int cx = static_cast<int>(static_cast<int64_t>(x) * side / image.width);
+  for (int y = 0; y < height; ++y) {
+    const int cy = static_cast<int>(static_cast<int64_t>(y) * side / height);
+    for (int x = 0; x < width; ++x) {
+      const int cx = static_cast<int>(static_cast<int64_t>(x) * side / width);
       sums[static_cast<std::size_t>(cy) * side + cx] += image.luminance(x, y);
       ++counts[static_cast<std::size_t>(cy) * side + cx];
     }
@@ -24,8 +26,8 @@ std::vector<double> luminanceGrid(const RGBABitmap& image, int side) {
       if (counts[i] > 0) {
         sums[i] /= counts[i];
       } else {
-        const int y = std::min(image.height - 1, cy * image.height / side);
-        const int x = std::min(image.width - 1, cx * image.width / side);
+        const int y = std::min(height - 1, cy * height / side);
+        const int x = std::min(width - 1, cx * width / side);
         sums[i] = image.luminance(x, y);
       }
     }
@@ -48,8 +50,9 @@ void appendNormalized(std::vector<float>& out, std::vector<double> values) {
 
 }  // namespace
 
-std::optional<ImageFeaturePrint> ImageFeaturePrint::make(const RGBABitmap& image) {
-  if (image.isEmpty()) return std::nullopt;
+std::optional<ImageFeaturePrint> ImageFeaturePrint::make(const GraphicsImage& image) {
+  // Sides within the limits keep the grid arithmetic inside int.
+  if (!image.isWithinLimits()) return std::nullopt;
   std::vector<float> data;
   appendNormalized(data, luminanceGrid(image, 32));
   const std::vector<double> coarse = luminanceGrid(image, 17);

@@ -6,14 +6,14 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/Vision/RGBABitmap.h"
+#include "Platform/Graphics/GraphicsImage.h"
 
 namespace platform {
 
 class ImageFeaturePrint {
  public:
   // nullopt for an empty picture.
-  static std::optional<ImageFeaturePrint> make(const RGBABitmap& image);
+  static std::optional<ImageFeaturePrint> make(const GraphicsImage& image);
 
   const std::vector<float>& data() const { return data_; }
   // Euclidean distance of the prints, 0 for the same picture, at most about 2.4.

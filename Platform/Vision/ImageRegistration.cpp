@@ -26,28 +26,32 @@ int paddedSize(int size) {
 }
 
 // Luminance with its mean removed, under a Hann window so that the picture's edges do not dominate.
-void fillWindowed(const RGBABitmap& image, fftw_complex* out, int width, int height) {
+void fillWindowed(const GraphicsImage& image, fftw_complex* out, int width, int height) {
+  const int imageWidth = static_cast<int>(image.width);
+  const int imageHeight = static_cast<int>(image.height);
   double mean = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) mean += image.luminance(x, y);
+  for (int y = 0; y < imageHeight; ++y) {
+    for (int x = 0; x < imageWidth; ++x) mean += image.luminance(x, y);
   }
-  mean /= static_cast<double>(image.width) * image.height;
-  for (int i = 0; i < width * height; ++i) out[i][0] = out[i][1] = 0;
-  for (int y = 0; y < image.height; ++y) {
-    const double wy = image.height > 1 ? 0.5 - 0.5 * std::cos(2 * M_PI * y / (image.height - 1)) : 1;
-    for (int x = 0; x < image.width; ++x) {
-      const double wx = image.width > 1 ? 0.5 - 0.5 * std::cos(2 * M_PI * x / (image.width - 1)) : 1;
-      out[y * width + x][0] = (image.luminance(x, y) - mean) * wx * wy;
+  mean /= static_cast<double>(imageWidth) * imageHeight;
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  for (std::size_t i = 0; i < count; ++i) out[i][0] = out[i][1] = 0;
+  for (int y = 0; y < imageHeight; ++y) {
+    const double wy = imageHeight > 1 ? 0.5 - 0.5 * std::cos(2 * M_PI * y / (imageHeight - 1)) : 1;
+    for (int x = 0; x < imageWidth; ++x) {
+      const double wx = imageWidth > 1 ? 0.5 - 0.5 * std::cos(2 * M_PI * x / (imageWidth - 1)) : 1;
+      out[static_cast<std::size_t>(y) * width + x][0] = (image.luminance(x, y) - mean) * wx * wy;
     }
   }
 }
 
 }  // namespace
 
-std::optional<Translation> translationalOffset(const RGBABitmap& from, const RGBABitmap& to) {
-  if (from.isEmpty() || to.isEmpty()) return std::nullopt;
-  const int width = paddedSize(std::max(from.width, to.width));
-  const int height = paddedSize(std::max(from.height, to.height));
+std::optional<Translation> translationalOffset(const GraphicsImage& from, const GraphicsImage& to) {
+  // Sides within the limits keep the padded sizes inside int.
+  if (!from.isWithinLimits() || !to.isWithinLimits()) return std::nullopt;
+  const int width = paddedSize(static_cast<int>(std::max(from.width, to.width)));
+  const int height = paddedSize(static_cast<int>(std::max(from.height, to.height)));
   const std::size_t count = static_cast<std::size_t>(width) * height;
   std::unique_ptr<fftw_complex, FFTWFree> a(fftw_alloc_complex(count));
   std::unique_ptr<fftw_complex, FFTWFree> b(fftw_alloc_complex(count));

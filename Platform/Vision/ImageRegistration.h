@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Point.h"
-#include "Platform/Vision/RGBABitmap.h"
+#include "Platform/Graphics/GraphicsImage.h"
 
 namespace platform::ImageRegistration {
 
@@ -17,6 +17,6 @@ struct Translation {
 // The displacement of `to`'s content relative to `from`'s: a `to` that shows `from` moved 7 pixels to
 // the right and 3 down gives (7, -3). nullopt when a picture is empty or the pictures show nothing
 // to align (a flat picture).
-std::optional<Translation> translationalOffset(const RGBABitmap& from, const RGBABitmap& to);
+std::optional<Translation> translationalOffset(const GraphicsImage& from, const GraphicsImage& to);
 
 }  // namespace platform::ImageRegistration

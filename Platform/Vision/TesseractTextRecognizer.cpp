@@ -70,10 +70,11 @@ std::optional<std::string> TesseractTextRecognizer::tesseractLanguage(const std:
   return std::nullopt;
 }
 
-std::vector<RecognizedTextLine> TesseractTextRecognizer::recognize(const RGBABitmap& image,
+std::vector<RecognizedTextLine> TesseractTextRecognizer::recognize(const GraphicsImage& image,
                                                                    const std::vector<std::string>& languages,
                                                                    bool accurate, bool /*cpuOnly*/) {
-  if (image.isEmpty()) return {};
+  // Sides within the limits keep the row length inside Tesseract's int.
+  if (!image.isWithinLimits()) return {};
   tesseract::TessBaseAPI api;
   const std::string specification = languageSpecification(languages);
   if (api.Init(nullptr, specification.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
@@ -81,7 +82,8 @@ std::vector<RecognizedTextLine> TesseractTextRecognizer::recognize(const RGBABit
   }
   api.SetPageSegMode(tesseract::PSM_AUTO);
   if (!accurate) api.SetVariable("tessedit_do_invert", "0");
-  api.SetImage(image.pixels.data(), image.width, image.height, 4, image.width * 4);
+  api.SetImage(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height), 4,
+               static_cast<int>(image.width) * 4);
   if (api.Recognize(nullptr) != 0) throw TextRecognitionError("Text recognition failed");
 
   std::vector<RecognizedTextLine> lines;

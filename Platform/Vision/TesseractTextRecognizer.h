@@ -18,7 +18,7 @@ class TextRecognitionError : public std::runtime_error {
 class TesseractTextRecognizer final : public TextRecognizer {
  public:
   // Throws TextRecognitionError when Tesseract cannot start (no language data).
-  std::vector<RecognizedTextLine> recognize(const RGBABitmap& image, const std::vector<std::string>& languages,
+  std::vector<RecognizedTextLine> recognize(const GraphicsImage& image, const std::vector<std::string>& languages,
                                             bool accurate, bool cpuOnly) override;
 
   // Tesseract's name for a language code, nullopt for a language it has no name for.

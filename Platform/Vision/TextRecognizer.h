@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Rect.h"
-#include "Platform/Vision/RGBABitmap.h"
+#include "Platform/Graphics/GraphicsImage.h"
 
 namespace platform {
 
@@ -21,8 +21,9 @@ class TextRecognizer {
   virtual ~TextRecognizer() = default;
   // Languages are codes such as "en" or "tr-TR", most preferred first; accurate chooses the slower,
   // better pass; cpuOnly asks not to use accelerators. Throws on failure of the engine.
-  virtual std::vector<RecognizedTextLine> recognize(const RGBABitmap& image, const std::vector<std::string>& languages,
-                                                    bool accurate, bool cpuOnly) = 0;
+  virtual std::vector<RecognizedTextLine> recognize(const GraphicsImage& image,
+                                                    const std::vector<std::string>& languages, bool accurate,
+                                                    bool cpuOnly) = 0;
 
   // Tesseract with the language data installed on the system.
   static std::shared_ptr<TextRecognizer> system();

@@ -14,8 +14,10 @@
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Net/HttpTransportError.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/Pasteboard/TIFFCodec.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Platform/Workspace/Workspace.h"
@@ -173,14 +175,14 @@ std::optional<TarnFeedbackScreenshot> TarnFeedbackService::readScreenshot(const 
   if (auto data = pasteboard.data(platform::Pasteboard::pngType); data && !data->empty()) png = std::move(data);
   if (!png) {
     if (const auto tiff = pasteboard.data(platform::Pasteboard::tiffType)) {
-      if (const auto bitmap = platform::BitmapImage::fromTIFF(*tiff)) png = bitmap->pngRepresentation();
+      if (const auto bitmap = platform::TIFFCodec::decode(*tiff)) png = platform::PNGCodec::encode(*bitmap);
     }
   }
   if (!png) {
     // The image goes through its TIFF form as the pasteboard would hand it over.
     if (const auto image = pasteboard.image()) {
-      if (const auto tiff = image->tiffRepresentation()) {
-        if (const auto bitmap = platform::BitmapImage::fromTIFF(*tiff)) png = bitmap->pngRepresentation();
+      if (const auto tiff = platform::TIFFCodec::encode(*image)) {
+        if (const auto bitmap = platform::TIFFCodec::decode(*tiff)) png = platform::PNGCodec::encode(*bitmap);
       }
     }
   }

@@ -5,7 +5,7 @@
 namespace tarn::TarnVisionServices {
 namespace {
 
-TarnOCRResult performRecognition(platform::TextRecognizer& recognizer, const platform::RGBABitmap& image,
+TarnOCRResult performRecognition(platform::TextRecognizer& recognizer, const platform::GraphicsImage& image,
                                  const std::vector<std::string>& languages, bool accurate, bool cpuOnly) {
   TarnOCRResult result;
   for (platform::RecognizedTextLine& line : recognizer.recognize(image, languages, accurate, cpuOnly)) {
@@ -16,8 +16,8 @@ TarnOCRResult performRecognition(platform::TextRecognizer& recognizer, const pla
 
 }  // namespace
 
-TarnOCRResult recognizeText(const platform::RGBABitmap& image, const std::vector<std::string>& languages, bool accurate,
-                            platform::TextRecognizer& recognizer) {
+TarnOCRResult recognizeText(const platform::GraphicsImage& image, const std::vector<std::string>& languages,
+                            bool accurate, platform::TextRecognizer& recognizer) {
   try {
     return performRecognition(recognizer, image, languages, accurate, false);
   } catch (...) {
@@ -29,13 +29,13 @@ TarnOCRResult recognizeText(const platform::RGBABitmap& image, const std::vector
   return performRecognition(recognizer, image, languages, false, true);
 }
 
-TarnOCRResult recognizeText(const platform::RGBABitmap& image, const std::vector<std::string>& languages,
+TarnOCRResult recognizeText(const platform::GraphicsImage& image, const std::vector<std::string>& languages,
                             bool accurate) {
   auto recognizer = platform::TextRecognizer::system();
   return recognizeText(image, languages, accurate, *recognizer);
 }
 
-platform::ImageFeaturePrint featurePrint(const platform::RGBABitmap& image) {
+platform::ImageFeaturePrint featurePrint(const platform::GraphicsImage& image) {
   auto print = platform::ImageFeaturePrint::make(image);
   if (!print) {
     throw TarnVisionError(TarnVisionError::featurePrintUnavailable, "Could not compute image feature print.");
@@ -43,8 +43,8 @@ platform::ImageFeaturePrint featurePrint(const platform::RGBABitmap& image) {
   return *print;
 }
 
-platform::ImageRegistration::Translation translationalOffset(const platform::RGBABitmap& from,
-                                                             const platform::RGBABitmap& to) {
+platform::ImageRegistration::Translation translationalOffset(const platform::GraphicsImage& from,
+                                                             const platform::GraphicsImage& to) {
   return platform::ImageRegistration::translationalOffset(from, to).value_or(
       platform::ImageRegistration::Translation{});
 }

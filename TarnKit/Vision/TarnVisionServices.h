@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/GraphicsImage.h"
 #include "Platform/Vision/ImageFeaturePrint.h"
 #include "Platform/Vision/ImageRegistration.h"
-#include "Platform/Vision/RGBABitmap.h"
 #include "Platform/Vision/TextRecognizer.h"
 #include "TarnKit/Vision/TarnOCRResult.h"
 
@@ -16,16 +16,16 @@ namespace tarn::TarnVisionServices {
 // Three passes until one succeeds: the chosen level on any device, the chosen level on the processor
 // only, then the fast level on the processor only; the last pass's error is thrown when all fail. A
 // picture without text is a result with no lines.
-TarnOCRResult recognizeText(const platform::RGBABitmap& image, const std::vector<std::string>& languages,
+TarnOCRResult recognizeText(const platform::GraphicsImage& image, const std::vector<std::string>& languages,
                             bool accurate);
-TarnOCRResult recognizeText(const platform::RGBABitmap& image, const std::vector<std::string>& languages, bool accurate,
-                            platform::TextRecognizer& recognizer);
+TarnOCRResult recognizeText(const platform::GraphicsImage& image, const std::vector<std::string>& languages,
+                            bool accurate, platform::TextRecognizer& recognizer);
 
 // Throws TarnVisionError (code 1, "Could not compute image feature print.") when there is none.
-platform::ImageFeaturePrint featurePrint(const platform::RGBABitmap& image);
+platform::ImageFeaturePrint featurePrint(const platform::GraphicsImage& image);
 
 // See platform::ImageRegistration; (0, 0) when the pictures give no alignment.
-platform::ImageRegistration::Translation translationalOffset(const platform::RGBABitmap& from,
-                                                             const platform::RGBABitmap& to);
+platform::ImageRegistration::Translation translationalOffset(const platform::GraphicsImage& from,
+                                                             const platform::GraphicsImage& to);
 
 }  // namespace tarn::TarnVisionServices

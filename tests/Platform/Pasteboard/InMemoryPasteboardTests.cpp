@@ -20,7 +20,7 @@ TEST(InMemoryPasteboardTests, DataByTypeImageAndClearing) {
   EXPECT_EQ(board.data("public.png"), "newer png bytes");
   EXPECT_EQ(board.data("public.tiff"), "");
   EXPECT_FALSE(board.data("public.jpeg").has_value());
-  const auto image = BitmapImage::make(1, 1, {1, 2, 3, 4});
+  const auto image = GraphicsImage::make(1, 1, {1, 2, 3, 4});
   board.setImage(*image);
   EXPECT_EQ(board.image(), image);
   board.clearContents();

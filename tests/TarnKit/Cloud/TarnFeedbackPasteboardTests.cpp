@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Pasteboard/InMemoryPasteboard.h"
+#include "Platform/Pasteboard/TIFFCodec.h"
 #include "TarnKit/Cloud/TarnFeedbackService.h"
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
@@ -13,24 +15,26 @@
 namespace tarn {
 namespace {
 
-using platform::BitmapImage;
+using platform::GraphicsImage;
 using platform::InMemoryPasteboard;
 using platform::Pasteboard;
+using platform::PNGCodec;
+using platform::TIFFCodec;
 
-BitmapImage checkerboard(uint32_t side) {
+GraphicsImage checkerboard(uint32_t side) {
   std::vector<uint8_t> rgba;
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x) {
       const uint8_t v = (x + y) % 2 ? 230 : 20;
       rgba.insert(rgba.end(), {v, static_cast<uint8_t>(x * 9), static_cast<uint8_t>(y * 9), 255});
     }
-  return *BitmapImage::make(side, side, rgba);
+  return *GraphicsImage::make(side, side, rgba);
 }
 
 TEST(TarnFeedbackPasteboardTests, PNGDataIsTakenUnchanged) {
   InMemoryPasteboard board;
   board.setData(Pasteboard::pngType, "not even checked");
-  board.setData(Pasteboard::tiffType, *checkerboard(4).tiffRepresentation());
+  board.setData(Pasteboard::tiffType, *TIFFCodec::encode(checkerboard(4)));
   const auto shot = TarnFeedbackService::readScreenshot(board, 1'700'000'000);
   ASSERT_TRUE(shot.has_value());
   EXPECT_EQ(shot->data, "not even checked");
@@ -43,11 +47,11 @@ TEST(TarnFeedbackPasteboardTests, PNGDataIsTakenUnchanged) {
 TEST(TarnFeedbackPasteboardTests, EmptyPNGAndATIFFGiveTheTIFFAsPNG) {
   InMemoryPasteboard board;
   board.setData(Pasteboard::pngType, "");
-  board.setData(Pasteboard::tiffType, *checkerboard(6).tiffRepresentation());
+  board.setData(Pasteboard::tiffType, *TIFFCodec::encode(checkerboard(6)));
   const auto shot = TarnFeedbackService::readScreenshot(board, 5);
   ASSERT_TRUE(shot.has_value());
   EXPECT_EQ(shot->filename, "clipboard-5.png");
-  EXPECT_EQ(BitmapImage::fromPNG(shot->data), checkerboard(6));
+  EXPECT_EQ(PNGCodec::decode(shot->data), checkerboard(6));
 }
 
 TEST(TarnFeedbackPasteboardTests, TIFFFromFFmpegIsConverted) {
@@ -60,11 +64,11 @@ TEST(TarnFeedbackPasteboardTests, TIFFFromFFmpegIsConverted) {
   board.setData(Pasteboard::tiffType, strevio::test::readFileOrEmpty(tiff));
   const auto shot = TarnFeedbackService::readScreenshot(board, 0);
   ASSERT_TRUE(shot.has_value());
-  const auto decoded = BitmapImage::fromPNG(shot->data);
+  const auto decoded = PNGCodec::decode(shot->data);
   ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ(decoded, BitmapImage::fromTIFF(strevio::test::readFileOrEmpty(tiff)));
-  EXPECT_EQ(decoded->width(), 64u);
-  EXPECT_EQ(decoded->height(), 40u);
+  EXPECT_EQ(decoded, TIFFCodec::decode(strevio::test::readFileOrEmpty(tiff)));
+  EXPECT_EQ(decoded->width, 64u);
+  EXPECT_EQ(decoded->height, 40u);
 }
 
 TEST(TarnFeedbackPasteboardTests, AnImageIsConvertedWhenNoDataServes) {
@@ -73,7 +77,7 @@ TEST(TarnFeedbackPasteboardTests, AnImageIsConvertedWhenNoDataServes) {
   board.setImage(checkerboard(5));
   const auto shot = TarnFeedbackService::readScreenshot(board, 9);
   ASSERT_TRUE(shot.has_value());
-  EXPECT_EQ(BitmapImage::fromPNG(shot->data), checkerboard(5));
+  EXPECT_EQ(PNGCodec::decode(shot->data), checkerboard(5));
 }
 
 TEST(TarnFeedbackPasteboardTests, NothingWithoutAPicture) {
@@ -96,7 +100,7 @@ TEST(TarnFeedbackPasteboardTests, TheGeneralPasteboardIsRead) {
                          std::chrono::system_clock::now().time_since_epoch()).count();
   Pasteboard::replaceGeneral(previous);
   ASSERT_TRUE(shot.has_value());
-  EXPECT_EQ(BitmapImage::fromPNG(shot->data), checkerboard(3));
+  EXPECT_EQ(PNGCodec::decode(shot->data), checkerboard(3));
   const std::string prefix = "clipboard-";
   ASSERT_EQ(shot->filename.rfind(prefix, 0), 0u);
   const long long stamp = std::stoll(shot->filename.substr(prefix.size()));

@@ -8,7 +8,6 @@
 #include <random>
 #include <stdexcept>
 
-#include "Platform/Vision/PNGImageReader.h"
 #include "Platform/Vision/TesseractTextRecognizer.h"
 #include "TarnKit/Vision/TarnVisionError.h"
 #include "tests/Support/TestSupport.h"
@@ -16,16 +15,16 @@
 namespace tarn {
 namespace {
 
-using platform::RGBABitmap;
+using platform::GraphicsImage;
 
 // The surface's premultiplied BGRA (on this little-endian machine) as straight RGBA.
-RGBABitmap bitmapOf(cairo_surface_t* surface) {
+GraphicsImage bitmapOf(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  RGBABitmap bitmap(width, height);
+  GraphicsImage bitmap = GraphicsImage::filled(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const auto* p = reinterpret_cast<const uint32_t*>(data + y * stride) + x;
@@ -40,7 +39,7 @@ RGBABitmap bitmapOf(cairo_surface_t* surface) {
 }
 
 struct Drawn {
-  RGBABitmap bitmap;
+  GraphicsImage bitmap;
   // Each line's band, top and bottom in pixels from the top.
   std::vector<std::pair<double, double>> bands;
 };
@@ -78,9 +77,9 @@ Drawn renderLines(const std::vector<std::string>& lines, int width, int height, 
   if (noise > 0) {
     std::mt19937 random(7);
     std::normal_distribution<double> spread(0, noise);
-    for (std::size_t i = 0; i < drawn.bitmap.pixels.size(); ++i) {
+    for (std::size_t i = 0; i < drawn.bitmap.rgba.size(); ++i) {
       if (i % 4 == 3) continue;
-      drawn.bitmap.pixels[i] = static_cast<uint8_t>(std::clamp(drawn.bitmap.pixels[i] + spread(random), 0.0, 255.0));
+      drawn.bitmap.rgba[i] = static_cast<uint8_t>(std::clamp(drawn.bitmap.rgba[i] + spread(random), 0.0, 255.0));
     }
   }
   return drawn;
@@ -119,17 +118,17 @@ TEST(TarnVisionServices, RotatedAndNoisyTextIsStillRead) {
 }
 
 TEST(TarnVisionServices, ABlankPictureHasNoLines) {
-  const RGBABitmap blank(400, 200, 255, 255, 255);
+  const GraphicsImage blank = GraphicsImage::filled(400, 200, 255, 255, 255);
   const TarnOCRResult result = TarnVisionServices::recognizeText(blank, {}, false);
   EXPECT_TRUE(result.lines.empty());
   EXPECT_EQ(result.fullText(), "");
-  EXPECT_TRUE(TarnVisionServices::recognizeText(RGBABitmap(), {"tr"}, true).lines.empty());
+  EXPECT_TRUE(TarnVisionServices::recognizeText(GraphicsImage(), {"tr"}, true).lines.empty());
 }
 
 class ScriptedRecognizer : public platform::TextRecognizer {
  public:
   explicit ScriptedRecognizer(int failures) : failures_(failures) {}
-  std::vector<platform::RecognizedTextLine> recognize(const RGBABitmap&, const std::vector<std::string>& languages,
+  std::vector<platform::RecognizedTextLine> recognize(const GraphicsImage&, const std::vector<std::string>& languages,
                                                       bool accurate, bool cpuOnly) override {
     calls.push_back({accurate, cpuOnly});
     languagesSeen = languages;
@@ -158,14 +157,15 @@ TEST(TarnVisionServices, TheLadderFallsBackToFastOnTheProcessor) {
   };
   for (const Case& c : cases) {
     ScriptedRecognizer recognizer(c.failures);
-    const auto result = TarnVisionServices::recognizeText(RGBABitmap(4, 4), {"tr", "en"}, c.accurate, recognizer);
+    const auto result =
+        TarnVisionServices::recognizeText(GraphicsImage::filled(4, 4), {"tr", "en"}, c.accurate, recognizer);
     EXPECT_EQ(recognizer.calls, c.calls);
     EXPECT_EQ(result.fullText(), "one\ntwo");
     EXPECT_EQ(recognizer.languagesSeen, (std::vector<std::string>{"tr", "en"}));
   }
   ScriptedRecognizer failing(3);
   try {
-    TarnVisionServices::recognizeText(RGBABitmap(4, 4), {}, true, failing);
+    TarnVisionServices::recognizeText(GraphicsImage::filled(4, 4), {}, true, failing);
     FAIL();
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "pass 3");
@@ -188,8 +188,8 @@ TEST(TarnVisionServices, LanguageCodesMapToTesseractNames) {
 }
 
 // A picture with structure everywhere: blocks of pseudo-random grey.
-RGBABitmap texture(int width, int height, unsigned seed) {
-  RGBABitmap bitmap(width, height);
+GraphicsImage texture(int width, int height, unsigned seed) {
+  GraphicsImage bitmap = GraphicsImage::filled(width, height);
   std::mt19937 random(seed);
   std::vector<uint8_t> cells(16 * 16);
   for (uint8_t& cell : cells) cell = static_cast<uint8_t>(random() % 256);
@@ -204,8 +204,8 @@ RGBABitmap texture(int width, int height, unsigned seed) {
 }
 
 TEST(TarnVisionServices, TheOffsetOfAShiftedPictureIsRecovered) {
-  const RGBABitmap from = texture(160, 120, 3);
-  RGBABitmap to(160, 120, 128, 128, 128);
+  const GraphicsImage from = texture(160, 120, 3);
+  GraphicsImage to = GraphicsImage::filled(160, 120, 128, 128, 128);
   for (int y = 0; y < 120; ++y) {
     for (int x = 0; x < 160; ++x) {
       const int sx = x - 7, sy = y - 3;  // moved 7 to the right and 3 down
@@ -220,27 +220,28 @@ TEST(TarnVisionServices, TheOffsetOfAShiftedPictureIsRecovered) {
   EXPECT_NEAR(none.dx, 0, 0.5);
   EXPECT_NEAR(none.dy, 0, 0.5);
   // Flat pictures give no alignment: the zero vector.
-  const auto flat = TarnVisionServices::translationalOffset(RGBABitmap(32, 32, 9, 9, 9), RGBABitmap(32, 32, 9, 9, 9));
+  const auto flat = TarnVisionServices::translationalOffset(GraphicsImage::filled(32, 32, 9, 9, 9),
+                                                            GraphicsImage::filled(32, 32, 9, 9, 9));
   EXPECT_EQ(flat.dx, 0);
   EXPECT_EQ(flat.dy, 0);
 }
 
 TEST(TarnVisionServices, FeaturePrintsAreCloserForANearCopy) {
-  const RGBABitmap original = renderLines({"Sunset over the bay"}, 400, 200).bitmap;
-  RGBABitmap changed = original;
-  for (std::size_t i = 0; i < changed.pixels.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) changed.pixels[i + c] = static_cast<uint8_t>(std::max(0, changed.pixels[i + c] - 12));
+  const GraphicsImage original = renderLines({"Sunset over the bay"}, 400, 200).bitmap;
+  GraphicsImage changed = original;
+  for (std::size_t i = 0; i < changed.rgba.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) changed.rgba[i + c] = static_cast<uint8_t>(std::max(0, changed.rgba[i + c] - 12));
   }
-  const RGBABitmap other = texture(400, 200, 11);
+  const GraphicsImage other = texture(400, 200, 11);
   const auto a = TarnVisionServices::featurePrint(original);
   const auto b = TarnVisionServices::featurePrint(changed);
   const auto c = TarnVisionServices::featurePrint(other);
   EXPECT_EQ(a.computeDistance(a), 0.0f);
   EXPECT_LT(a.computeDistance(b), a.computeDistance(c));
   EXPECT_LT(a.computeDistance(b), 0.2f);
-  EXPECT_NO_THROW(TarnVisionServices::featurePrint(RGBABitmap(1, 1)));
+  EXPECT_NO_THROW(TarnVisionServices::featurePrint(GraphicsImage::filled(1, 1)));
   try {
-    TarnVisionServices::featurePrint(RGBABitmap());
+    TarnVisionServices::featurePrint(GraphicsImage());
     FAIL();
   } catch (const TarnVisionError& error) {
     EXPECT_EQ(error.code(), 1);
@@ -248,22 +249,17 @@ TEST(TarnVisionServices, FeaturePrintsAreCloserForANearCopy) {
   }
 }
 
-TEST(PNGImageReader, ReadsWhatCairoWroteAndRefusesOtherBytes) {
-  strevio::test::TemporaryDirectory folder;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgba(cr, 1, 0, 0, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  const std::string path = folder.file("red.png");
-  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
-  const RGBABitmap bitmap = platform::PNGImageReader::readFile(path);
-  ASSERT_EQ(bitmap.width, 3);
-  ASSERT_EQ(bitmap.height, 2);
-  EXPECT_EQ(std::vector<uint8_t>(bitmap.pixel(2, 1), bitmap.pixel(2, 1) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
-  EXPECT_THROW(platform::PNGImageReader::decode("GIF89a not a png"), platform::PNGImageError);
-  EXPECT_THROW(platform::PNGImageReader::decode(""), platform::PNGImageError);
+TEST(TarnVisionServices, PicturesWhoseBufferDisagreesWithTheirSizeAreNotRead) {
+  GraphicsImage shortBuffer = texture(64, 48, 5);
+  shortBuffer.rgba.resize(shortBuffer.rgba.size() / 2);
+  GraphicsImage noBuffer{64, 48, {}};
+  for (const GraphicsImage* image : {&shortBuffer, &noBuffer}) {
+    EXPECT_THROW(TarnVisionServices::featurePrint(*image), TarnVisionError);
+    const auto offset = TarnVisionServices::translationalOffset(*image, texture(64, 48, 5));
+    EXPECT_EQ(offset.dx, 0);
+    EXPECT_EQ(offset.dy, 0);
+    EXPECT_TRUE(TarnVisionServices::recognizeText(*image, {"en"}, false).lines.empty());
+  }
 }
 
 }  // namespace

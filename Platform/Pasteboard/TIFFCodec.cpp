@@ -1,20 +1,13 @@
-#include "Platform/Pasteboard/BitmapImage.h"
+#include "Platform/Pasteboard/TIFFCodec.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
-#include <png.h>
 #include <tiffio.h>
 
 namespace platform {
 
 namespace {
-
-bool sizeIsAcceptable(uint64_t width, uint64_t height) {
-  return width > 0 && height > 0 && width <= BitmapImage::maxSide && height <= BitmapImage::maxSide &&
-         width * height <= BitmapImage::maxPixelCount;
-}
 
 // The bytes libtiff reads or writes, as a file in memory.
 struct MemoryFile {
@@ -68,7 +61,7 @@ TIFF* openMemoryTIFF(MemoryFile& file, const char* mode) {
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, silence, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, silence, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(BitmapImage::maxPixelCount * 4 + 4096));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(GraphicsImage::maxPixelCount * 4 + 4096));
   TIFF* tiff = TIFFClientOpenExt("memory", mode, &file, memoryRead, memoryWrite, memorySeek, memoryClose, memorySize,
                                  noMap, noUnmap, options);
   TIFFOpenOptionsFree(options);
@@ -77,35 +70,7 @@ TIFF* openMemoryTIFF(MemoryFile& file, const char* mode) {
 
 }  // namespace
 
-std::optional<BitmapImage> BitmapImage::make(uint32_t width, uint32_t height, std::vector<uint8_t> rgba) {
-  if (!sizeIsAcceptable(width, height)) return std::nullopt;
-  if (rgba.size() != static_cast<uint64_t>(width) * height * 4) return std::nullopt;
-  return BitmapImage(width, height, std::move(rgba));
-}
-
-std::optional<BitmapImage> BitmapImage::fromPNG(std::string_view bytes) {
-  if (bytes.empty()) return std::nullopt;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  if (!sizeIsAcceptable(image.width, image.height)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(static_cast<std::size_t>(PNG_IMAGE_SIZE(image)));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  return make(image.width, image.height, std::move(pixels));
-}
-
-std::optional<BitmapImage> BitmapImage::fromTIFF(std::string_view bytes) {
+std::optional<GraphicsImage> TIFFCodec::decode(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   MemoryFile file{std::string(bytes), 0};
   // "m": never map the file; the bytes are already in memory.
@@ -113,10 +78,10 @@ std::optional<BitmapImage> BitmapImage::fromTIFF(std::string_view bytes) {
   if (tiff == nullptr) return std::nullopt;
   uint32_t width = 0;
   uint32_t height = 0;
-  std::optional<BitmapImage> result;
+  std::optional<GraphicsImage> result;
   char message[1024] = "";
   if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1 &&
-      sizeIsAcceptable(width, height) && TIFFRGBAImageOK(tiff, message) == 1) {
+      GraphicsImage::sizeIsAcceptable(width, height) && TIFFRGBAImageOK(tiff, message) == 1) {
     std::vector<uint32_t> raster(static_cast<std::size_t>(width) * height);
     if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) == 1) {
       std::vector<uint8_t> rgba(raster.size() * 4);
@@ -137,51 +102,32 @@ std::optional<BitmapImage> BitmapImage::fromTIFF(std::string_view bytes) {
         rgba[i * 4 + 2] = static_cast<uint8_t>(b);
         rgba[i * 4 + 3] = static_cast<uint8_t>(a);
       }
-      result = make(width, height, std::move(rgba));
+      result = GraphicsImage::make(width, height, std::move(rgba));
     }
   }
   TIFFClose(tiff);
   return result;
 }
 
-std::optional<std::string> BitmapImage::pngRepresentation() const {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width_;
-  image.height = height_;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba_.data(), 0, nullptr) || size == 0) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba_.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  out.resize(size);
-  return out;
-}
-
-std::optional<std::string> BitmapImage::tiffRepresentation() const {
+std::optional<std::string> TIFFCodec::encode(const GraphicsImage& image) {
+  if (!image.isWithinLimits()) return std::nullopt;
   MemoryFile file;
   TIFF* tiff = openMemoryTIFF(file, "w");
   if (tiff == nullptr) return std::nullopt;
   const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-  bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width_) == 1 && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height_) == 1 &&
+  bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width) == 1 &&
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height) == 1 &&
             TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4) == 1 && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) == 1 &&
             TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra) == 1 &&
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1 &&
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
             TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height_) == 1;
-  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, image.height) == 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
   std::vector<uint8_t> row(rowBytes);
-  for (uint32_t y = 0; ok && y < height_; ++y) {
-    std::memcpy(row.data(), rgba_.data() + y * rowBytes, rowBytes);
+  for (uint32_t y = 0; ok && y < image.height; ++y) {
+    std::memcpy(row.data(), image.rgba.data() + y * rowBytes, rowBytes);
     ok = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
   }
   TIFFClose(tiff);

@@ -1,7 +1,7 @@
-// Pictures through PNG and TIFF: round trips of pictures built here, TIFF files that ffmpeg makes at
+// Pictures through TIFF and PNG: round trips of pictures built here, TIFF files that ffmpeg makes at
 // test time (plain and compressed, opaque and translucent) converted to PNG and compared pixel for
 // pixel with ffmpeg's own decoding, and bytes that are no picture.
-#include "Platform/Pasteboard/BitmapImage.h"
+#include "Platform/Pasteboard/TIFFCodec.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Platform/Graphics/PNGCodec.h"
 
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
@@ -21,7 +23,7 @@ using strevio::test::readFileOrEmpty;
 using strevio::test::runFFmpeg;
 
 // A picture whose every pixel differs from its neighbours, with the given alpha pattern.
-BitmapImage gradient(uint32_t width, uint32_t height, bool translucent) {
+GraphicsImage gradient(uint32_t width, uint32_t height, bool translucent) {
   std::vector<uint8_t> rgba;
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -31,7 +33,7 @@ BitmapImage gradient(uint32_t width, uint32_t height, bool translucent) {
       rgba.push_back(translucent ? static_cast<uint8_t>((x + y) % 2 ? 0 : 255) : 255);
     }
   }
-  return *BitmapImage::make(width, height, std::move(rgba));
+  return *GraphicsImage::make(width, height, std::move(rgba));
 }
 
 // The RGBA pixels of any picture file as ffmpeg decodes it.
@@ -41,60 +43,45 @@ std::optional<std::string> ffmpegPixels(const strevio::test::TemporaryDirectory&
   return readFileOrEmpty(out);
 }
 
-TEST(BitmapImageTests, SizesThatMakeAPicture) {
-  EXPECT_TRUE(BitmapImage::make(2, 3, std::vector<uint8_t>(24)).has_value());
-  EXPECT_FALSE(BitmapImage::make(2, 3, std::vector<uint8_t>(23)).has_value());
-  EXPECT_FALSE(BitmapImage::make(0, 3, {}).has_value());
-  EXPECT_FALSE(BitmapImage::make(3, 0, {}).has_value());
-  // Beyond the pixel cap nothing is made, whatever the buffer.
-  EXPECT_FALSE(BitmapImage::make(65536, 1025, {}).has_value());
-  // No side beyond what PNG writers take, so every picture has a PNG form.
-  const auto tallest = BitmapImage::make(1, BitmapImage::maxSide, std::vector<uint8_t>(4u * BitmapImage::maxSide));
-  ASSERT_TRUE(tallest.has_value());
-  EXPECT_TRUE(tallest->pngRepresentation().has_value());
-  EXPECT_FALSE(BitmapImage::make(1, BitmapImage::maxSide + 1, std::vector<uint8_t>(4u * BitmapImage::maxSide + 4)));
-  EXPECT_FALSE(BitmapImage::make(BitmapImage::maxSide + 1, 1, std::vector<uint8_t>(4u * BitmapImage::maxSide + 4)));
-}
-
-TEST(BitmapImageTests, PNGAndTIFFRoundTrips) {
+TEST(TIFFCodecTests, PNGAndTIFFRoundTrips) {
   for (const bool translucent : {false, true}) {
     SCOPED_TRACE(translucent ? "translucent" : "opaque");
-    const BitmapImage picture = gradient(37, 19, translucent);
-    const auto png = picture.pngRepresentation();
+    const GraphicsImage picture = gradient(37, 19, translucent);
+    const auto png = PNGCodec::encode(picture);
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(BitmapImage::fromPNG(*png), picture);
-    const auto tiff = picture.tiffRepresentation();
+    EXPECT_EQ(PNGCodec::decode(*png), picture);
+    const auto tiff = TIFFCodec::encode(picture);
     ASSERT_TRUE(tiff.has_value());
     EXPECT_EQ(tiff->substr(0, 4), std::string("II*\0", 4));
     // Fully transparent pixels keep no colour through the RGBA reader, so compare those by alpha.
-    const auto back = BitmapImage::fromTIFF(*tiff);
+    const auto back = TIFFCodec::decode(*tiff);
     ASSERT_TRUE(back.has_value());
-    ASSERT_EQ(back->width(), 37u);
-    ASSERT_EQ(back->height(), 19u);
-    for (std::size_t i = 0; i < picture.rgba().size(); i += 4) {
-      EXPECT_EQ(back->rgba()[i + 3], picture.rgba()[i + 3]) << i;
-      if (picture.rgba()[i + 3] == 0) continue;
-      for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(back->rgba()[i + c], picture.rgba()[i + c]) << i;
+    ASSERT_EQ(back->width, 37u);
+    ASSERT_EQ(back->height, 19u);
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+      EXPECT_EQ(back->rgba[i + 3], picture.rgba[i + 3]) << i;
+      if (picture.rgba[i + 3] == 0) continue;
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(back->rgba[i + c], picture.rgba[i + c]) << i;
     }
   }
 }
 
-TEST(BitmapImageTests, HalfTransparentColourSurvivesWithinRounding) {
+TEST(TIFFCodecTests, HalfTransparentColourSurvivesWithinRounding) {
   std::vector<uint8_t> rgba;
   for (int v = 0; v < 256; ++v) {
     rgba.insert(rgba.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v), 128, 128});
   }
-  const auto picture = BitmapImage::make(256, 1, rgba);
+  const auto picture = GraphicsImage::make(256, 1, rgba);
   ASSERT_TRUE(picture.has_value());
-  const auto back = BitmapImage::fromTIFF(*picture->tiffRepresentation());
+  const auto back = TIFFCodec::decode(*TIFFCodec::encode(*picture));
   ASSERT_TRUE(back.has_value());
   for (std::size_t i = 0; i < rgba.size(); ++i) {
-    EXPECT_LE(std::abs(int(back->rgba()[i]) - int(rgba[i])), 1) << i;
+    EXPECT_LE(std::abs(int(back->rgba[i]) - int(rgba[i])), 1) << i;
   }
 }
 
-TEST(BitmapImageTests, TIFFMadeByFFmpegConvertsToTheSamePixelsAsPNG) {
+TEST(TIFFCodecTests, TIFFMadeByFFmpegConvertsToTheSamePixelsAsPNG) {
   if (!strevio::test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is missing";
   strevio::test::TemporaryDirectory folder;
   const struct {
@@ -126,9 +113,9 @@ TEST(BitmapImageTests, TIFFMadeByFFmpegConvertsToTheSamePixelsAsPNG) {
     const auto expected = ffmpegPixels(folder, tiffPath);
     ASSERT_TRUE(expected.has_value());
 
-    const auto picture = BitmapImage::fromTIFF(readFileOrEmpty(tiffPath));
+    const auto picture = TIFFCodec::decode(readFileOrEmpty(tiffPath));
     ASSERT_TRUE(picture.has_value());
-    const auto png = picture->pngRepresentation();
+    const auto png = PNGCodec::encode(*picture);
     ASSERT_TRUE(png.has_value());
     const std::string pngPath = folder.write(std::string(row.name) + ".png", *png);
     const auto converted = ffmpegPixels(folder, pngPath);
@@ -142,21 +129,21 @@ TEST(BitmapImageTests, TIFFMadeByFFmpegConvertsToTheSamePixelsAsPNG) {
   }
 }
 
-TEST(BitmapImageTests, BytesThatAreNoPicture) {
-  const BitmapImage picture = gradient(8, 8, false);
-  const std::string png = *picture.pngRepresentation();
-  const std::string tiff = *picture.tiffRepresentation();
+TEST(TIFFCodecTests, BytesThatAreNoPicture) {
+  const GraphicsImage picture = gradient(8, 8, false);
+  const std::string png = *PNGCodec::encode(picture);
+  const std::string tiff = *TIFFCodec::encode(picture);
   const std::string garbage[] = {"", "x", std::string(64, '\0'), "II*\0garbage", "MM\0*", png.substr(0, png.size() / 2),
                                  tiff.substr(0, 40), tiff.substr(0, tiff.size() - 10)};
   for (const auto& bytes : garbage) {
-    EXPECT_FALSE(BitmapImage::fromTIFF(bytes).has_value()) << bytes.size();
-    EXPECT_FALSE(BitmapImage::fromPNG(bytes).has_value()) << bytes.size();
+    EXPECT_FALSE(TIFFCodec::decode(bytes).has_value()) << bytes.size();
+    EXPECT_FALSE(PNGCodec::decode(bytes).has_value()) << bytes.size();
   }
-  EXPECT_FALSE(BitmapImage::fromTIFF(png).has_value());
-  EXPECT_FALSE(BitmapImage::fromPNG(tiff).has_value());
+  EXPECT_FALSE(TIFFCodec::decode(png).has_value());
+  EXPECT_FALSE(PNGCodec::decode(tiff).has_value());
 }
 
-TEST(BitmapImageTests, TIFFClaimingAHugePictureIsRefusedBeforeDecoding) {
+TEST(TIFFCodecTests, TIFFClaimingAHugePictureIsRefusedBeforeDecoding) {
   // A little-endian TIFF whose one strip holds one byte but whose size claims 100000 x 100000 pixels.
   std::string tiff("II*\0", 4);
   auto put16 = [&](uint16_t v) { tiff.push_back(char(v & 0xFF)), tiff.push_back(char(v >> 8)); };
@@ -183,7 +170,7 @@ TEST(BitmapImageTests, TIFFClaimingAHugePictureIsRefusedBeforeDecoding) {
   }
   put32(0);
   tiff.push_back('\x7f');
-  EXPECT_FALSE(BitmapImage::fromTIFF(tiff).has_value());
+  EXPECT_FALSE(TIFFCodec::decode(tiff).has_value());
 }
 
 }  // namespace

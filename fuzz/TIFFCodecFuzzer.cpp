@@ -8,22 +8,26 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Pasteboard/BitmapImage.h"
+#include "Platform/Graphics/PNGCodec.h"
+#include "Platform/Pasteboard/TIFFCodec.h"
 
 namespace {
 
-using platform::BitmapImage;
+using platform::GraphicsImage;
+using platform::PNGCodec;
+using platform::TIFFCodec;
 
-void checkPNGRoundTrip(const BitmapImage& picture) {
-  const auto png = picture.pngRepresentation();
+void checkPNGRoundTrip(const GraphicsImage& picture) {
+  if (!picture.isWithinLimits()) __builtin_trap();
+  const auto png = PNGCodec::encode(picture);
   if (!png) __builtin_trap();
-  const auto back = BitmapImage::fromPNG(*png);
+  const auto back = PNGCodec::decode(*png);
   if (!back || !(*back == picture)) __builtin_trap();
 }
 
 void decodeBoth(std::string_view bytes) {
-  if (const auto tiff = BitmapImage::fromTIFF(bytes)) checkPNGRoundTrip(*tiff);
-  if (const auto png = BitmapImage::fromPNG(bytes)) checkPNGRoundTrip(*png);
+  if (const auto tiff = TIFFCodec::decode(bytes)) checkPNGRoundTrip(*tiff);
+  if (const auto png = PNGCodec::decode(bytes)) checkPNGRoundTrip(*png);
 }
 
 }  // namespace
@@ -38,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Pixels repeat the input from its sixth byte on.
   const std::size_t span = size - 5;
   for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = data[5 + i % span];
-  const auto picture = BitmapImage::make(width, height, std::move(rgba));
+  const auto picture = GraphicsImage::make(width, height, std::move(rgba));
   if (!picture) __builtin_trap();
   const uint16_t place = static_cast<uint16_t>(data[2] << 8 | data[3]);
-  for (auto encoded : {picture->tiffRepresentation(), picture->pngRepresentation()}) {
+  for (auto encoded : {TIFFCodec::encode(*picture), PNGCodec::encode(*picture)}) {
     if (!encoded || encoded->empty()) __builtin_trap();
     std::string damaged = *encoded;
     damaged[place % damaged.size()] = static_cast<char>(data[4]);
