@@ -3,8 +3,8 @@
 // GraphicsContext::addPath. Coordinates follow the context's: origin at the top-left, y downwards.
 // Arcs run from the start angle to the end angle through growing angles (towards +y) when
 // `clockwise` is false and through falling angles when it is true; an arc, like a line, first joins
-// the current point to its start. Rounded rectangles, rectangles and ellipses are closed figures of
-// their own, drawn through growing angles from their right-most point at the top.
+// the current point to its start. Rectangles, rounded rectangles and ellipses are closed figures of
+// their own, each drawn through growing angles, so that overlapping ones add up under non-zero winding.
 #include <vector>
 
 #include "Platform/Foundation/Point.h"
