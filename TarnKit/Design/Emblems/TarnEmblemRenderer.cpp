@@ -71,6 +71,13 @@ bool TarnEmblemRenderer::drawFlatEmblem(TarnAppIdentity identity, platform::Grap
   return TarnEmblemArtworkSystemNet::draw(identity, context, tone);
 }
 
+platform::AffineTransform TarnEmblemRenderer::designTransform(int pixelSize) {
+  const double p = pixelSize;
+  const double s = p * 0.88 / 60;
+  // Cairo's bitmaps run y-down like the design space: no flip, 60 design units over 88 %.
+  return platform::AffineTransform::translation(p / 2, p / 2).scaled(s, s).translated(-50, -50);
+}
+
 std::size_t TarnEmblemRenderer::cachedImageCount() { return sharedCache().count(); }
 
 bool TarnEmblemRenderer::isCached(const std::string& key) { return sharedCache().find(key) != nullptr; }
@@ -81,13 +88,9 @@ std::optional<TarnEmblemBitmap> TarnEmblemRenderer::makeBitmap(TarnAppIdentity i
   try {
     platform::CairoGraphicsContext context(pixelSize, pixelSize);
     const double p = pixelSize;
-    const double s = p * 0.88 / 60;
     context.saveState();
     context.beginTransparencyLayer();
-    // Cairo's bitmaps run y-down like the design space: no flip, 60 design units over 88 %.
-    context.translate(p / 2, p / 2);
-    context.scale(s, s);
-    context.translate(-50, -50);
+    context.concatTransform(designTransform(pixelSize));
     drawFlatEmblem(identity, context, TarnEmblemTone::whiteGlass());
     context.endTransparencyLayer();
     context.restoreState();

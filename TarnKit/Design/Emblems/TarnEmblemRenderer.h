@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/AffineTransform.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "TarnKit/Design/Emblems/TarnAppIdentity.h"
 #include "TarnKit/Design/Emblems/TarnEmblemBitmap.h"
@@ -41,6 +42,11 @@ class TarnEmblemRenderer {
   static std::string cacheKey(TarnAppIdentity identity, int pixels, bool asTemplate);
   // The pixel side `image` uses, or none when the request cannot be made.
   static std::optional<int> pixelSide(double pointSize, double scale);
+
+  // Design space to bitmap pixels for a side of p: translate(p/2, p/2), scale(s, s) with
+  // s = p·0.88/60, translate(−50, −50). Both run y-down, so nothing is flipped; the window shown is
+  // about 15.9 to 84.1 on both axes.
+  static platform::AffineTransform designTransform(int pixelSize);
 
   // Looking into the process-wide cache, for diagnostics.
   static std::size_t cachedImageCount();

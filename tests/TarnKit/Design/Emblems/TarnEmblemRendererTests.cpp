@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "Platform/Graphics/RecordingGraphicsContext.h"
 #include "TarnKit/Design/Emblems/TarnEmblemImageCache.h"
@@ -33,6 +35,23 @@ TEST(TarnEmblemRenderer, PixelSidesFromPointSizeAndScale) {
   for (const Case& c : cases) {
     EXPECT_EQ(TarnEmblemRenderer::pixelSide(c.pointSize, c.scale), c.pixels) << c.pointSize << " @" << c.scale;
   }
+}
+
+TEST(TarnEmblemRenderer, TheDesignSpaceMapsOntoTheBitmapWithoutAFlip) {
+  const int p = 120;
+  platform::AffineTransform t = TarnEmblemRenderer::designTransform(p);
+  platform::Point centre = t.apply({50, 50});
+  EXPECT_NEAR(centre.x, 60, 1e-9);
+  EXPECT_NEAR(centre.y, 60, 1e-9);
+  // 60 design units span 88 % of the side; y grows downwards in both.
+  platform::Point topLeft = t.apply({20, 20});
+  EXPECT_NEAR(topLeft.x, 60 - 0.44 * p, 1e-9);
+  EXPECT_NEAR(topLeft.y, 60 - 0.44 * p, 1e-9);
+  platform::Point lower = t.apply({50, 70});
+  EXPECT_GT(lower.y, centre.y);
+  // The visible window is about 15.9 to 84.1.
+  EXPECT_NEAR(t.apply({50 - 60 / (2 * 0.88), 0}).x, 0, 1e-9);
+  EXPECT_NEAR(t.apply({50 + 60 / (2 * 0.88), 0}).x, p, 1e-9);
 }
 
 TEST(TarnEmblemRenderer, KeysNameTheRawIdPixelsAndLook) {
@@ -147,6 +166,26 @@ TEST(TarnEmblemRenderer, TheCacheKeepsAtMost256Images) {
   EXPECT_LE(TarnEmblemRenderer::cachedImageCount(), 256u);
   // The latest request is among those kept.
   EXPECT_TRUE(TarnEmblemRenderer::isCached(TarnEmblemRenderer::cacheKey(TarnAppIdentity::allCases()[256 % 101], 18, true)));
+}
+
+TEST(TarnEmblemRenderer, ConcurrentRequestsShareTheCache) {
+  std::vector<std::thread> threads;
+  std::vector<std::shared_ptr<const TarnEmblemImage>> results(8);
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&results, i] {
+      for (int round = 0; round < 20; ++round) {
+        results[i] = TarnEmblemRenderer::image(TarnAppIdentity::allCases()[round], 40, 1, i % 2 == 0);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(results[i]);
+    EXPECT_EQ(results[i]->representations.size(), 1u);
+  }
+  // Once all are in, every request of a key gives the object the cache holds.
+  auto again = TarnEmblemRenderer::image(TarnAppIdentity::allCases()[19], 40, 1, true);
+  EXPECT_EQ(TarnEmblemRenderer::image(TarnAppIdentity::allCases()[19], 40, 1, true), again);
 }
 
 TEST(TarnEmblemImageCache, DropsTheLeastRecentlyUsedBeyondItsLimit) {
