@@ -35,6 +35,7 @@
 #include "StrevioCore/Models/SubtitleTrack.h"
 #include "StrevioCore/Services/MediaPlaybackError.h"
 #include "StrevioCore/Services/PartialMediaStreamBridge.h"
+#include "StrevioCore/Services/ProbedSubtitleStream.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 
 namespace strevio {
@@ -152,6 +153,22 @@ class MediaPlaybackController final {
   // an item and frameCaptureFailed when the frame cannot be made.
   asio::awaitable<std::vector<uint8_t>> captureFramePNG();
 
+  // What a remux made: a file the player opens (the .m4a for an audio-only source) and the source's
+  // text subtitle streams read back from their SRT copies, in stream order.
+  struct RemuxResult {
+    platform::Url mp4URL;
+    std::vector<SubtitleTrack> extractedSubtitles;
+  };
+  // Converts a source the player cannot open with ffmpeg, into the per-user "StrevioRemux" work folder,
+  // which keeps the outputs: audio to AAC M4A, else MP4 with the video copied when it fits and
+  // re-encoded otherwise. Throws ffmpegUnavailable, the file system's error for the work folder, the
+  // process runner's launch error, or remuxFailed with ffmpeg's error text. Keeps no controller state.
+  asio::awaitable<RemuxResult> remuxWithEmbeddedSubtitles(platform::Url sourceURL);
+  asio::awaitable<platform::Url> remuxToPlayableMP4(platform::Url sourceURL);
+  // True for an absent or blank codec and for the names MP4 carries as they are (h264, hevc, av1 and
+  // their tags), compared after trimming and lower-casing.
+  static bool canStreamCopyVideoCodecIntoMP4(const std::optional<std::string>& codec);
+
   // Lower-case extensions without the dot: what the player opens directly, and the containers that need
   // a remux or the live bridge (the set the preflight engine reads). Built once; they do not overlap.
   static const ExtensionSet& nativeSupportedExtensions();
@@ -164,6 +181,10 @@ class MediaPlaybackController final {
   struct Anchor {
     MediaPlaybackController* controller = nullptr;
   };
+
+  // The text subtitle streams of the media; none when ffprobe cannot run, fails or says nothing readable.
+  static asio::awaitable<std::vector<ProbedSubtitleStream>> probeTextSubtitleStreams(platform::Url executable,
+                                                                                     platform::Url mediaURL);
 
   void installPlayerObservers();
   void installLiveBridgeCallbacks();
