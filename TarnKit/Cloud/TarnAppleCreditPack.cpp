@@ -30,12 +30,9 @@ TarnAppleCreditPack TarnAppleCreditPack::fromJSON(const nlohmann::json& value) {
 }
 
 nlohmann::json TarnAppleCreditPack::toJSON() const {
-  nlohmann::json out = {{"productId", productId},
-                        {"credits", credits},
-                        {"fallbackDisplayPriceUSD", fallbackDisplayPriceUSD},
-                        {"titleEN", titleEN},
-                        {"titleTR", titleTR},
-                        {"sortOrder", sortOrder}};
+  nlohmann::json out = {
+      {"productId", productId}, {"credits", credits}, {"fallbackDisplayPriceUSD", fallbackDisplayPriceUSD},
+      {"titleEN", titleEN},     {"titleTR", titleTR}, {"sortOrder", sortOrder}};
   if (badgeEN) out["badgeEN"] = *badgeEN;
   if (badgeTR) out["badgeTR"] = *badgeTR;
   return out;

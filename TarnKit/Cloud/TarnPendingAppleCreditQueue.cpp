@@ -62,13 +62,12 @@ std::shared_ptr<TarnPendingAppleCreditQueue> TarnPendingAppleCreditQueue::shared
   return queue;
 }
 
-TarnPendingAppleCreditQueue::TarnPendingAppleCreditQueue(std::optional<std::string> directory,
-                                                         WarningSink warningSink)
+TarnPendingAppleCreditQueue::TarnPendingAppleCreditQueue(std::optional<std::string> directory, WarningSink warningSink)
     : warningSink_(std::move(warningSink)) {
   const std::string folder =
       directory ? *directory
-                : platform::FilePaths::appending(platform::FilePaths::appending(platform::FilePaths::dataHome(), "Veyra"),
-                                                 "billing");
+                : platform::FilePaths::appending(
+                      platform::FilePaths::appending(platform::FilePaths::dataHome(), "Veyra"), "billing");
   filePath_ = platform::FilePaths::appending(folder, fileName);
 }
 

@@ -7,9 +7,14 @@
 namespace tarn {
 
 TarnApplePurchaseVerificationRequest TarnPendingAppleCreditReceipt::makeVerificationRequest() const {
-  return TarnApplePurchaseVerificationRequest{signedTransactionJWS, transactionId, originalTransactionId,
-                                              productId,            bundleId,      environment,
-                                              appAccountToken,      TarnApplePurchaseVerificationRequest::appleChannel};
+  return TarnApplePurchaseVerificationRequest{signedTransactionJWS,
+                                              transactionId,
+                                              originalTransactionId,
+                                              productId,
+                                              bundleId,
+                                              environment,
+                                              appAccountToken,
+                                              TarnApplePurchaseVerificationRequest::appleChannel};
 }
 
 TarnPendingAppleCreditReceipt TarnPendingAppleCreditReceipt::fromJSON(const nlohmann::json& value,

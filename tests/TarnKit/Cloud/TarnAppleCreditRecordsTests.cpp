@@ -59,8 +59,7 @@ TEST(TarnAppleCreditPackTests, CodingRoundTripsAndLeavesOutAbsentBadges) {
 }
 
 TEST(TarnApplePurchaseVerificationTests, RequestWithoutTokenHasNoTokenKey) {
-  TarnApplePurchaseVerificationRequest request{"a.b.c", "1", "1", "p", "b", "Sandbox", std::nullopt,
-                                               "apple_app_store"};
+  TarnApplePurchaseVerificationRequest request{"a.b.c", "1", "1", "p", "b", "Sandbox", std::nullopt, "apple_app_store"};
   EXPECT_FALSE(request.toJSON().contains("app_account_token"));
   request.appAccountToken = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
   EXPECT_EQ(request.toJSON()["app_account_token"], "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
@@ -111,7 +110,8 @@ TEST(TarnApplePurchaseVerificationTests, MicrosBecomeDollarsAndCredits) {
   EXPECT_DOUBLE_EQ(reply.availableCredits(), 2500);
   EXPECT_DOUBLE_EQ(reply.creditedCredits(), 5000);
   EXPECT_EQ(TarnApplePurchaseVerificationResponse::fromJSON(reply.toJSON()), reply);
-  const auto unitOne = TarnApplePurchaseVerificationResponse::decode(R"({"available_micros":7,"credit_unit_micros":0})");
+  const auto unitOne =
+      TarnApplePurchaseVerificationResponse::decode(R"({"available_micros":7,"credit_unit_micros":0})");
   EXPECT_DOUBLE_EQ(unitOne.availableCredits(), 7);
   const TarnApplePurchaseVerificationResponse made(true, false, "t", 1, 2, -3, std::nullopt);
   EXPECT_EQ(made.creditUnitMicros(), 1);
@@ -129,7 +129,7 @@ TEST(TarnAppAccountTokenTests, UuidsAreKeptAndOtherIdsHashedWithVersionFive) {
     const auto token = TarnCreditsAccountManager::deterministicAppAccountToken(id);
     ASSERT_TRUE(token);
     const std::string text = token->uuidString();
-    EXPECT_EQ(text[14], '5');  // the 13th hexadecimal digit
+    EXPECT_EQ(text[14], '5');                                          // the 13th hexadecimal digit
     EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos);  // the 17th
     EXPECT_EQ(TarnCreditsAccountManager::deterministicAppAccountToken(id), token);
   }
@@ -137,15 +137,16 @@ TEST(TarnAppAccountTokenTests, UuidsAreKeptAndOtherIdsHashedWithVersionFive) {
             TarnCreditsAccountManager::deterministicAppAccountToken(" 42 "));
   EXPECT_NE(TarnCreditsAccountManager::deterministicAppAccountToken("42"),
             TarnCreditsAccountManager::deterministicAppAccountToken("43"));
-  for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                std::optional<std::string>(" \t\n")})
+  for (const std::optional<std::string>& none :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(" \t\n")})
     EXPECT_EQ(TarnCreditsAccountManager::deterministicAppAccountToken(none), std::nullopt);
 }
 
 TEST(TarnPendingAppleCreditReceiptTests, CodingUsesSecondsSince2001AndOptionalKeys) {
-  TarnPendingAppleCreditReceipt receipt{"7", "6", "p", "b", "Sandbox", "x.y.z", std::nullopt,
-                                        platform::Date(TarnPendingAppleCreditReceipt::referenceDateOffset), 0,
-                                        std::nullopt};
+  TarnPendingAppleCreditReceipt receipt{
+      "7",       "6",         "p",          "b",
+      "Sandbox", "x.y.z",     std::nullopt, platform::Date(TarnPendingAppleCreditReceipt::referenceDateOffset),
+      0,         std::nullopt};
   const auto encoded = receipt.toJSON();
   EXPECT_EQ(encoded["capturedAt"], 0);
   EXPECT_FALSE(encoded.contains("appAccountToken"));
@@ -176,8 +177,8 @@ class RedeemTests : public ::testing::Test {
   strevio::test::ScopedHome home_;
   FakeHttpServer gateway_;
   TarnCreditsAccountManager manager_{home_.root().file("account"), std::nullopt, gateway_.baseURL()};
-  TarnApplePurchaseVerificationRequest request_{"h.p.s", "10", "9", "com.veyra.credits.pack.2000", "com.veyra.app",
-                                                "Sandbox", std::nullopt, "apple_app_store"};
+  TarnApplePurchaseVerificationRequest request_{"h.p.s",         "10",      "9",          "com.veyra.credits.pack.2000",
+                                                "com.veyra.app", "Sandbox", std::nullopt, "apple_app_store"};
 };
 
 TEST_F(RedeemTests, PostsTheRequestWithItsHeadersAndDecodesTheReply) {

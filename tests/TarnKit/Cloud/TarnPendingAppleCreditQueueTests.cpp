@@ -26,8 +26,16 @@ mode_t modeOf(const std::string& path) {
 }
 
 TarnPendingAppleCreditReceipt receipt(const std::string& id, const std::string& jws = "h.p.s") {
-  return TarnPendingAppleCreditReceipt{id,        "o" + id, "com.veyra.credits.pack.2000", "com.veyra.app", "Sandbox",
-                                       jws,       std::nullopt, platform::Date(1790000000), 0, std::nullopt};
+  return TarnPendingAppleCreditReceipt{id,
+                                       "o" + id,
+                                       "com.veyra.credits.pack.2000",
+                                       "com.veyra.app",
+                                       "Sandbox",
+                                       jws,
+                                       std::nullopt,
+                                       platform::Date(1790000000),
+                                       0,
+                                       std::nullopt};
 }
 
 std::vector<std::string> ids(const std::vector<TarnPendingAppleCreditReceipt>& receipts) {
@@ -105,9 +113,9 @@ TEST_F(PendingQueueTests, TheFileIsPrettyWithSortedKeysAndPrivate) {
   EXPECT_EQ(modeOf(folder()), 0700u);
   EXPECT_EQ(modeOf(queue.filePath()), 0600u);
   const std::string text = readFileOrEmpty(queue.filePath());
-  const std::vector<std::string> order = {"appAccountToken", "bundleId",    "capturedAt", "environment",
-                                          "lastError",       "originalTransactionId", "productId", "retryCount",
-                                          "signedTransactionJWS", "transactionId"};
+  const std::vector<std::string> order = {
+      "appAccountToken",       "bundleId",  "capturedAt", "environment",          "lastError",
+      "originalTransactionId", "productId", "retryCount", "signedTransactionJWS", "transactionId"};
   std::size_t at = 0;
   for (const auto& key : order) {
     const auto found = text.find("\"" + key + "\" : ", at);
