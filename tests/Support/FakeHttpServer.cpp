@@ -48,22 +48,14 @@ bool readSome(int fd, std::string& buffer, Clock::time_point deadline) {
 
 const char* reason(int status) {
   switch (status) {
-    case 200:
-      return "OK";
-    case 204:
-      return "No Content";
-    case 302:
-      return "Found";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 404:
-      return "Not Found";
-    case 500:
-      return "Internal Server Error";
-    default:
-      return "Status";
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
   }
 }
 
@@ -158,8 +150,7 @@ void FakeHttpServer::handle(int connection) {
     lineEnd = head.find("\r\n", start);
     const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
     const auto colon = line.find(':');
-    if (colon != std::string::npos)
-      request.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    if (colon != std::string::npos) request.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
   }
   std::size_t contentLength = 0;
   if (const auto length = request.header("Content-Length")) contentLength = std::strtoul(length->c_str(), nullptr, 10);
@@ -173,10 +164,8 @@ void FakeHttpServer::handle(int connection) {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
     const auto found = answers_.find(request.method + " " + request.target);
-    if (found != answers_.end())
-      answer = found->second;
-    else if (responder_)
-      answer = responder_(request);
+    if (found != answers_.end()) answer = found->second;
+    else if (responder_) answer = responder_(request);
   }
   // The delay is served in small steps so that a stopping server never waits it out.
   const auto answerAt = Clock::now() + answer.delay;
