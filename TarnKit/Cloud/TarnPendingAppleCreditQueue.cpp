@@ -13,8 +13,8 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Foundation/Uuid.h"
-#include "Platform/Json/JsonReader.h"
 #include "Platform/Json/JsonWriter.h"
+#include "TarnKit/Cloud/TarnPendingAppleCreditFile.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 
 namespace tarn {
@@ -71,27 +71,6 @@ TarnPendingAppleCreditQueue::TarnPendingAppleCreditQueue(std::optional<std::stri
   filePath_ = platform::FilePaths::appending(folder, fileName);
 }
 
-std::optional<std::vector<TarnPendingAppleCreditReceipt>> TarnPendingAppleCreditQueue::decodeFile(
-    std::string_view bytes) {
-  const auto parsed = platform::JsonReader::parse(bytes);
-  if (!parsed || !parsed->is_array()) return std::nullopt;
-  std::vector<TarnPendingAppleCreditReceipt> receipts;
-  receipts.reserve(parsed->size());
-  try {
-    for (std::size_t i = 0; i < parsed->size(); ++i)
-      receipts.push_back(TarnPendingAppleCreditReceipt::fromJSON((*parsed)[i], fmt::format("[{}]", i)));
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
-  return receipts;
-}
-
-std::string TarnPendingAppleCreditQueue::encodeFile(const std::vector<TarnPendingAppleCreditReceipt>& receipts) {
-  nlohmann::json array = nlohmann::json::array();
-  for (const auto& receipt : receipts) array.push_back(receipt.toJSON());
-  return platform::JsonWriter::write(array, platform::JsonStyle::pretty);
-}
-
 TarnPendingAppleCreditQueue::Loaded TarnPendingAppleCreditQueue::read() const {
   Loaded loaded;
   std::string bytes;
@@ -100,7 +79,7 @@ TarnPendingAppleCreditQueue::Loaded TarnPendingAppleCreditQueue::read() const {
   } catch (const platform::FileError&) {
     return loaded;  // missing or unreadable: an empty queue, and nothing to keep aside
   }
-  if (auto receipts = decodeFile(bytes)) {
+  if (auto receipts = TarnPendingAppleCreditFile::decode(bytes)) {
     loaded.receipts = std::move(*receipts);
   } else {
     loaded.undecodable = true;
@@ -135,7 +114,7 @@ void TarnPendingAppleCreditQueue::persist(const std::vector<TarnPendingAppleCred
   ::chmod(folder.c_str(), 0700);  // a failure leaves the folder as it was
   std::string bytes;
   try {
-    bytes = encodeFile(receipts);
+    bytes = TarnPendingAppleCreditFile::encode(receipts);
   } catch (const platform::JsonEncodingError&) {
     return;
   }

@@ -44,10 +44,6 @@ class TarnPendingAppleCreditQueue {
   // Removes every receipt with that id; writes in every case.
   void remove(std::string_view transactionId);
 
-  // The receipts of a queue file's bytes; none when the bytes do not decode as a whole.
-  static std::optional<std::vector<TarnPendingAppleCreditReceipt>> decodeFile(std::string_view bytes);
-  // Pretty-printed, keys sorted. Throws platform::JsonEncodingError.
-  static std::string encodeFile(const std::vector<TarnPendingAppleCreditReceipt>& receipts);
 
  private:
   struct Loaded {

@@ -1,5 +1,7 @@
 #include "TarnKit/Cloud/TarnPendingAppleCreditQueue.h"
 
+#include "TarnKit/Cloud/TarnPendingAppleCreditFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,7 +132,7 @@ TEST_F(PendingQueueTests, AnUndecodableFileReadsEmptyAndIsMovedAsideBeforeAnyWri
     const char* name;
     std::string bytes;
   };
-  std::string oneBad = TarnPendingAppleCreditQueue::encodeFile({receipt("1", "secret.jws.one"), receipt("2")});
+  std::string oneBad = TarnPendingAppleCreditFile::encode({receipt("1", "secret.jws.one"), receipt("2")});
   oneBad.replace(oneBad.rfind("\"retryCount\""), 12, "\"retryCounts\"");
   const std::vector<Row> rows = {{"not json", "{oops"}, {"an object", "{}"}, {"one entry without retryCount", oneBad}};
   for (const auto& row : rows) {
