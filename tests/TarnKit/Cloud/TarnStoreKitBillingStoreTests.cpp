@@ -1,5 +1,6 @@
 #include "TarnKit/Cloud/TarnStoreKitBillingStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -341,7 +342,9 @@ TEST_P(BillingStoreTests, PurchaseOutcomesAndStoreFailuresShowTheirBanners) {
 TEST_P(BillingStoreTests, AnUpdateIsCreditedAndAReceiptTheGatewayKnowsIsDelivered) {
   signIn();
   store_->startIfNeeded(true);
-  store_->startIfNeeded(true);
+  // Let the start-up pass end first: a pass that met the update among the unfinished transactions
+  // would credit it too (the gateway would then call it already credited).
+  strevio::test::serveMainQueueFor(100ms);
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return !store_->isReconcilingPending().value(); }));
   const auto update = appStore_->deliverUpdate(pack(1).productId, std::nullopt);
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return !appStore_->finishedTransactionIds().empty(); }));
@@ -409,6 +412,74 @@ TEST_P(BillingStoreTests, RestoreSyncsAndEndsWithTheSyncBanner) {
   run(store_->restorePurchases(language()));
   EXPECT_EQ(last().headline, text(Banner::credited, "10000"));
   EXPECT_EQ(appStore_->syncCalls(), 3);
+}
+
+TEST_P(BillingStoreTests, CreditedCountsAreRoundedHalfAwayFromZeroAndTheBalanceIsHandedOver) {
+  signIn();
+  struct Row {
+    std::string reply;
+    std::string shown;
+  };
+  const std::vector<Row> rows = {
+      {R"({"credited_micros":5000000,"credit_unit_micros":1000})", "5000"},
+      {R"({"credited_micros":2500,"credit_unit_micros":1000})", "3"},
+      {R"({"credited_micros":-2500,"credit_unit_micros":1000})", "-3"},
+      {R"({"credited_micros":7,"credit_unit_micros":0})", "7"},
+      {R"({"credited_micros":7,"credit_unit_micros":1})", "7"},
+      {R"({"credited_micros":9223372036854775807,"credit_unit_micros":1})", "9223372036854775807"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reply);
+    server_.script("POST", "/v1/billing/apple/verify", {200, row.reply, {}});
+    run(store_->purchaseCreditPack(pack(0), language()));
+    EXPECT_EQ(last().headline, text(Banner::credited, row.shown));
+  }
+  std::vector<int64_t> balances;
+  auto watch = TarnCreditsAccountStore::subscribe<std::optional<TarnCreditAccountProfile>>(
+      credits_->profile(), [&](const std::optional<TarnCreditAccountProfile>& profile) {
+        if (profile) balances.push_back(profile->availableMicros);
+      });
+  server_.script("POST", "/v1/billing/apple/verify",
+                 {200, R"({"credited_micros":1000,"available_micros":2500500,"credit_unit_micros":1000})", {}});
+  run(store_->purchaseCreditPack(pack(0), language()));
+  // 2.5005 dollars handed over, then the refresh reads the gateway's own profile.
+  EXPECT_NE(std::find(balances.begin(), balances.end(), 2'500'500), balances.end());
+  EXPECT_TRUE(queue_->all().empty());
+}
+
+TEST_P(BillingStoreTests, AReplyThatConfirmsNothingKeepsTheReceiptWithThe422Text) {
+  signIn();
+  server_.script("POST", "/v1/billing/apple/verify", {200, R"({"verified":false})", {}});
+  run(store_->purchaseCreditPack(pack(0), language()));
+  EXPECT_EQ(last().headline, text(Banner::queuedForRetry));
+  EXPECT_EQ(last().detail, "HTTP 422: Server did not confirm receipt verification.");
+  const auto left = queue_->all();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].retryCount, 1);
+  EXPECT_EQ(left[0].lastError, "HTTP 422: Server did not confirm receipt verification.");
+  EXPECT_TRUE(appStore_->finishedTransactionIds().empty());
+
+  // The second pass: a reply that confirms nothing changes nothing and sets no banner.
+  appStore_->finish(2000000001);
+  const auto before = banners_.size();
+  run(store_->reconcilePendingCreditReceipts(language()));
+  EXPECT_EQ(queue_->all(), left);
+  EXPECT_EQ(banners_.size(), before);
+}
+
+TEST_P(BillingStoreTests, OnePurchaseAtATimeAndAnEmptyReconciliationIsSilent) {
+  signIn();
+  auto first = platform::MainTask::spawn(store_->purchaseCreditPack(pack(0), language()));
+  auto second = platform::MainTask::spawn(store_->purchaseCreditPack(pack(1), language()));
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return first.isFinished() && second.isFinished(); }));
+  EXPECT_EQ(appStore_->purchaseCalls(), 1);
+  EXPECT_EQ(gateway_.ledger().size(), 1u);
+
+  banners_.clear();
+  run(store_->reconcilePendingCreditReceipts(language()));
+  EXPECT_TRUE(banners_.empty());
+  EXPECT_TRUE(store_->pendingReceipts().value().empty());
+  EXPECT_FALSE(store_->isReconcilingPending().value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BillingStoreTests, ::testing::Values(0u, 1u));
