@@ -504,8 +504,17 @@ TEST(TarnStoreKitBillingStoreTests, ConfigureSortsStablyAndStartIsGatedByTheChan
   store->startIfNeeded(false);
   EXPECT_FALSE(store->isListening());
   store->startIfNeeded(true);
+  store->startIfNeeded(true);
   EXPECT_TRUE(store->isListening());
   strevio::test::serveMainQueueFor(50ms);
+  // A store that is gone stops listening: the update stays unfinished and nothing is asked.
+  std::weak_ptr<TarnStoreKitBillingStore> weak = store;
+  store.reset();
+  EXPECT_TRUE(weak.expired());
+  appStore->deliverUpdate(pack(0).productId, std::nullopt);
+  strevio::test::serveMainQueueFor(50ms);
+  EXPECT_TRUE(appStore->finishedTransactionIds().empty());
+  EXPECT_EQ(appStore->unfinished().size(), 1u);
   TarnDistributionChannel::setRuntimeOverride(std::nullopt);
 }
 
