@@ -286,6 +286,41 @@ TEST_P(BillingStoreTests, ReconcilingThreeReceiptsOfWhichOneFails) {
   EXPECT_EQ(credits_->profile().value()->availableMicros, 7'000'000);
 }
 
+TEST_P(BillingStoreTests, AQueuedReceiptThatDiffersFromItsSignatureIsRefusedAndNeverCredited) {
+  signIn();
+  const auto minted = appStore_->addUnfinished(pack(0).productId, std::nullopt);
+  const auto forged = appStore_->addUnfinished(pack(0).productId, std::nullopt, /*forged=*/true);
+  appStore_->finish(minted.verifiedTransaction->id);
+  const auto& t = *minted.verifiedTransaction;
+  // A bigger pack written into the file beside a signature for the small one.
+  TarnPendingAppleCreditReceipt raised{std::to_string(t.id),
+                                       std::to_string(t.originalID),
+                                       pack(3).productId,
+                                       t.appBundleID,
+                                       t.environment,
+                                       minted.jwsRepresentation,
+                                       std::nullopt,
+                                       platform::Date::now(),
+                                       0,
+                                       std::nullopt};
+  TarnPendingAppleCreditReceipt foreign = raised;
+  foreign.transactionId = "2000000002";
+  foreign.productId = pack(0).productId;
+  foreign.signedTransactionJWS = forged.jwsRepresentation;
+  queue_->enqueue(raised);
+  queue_->enqueue(foreign);
+  run(store_->reconcilePendingCreditReceipts(language()));
+  EXPECT_EQ(gateway_.refused(), 2);
+  EXPECT_TRUE(gateway_.ledger().empty());
+  const auto left = queue_->all();
+  ASSERT_EQ(left.size(), 2u);
+  for (const auto& receipt : left) {
+    EXPECT_EQ(receipt.retryCount, 1);
+    EXPECT_EQ(receipt.lastError.value_or("").rfind("HTTP 422: refused", 0), 0u);
+  }
+  EXPECT_TRUE(banners_.empty());
+}
+
 TEST_P(BillingStoreTests, WithoutATokenNothingIsBoughtOrSent) {
   run(store_->purchaseCreditPack(pack(0), language()));
   EXPECT_EQ(headlines(), std::vector<std::string>{text(Banner::connectFirst)});
