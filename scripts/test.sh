@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and runs the tests, then the same under
 # AddressSanitizer + UBSan, then each fuzz target for a few seconds (FUZZ_SECONDS, default 10).
+# Warnings are errors in every build of this script, as in CI, so that both compile the same objects and
+# share the compiler cache.
 # Each configuration keeps its own build folder (build-tests, build-asan, build-fuzz; the README's
 # first command uses build/), so no run rebuilds another's work and a second run rebuilds only
 # what changed. JOBS sets the parallel jobs (default: every core).
@@ -57,20 +59,20 @@ check_test_names() {
 }
 
 echo "== build (RelWithDebInfo)"
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREVIO_WERROR=ON >/dev/null
 cmake --build build-tests -j"$jobs"
 check_test_names build-tests
 run_ctest build-tests "tests"
 
 echo "== build (AddressSanitizer + UBSan)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTREVIO_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTREVIO_SANITIZE=ON -DSTREVIO_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/scripts/lsan-suppressions.txt" \
   run_ctest build-asan "sanitizer tests"
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREVIO_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREVIO_FUZZ=ON -DSTREVIO_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 fuzzers=$(sed -n 's/^strevio_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' fuzz/CMakeLists.txt)
 # The readers of whole text documents take inputs up to 1 MB from the first run on, so that work that

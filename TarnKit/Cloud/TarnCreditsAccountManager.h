@@ -19,10 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/Uuid.h"
 #include "Platform/Net/HttpResponse.h"
 #include "Platform/Net/HttpTransport.h"
 #include "Platform/Url/Url.h"
 #include "TarnKit/Cloud/TarnAppBudgetStatus.h"
+#include "TarnKit/Cloud/TarnApplePurchaseVerificationRequest.h"
+#include "TarnKit/Cloud/TarnApplePurchaseVerificationResponse.h"
 #include "TarnKit/Cloud/TarnBrowserOpener.h"
 #include "TarnKit/Cloud/TarnCreditAccountProfile.h"
 #include "TarnKit/Cloud/TarnCreditsAccountClient.h"
@@ -43,6 +46,7 @@ class TarnCreditsAccountManager : public TarnCreditsAccountClient {
   static constexpr double modelsTimeoutSeconds = 12;
   static constexpr double logoutTimeoutSeconds = 8;
   static constexpr double signInRequestTimeoutSeconds = 15;
+  static constexpr double appleVerifyTimeoutSeconds = 20;
 
   // The file locations are fixed here: accountDirectory (and the legacy folder) when given, else
   // $VEYRA_ACCOUNT_DIR, else (only when that is unset) $KESTROW_ACCOUNT_DIR, else
@@ -88,6 +92,18 @@ class TarnCreditsAccountManager : public TarnCreditsAccountClient {
   // Tells the gateway (when there is a token; its outcome is ignored) and removes the local token.
   // Never throws.
   void signOut() noexcept override;
+
+  // MARK: In-app credit purchases (TarnStoreKitBillingManager.cpp).
+
+  // Has the gateway verify and credit one signed App Store transaction; one attempt. The override is
+  // sent as given; without one the saved token is used (none: notSignedIn before anything is sent).
+  // Throws like the requests above; a 2xx body that is not a reply object throws JsonDecodingError.
+  virtual TarnApplePurchaseVerificationResponse redeemAppleStoreKitPurchase(
+      const TarnApplePurchaseVerificationRequest& request, const std::optional<std::string>& tokenOverride);
+  // The purchase account token of a user: the id itself when it is a UUID, else a UUID made from the
+  // SHA-256 of the namespace prefix and the trimmed id (version nibble 5, RFC 4122 variant). None for
+  // a missing or blank id.
+  static std::optional<platform::Uuid> deterministicAppAccountToken(const std::optional<std::string>& userId);
 
   // MARK: Sign-in. Each blocks its thread; a failed sign-in saves no token and leaves no socket open.
 

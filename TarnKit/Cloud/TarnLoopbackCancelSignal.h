@@ -2,7 +2,7 @@
 // Wakes the loopback callback server when its sign-in is cancelled: a flag and a pipe whose read end
 // the server polls beside its listening socket. cancel() may be called from any thread, at any time,
 // any number of times; only the first writes the wake-up byte.
-#include <mutex>
+#include "Platform/Net/LoopbackWakePipe.h"
 
 namespace tarn {
 
@@ -22,10 +22,7 @@ class TarnLoopbackCancelSignal {
   void close();
 
  private:
-  mutable std::mutex lock_;
-  int readFD_ = -1;
-  int writeFD_ = -1;
-  bool cancelled_ = false;
+  platform::LoopbackWakePipe pipe_;
 };
 
 }  // namespace tarn

@@ -97,6 +97,11 @@ void FakeHttpServer::script(const std::string& method, const std::string& target
   answers_[method + " " + target] = std::move(answer);
 }
 
+void FakeHttpServer::respond(std::function<FakeHttpAnswer(const FakeHttpRequest&)> responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
+
 std::vector<FakeHttpRequest> FakeHttpServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -160,6 +165,7 @@ void FakeHttpServer::handle(int connection) {
     requests_.push_back(request);
     const auto found = answers_.find(request.method + " " + request.target);
     if (found != answers_.end()) answer = found->second;
+    else if (responder_) answer = responder_(request);
   }
   // The delay is served in small steps so that a stopping server never waits it out.
   const auto answerAt = Clock::now() + answer.delay;

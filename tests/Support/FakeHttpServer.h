@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,9 @@ class FakeHttpServer {
   // The answer to "<METHOD> <target>" (the target as sent, query included). Unscripted requests get 404.
   void script(const std::string& method, const std::string& target, FakeHttpAnswer answer);
   std::vector<FakeHttpRequest> requests() const;
+  // Answers computed from the request (a fake peer with state of its own); called on the server's
+  // thread, under its lock (so it must not call the server), for requests that no script matches.
+  void respond(std::function<FakeHttpAnswer(const FakeHttpRequest&)> responder);
 
   // A port on 127.0.0.1 that nothing listens on (bound and closed at once).
   static uint16_t closedPort();
@@ -60,6 +64,7 @@ class FakeHttpServer {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, FakeHttpAnswer> answers_;
+  std::function<FakeHttpAnswer(const FakeHttpRequest&)> responder_;
   std::vector<FakeHttpRequest> requests_;
   std::thread thread_;
 };

@@ -1,0 +1,81 @@
+#include "Platform/Net/LoopbackHttpListener.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Platform/Net/LoopbackHttpConnection.h"
+#include "Platform/Net/LoopbackWakePipe.h"
+
+namespace {
+
+using platform::LoopbackHttpConnection;
+using platform::LoopbackHttpListener;
+using Outcome = LoopbackHttpListener::WaitOutcome;
+
+int connectTo(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(LoopbackHttpListenerTests, AcceptsOnLoopbackReadsTheHeadAndAnswers) {
+  const auto bound = LoopbackHttpListener::bindEphemeral(nullptr);
+  ASSERT_GE(bound.fd, 0);
+  ASSERT_NE(bound.port, 0);
+  const int client = connectTo(bound.port);
+  ASSERT_GE(client, 0);
+  const std::string request = "GET /x HTTP/1.1\r\n\r\nextra";
+  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+
+  const auto wait = LoopbackHttpListener::waitForConnection(bound.fd, -1, 5);
+  ASSERT_EQ(wait.outcome, Outcome::accepted);
+  const std::string head = LoopbackHttpConnection::readHead(wait.acceptedFD, 8, 5, nullptr);
+  EXPECT_EQ(head, "GET /x H");  // never more than asked
+  LoopbackHttpConnection::writeAll(wait.acceptedFD, "ok");
+  LoopbackHttpConnection::closeAfterAnswer(wait.acceptedFD);
+  char reply[8] = {};
+  EXPECT_EQ(::recv(client, reply, sizeof reply, 0), 2);
+  EXPECT_EQ(std::string(reply, 2), "ok");
+  ::close(client);
+  LoopbackHttpListener::close(bound.fd);
+}
+
+TEST(LoopbackHttpListenerTests, AWakeUpEndsTheWaitAndAQuietListenerTimesOut) {
+  const auto bound = LoopbackHttpListener::bindEphemeral(nullptr);
+  ASSERT_GE(bound.fd, 0);
+  platform::LoopbackWakePipe pipe;
+  EXPECT_EQ(LoopbackHttpListener::waitForConnection(bound.fd, pipe.readFD(), 0.05).outcome, Outcome::timedOut);
+  pipe.wake();
+  pipe.wake();
+  EXPECT_TRUE(pipe.isWoken());
+  EXPECT_EQ(LoopbackHttpListener::waitForConnection(bound.fd, pipe.readFD(), 5).outcome, Outcome::woken);
+  pipe.close();
+  EXPECT_EQ(pipe.readFD(), -1);
+  EXPECT_TRUE(pipe.isWoken());
+  LoopbackHttpListener::close(bound.fd);
+}
+
+TEST(LoopbackHttpListenerTests, ReadingStopsWhenTheHeadIsCompleteOrThePeerCloses) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string bytes = "abc\n";
+  ASSERT_EQ(::send(pair[1], bytes.data(), bytes.size(), MSG_NOSIGNAL), 4);
+  EXPECT_EQ(LoopbackHttpConnection::readHead(pair[0], 100, 5,
+                                             [](std::string_view got) { return got.find('\n') != got.npos; }),
+            "abc\n");
+  ::close(pair[1]);
+  EXPECT_EQ(LoopbackHttpConnection::readHead(pair[0], 100, 5, nullptr), "");
+  ::close(pair[0]);
+}
+
+}  // namespace
