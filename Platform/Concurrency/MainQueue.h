@@ -47,19 +47,22 @@ auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
   auto executor = co_await asio::this_coro::executor;
   // The tracked executor keeps the awaiting context's run() going while the worker is busy.
   auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
-  auto initiation = [function = std::move(function), tracked](auto handler) mutable {
+  auto initiation = [function = std::optional<F>(std::move(function)), tracked](auto handler) mutable {
     asio::post(WorkerPool::shared(), [function = std::move(function), handler = std::move(handler), tracked]() mutable {
       std::exception_ptr error;
       Result result{};
       try {
         if constexpr (std::is_void_v<R>) {
-          std::move(function)();
+          std::move (*function)();
         } else {
-          result.emplace(std::move(function)());
+          result.emplace(std::move(*function)());
         }
       } catch (...) {
         error = std::current_exception();
       }
+      // The work and what it holds are released before the caller resumes, not whenever this
+      // closure happens to be destroyed on the worker.
+      function.reset();
       asio::post(tracked, [handler = std::move(handler), error, result = std::move(result)]() mutable {
         std::move(handler)(error, std::move(result));
       });
