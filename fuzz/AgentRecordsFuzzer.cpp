@@ -51,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         back.isError() != message.isError() || back.steps().size() != message.steps().size())
       __builtin_trap();
     for (std::size_t i = 0; i < back.steps().size(); ++i)
-      if (back.steps()[i].id() != message.steps()[i].id() || back.steps()[i].summary() != message.steps()[i].summary() ||
-          back.steps()[i].toolName() != message.steps()[i].toolName() || back.steps()[i].ok() != message.steps()[i].ok())
+      if (back.steps()[i].id() != message.steps()[i].id() ||
+          back.steps()[i].summary() != message.steps()[i].summary() ||
+          back.steps()[i].toolName() != message.steps()[i].toolName() ||
+          back.steps()[i].ok() != message.steps()[i].ok())
         __builtin_trap();
     (void)platform::JsonWriter::write(written);
   } catch (const platform::JsonDecodingError&) {

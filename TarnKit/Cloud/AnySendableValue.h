@@ -33,7 +33,9 @@ class AnySendableValue {
   }
   static AnySendableValue number(double value) { return AnySendableValue(std::in_place_type<double>, value); }
   static AnySendableValue boolean(bool value) { return AnySendableValue(std::in_place_type<bool>, value); }
-  static AnySendableValue array(Array elements) { return AnySendableValue(std::in_place_type<Array>, std::move(elements)); }
+  static AnySendableValue array(Array elements) {
+    return AnySendableValue(std::in_place_type<Array>, std::move(elements));
+  }
   static AnySendableValue object(Object members) {
     return AnySendableValue(std::in_place_type<Object>, std::move(members));
   }

@@ -67,8 +67,8 @@ std::vector<json> TarnAgentChatEngine::initialMessages(const std::string& system
   return messages;
 }
 
-platform::HttpRequest TarnAgentChatEngine::buildRequest(const std::vector<json>& messages, const std::vector<json>& tools,
-                                                        const TarnAIConfig& config,
+platform::HttpRequest TarnAgentChatEngine::buildRequest(const std::vector<json>& messages,
+                                                        const std::vector<json>& tools, const TarnAIConfig& config,
                                                         const std::optional<std::string>& apiKey,
                                                         bool allowTools) const {
   if (!platform::Url::parse(config.endpointURL)) throw TarnAIClientError::invalidEndpoint();
@@ -144,13 +144,10 @@ TarnAgentReplyParser::SingleTurnResult TarnAgentChatEngine::sendSingleTurn(const
 // delete as mismatched (a false positive; the frame is allocated and freed by the same pair).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(std::string systemPrompt,
-                                                               std::vector<TarnAgentChatMessage> history,
-                                                               std::string userMessage,
-                                                               std::vector<TarnAgentToolDefinition> tools,
-                                                               TarnAIConfig config, std::optional<std::string> apiKey,
-                                                               int maxSteps, StepCallback onToolStep,
-                                                               ToolExecutor executeTool) const {
+asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
+    std::string systemPrompt, std::vector<TarnAgentChatMessage> history, std::string userMessage,
+    std::vector<TarnAgentToolDefinition> tools, TarnAIConfig config, std::optional<std::string> apiKey, int maxSteps,
+    StepCallback onToolStep, ToolExecutor executeTool) const {
   // The turn works on its own copy, so the caller's engine may go away once the turn has started.
   const TarnAgentChatEngine engine = *this;
   std::vector<json> messages = initialMessages(systemPrompt, history, userMessage);
@@ -193,18 +190,21 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(std::string syste
       co_await throwIfCancelled();
       const TarnAgentToolResult result = co_await executeTool(call);
       const std::string output = cutToolOutput(result.output());
-      co_await onToolStep(TarnAgentStepRecord(platform::Uuid(), call.name(), TarnAgentReplyParser::summarizeCall(call),
-                                              result.ok(), platform::Date::now()));
+      TarnAgentStepRecord step(platform::Uuid(), call.name(), TarnAgentReplyParser::summarizeCall(call), result.ok(),
+                               platform::Date::now());
+      co_await onToolStep(std::move(step));
       if (native)
-        messages.push_back(json{{"role", "tool"}, {"tool_call_id", call.id()}, {"name", call.name()}, {"content", output}});
+        messages.push_back(
+            json{{"role", "tool"}, {"tool_call_id", call.id()}, {"name", call.name()}, {"content", output}});
       else
         messages.push_back(json{{"role", "user"}, {"content", "[Tool result for " + call.name() + "]:\n" + output}});
       if (result.requiresHumanAction()) pendingAnswer = result.output();
     }
     if (pendingAnswer) co_return std::move(*pendingAnswer);
     if (++steps == limit)
-      co_return tarnText("Reached maximum tool steps for this turn. Ask a follow-up to continue.",
-                         "Bu tur için maksimum araç adımına ulaşıldı. Devam etmek için yeni bir talimat verebilirsiniz.");
+      co_return tarnText(
+          "Reached maximum tool steps for this turn. Ask a follow-up to continue.",
+          "Bu tur için maksimum araç adımına ulaşıldı. Devam etmek için yeni bir talimat verebilirsiniz.");
   }
 }
 #pragma GCC diagnostic pop
@@ -220,11 +220,12 @@ std::string TarnAgentChatEngine::friendlyErrorMessage(const std::exception& erro
                        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
   };
   if (mentions({"11434", "1234", "could not connect", "connection refused"}))
-    return tarnText("Could not reach your local AI server (Ollama / LM Studio). Start it or switch to Veyra Credits in "
-                    "AI Settings.",
-                    "Yerel AI motoruna (Ollama / LM Studio) ulaşılamadı. Uygulamanın açık olduğundan emin olun veya AI "
-                    "Ayarları'ndan Veyra Kredisi seçin.",
-                    language);
+    return tarnText(
+        "Could not reach your local AI server (Ollama / LM Studio). Start it or switch to Veyra Credits in "
+        "AI Settings.",
+        "Yerel AI motoruna (Ollama / LM Studio) ulaşılamadı. Uygulamanın açık olduğundan emin olun veya AI "
+        "Ayarları'ndan Veyra Kredisi seçin.",
+        language);
   if (mentions({"401", "unauthorized", "invalid_api_key"}))
     return tarnText("Authentication failed. Check your Veyra sign-in or API key in Settings \u2192 AI Assistant.",
                     "Kimlik doğrulama başarısız. Ayarlar \u2192 AI Asistan bölümünden Veyra oturumunuzu veya API "

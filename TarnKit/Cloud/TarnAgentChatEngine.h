@@ -64,9 +64,9 @@ class TarnAgentChatEngine {
 
   // One model request for the messages. Throws TarnAIClientError::invalidEndpoint, missingAPIKey,
   // TarnCreditsError::notSignedIn or platform::JsonEncodingError; nothing is sent.
-  platform::HttpRequest buildRequest(const std::vector<nlohmann::json>& messages, const std::vector<nlohmann::json>& tools,
-                                     const TarnAIConfig& config, const std::optional<std::string>& apiKey,
-                                     bool allowTools) const;
+  platform::HttpRequest buildRequest(const std::vector<nlohmann::json>& messages,
+                                     const std::vector<nlohmann::json>& tools, const TarnAIConfig& config,
+                                     const std::optional<std::string>& apiKey, bool allowTools) const;
 
   // One model request and its reply, blocking the calling thread; the Ollama retry without tools
   // included.

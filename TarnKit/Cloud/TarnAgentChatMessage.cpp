@@ -21,7 +21,12 @@ std::optional<TarnAgentChatMessage::Role> TarnAgentChatMessage::Role::fromRawVal
 TarnAgentChatMessage::TarnAgentChatMessage(platform::Uuid id, Role role, std::string text,
                                            std::vector<TarnAgentStepRecord> steps, bool isError,
                                            platform::Date timestamp)
-    : id_(id), role_(role), text_(std::move(text)), steps_(std::move(steps)), isError_(isError), timestamp_(timestamp) {}
+    : id_(id),
+      role_(role),
+      text_(std::move(text)),
+      steps_(std::move(steps)),
+      isError_(isError),
+      timestamp_(timestamp) {}
 
 nlohmann::json TarnAgentChatMessage::toJson() const {
   nlohmann::json steps = nlohmann::json::array();

@@ -134,7 +134,7 @@ std::optional<TarnAgentToolCall> TarnAgentReplyParser::parseFallbackJSONToolCall
 
 bool TarnAgentReplyParser::isSecretArgumentName(std::string_view name) {
   static constexpr std::array<std::string_view, 6> kSecretWords = {"key",      "token",         "secret",
-                                                                  "password", "authorization", "cookie"};
+                                                                   "password", "authorization", "cookie"};
   const std::string lower = platform::UnicodeText::lowercased(name);
   return std::any_of(kSecretWords.begin(), kSecretWords.end(),
                      [&](std::string_view word) { return lower.find(word) != std::string::npos; });

@@ -28,7 +28,9 @@ double TarnAgentStepRecord::referenceSeconds(platform::Date date) {
   return date.timeIntervalSince1970() - kReferenceEpoch;
 }
 
-platform::Date TarnAgentStepRecord::fromReferenceSeconds(double seconds) { return platform::Date(seconds + kReferenceEpoch); }
+platform::Date TarnAgentStepRecord::fromReferenceSeconds(double seconds) {
+  return platform::Date(seconds + kReferenceEpoch);
+}
 
 nlohmann::json TarnAgentStepRecord::toJson() const {
   nlohmann::json out = nlohmann::json::object();

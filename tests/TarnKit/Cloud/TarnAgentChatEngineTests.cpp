@@ -129,8 +129,8 @@ class TarnAgentChatEngineTests : public testing::Test {
     auto body = [&]() -> asio::awaitable<void> {
       try {
         outcome.answer = co_await engine.runAgentLoop(
-            "You are helpful.", std::move(history), "What is the weather?", std::move(tools), config,
-            std::move(apiKey), maxSteps,
+            "You are helpful.", std::move(history), "What is the weather?", std::move(tools), config, std::move(apiKey),
+            maxSteps,
             [this](TarnAgentStepRecord step) -> asio::awaitable<void> {
               log_.steps.push_back(std::move(step));
               co_return;
@@ -148,10 +148,11 @@ class TarnAgentChatEngineTests : public testing::Test {
   }
 
   static std::vector<TarnAgentToolDefinition> defaultTools() {
-    return {TarnAgentToolDefinition("weather", "Reads the forecast",
-                                    {{"type", V::string("object")},
-                                     {"properties", V::object({{"city", V::object({{"type", V::string("string")}})}})}}),
-            TarnAgentToolDefinition("open_page", "Opens a page", {})};
+    return {
+        TarnAgentToolDefinition("weather", "Reads the forecast",
+                                {{"type", V::string("object")},
+                                 {"properties", V::object({{"city", V::object({{"type", V::string("string")}})}})}}),
+        TarnAgentToolDefinition("open_page", "Opens a page", {})};
   }
   static TarnAIConfig config(TarnAIProvider provider, const std::string& endpoint) {
     return TarnAIConfig::make(provider, endpoint, std::string("model-x"));
@@ -183,8 +184,9 @@ std::optional<Error> errorOf(const TurnOutcome& outcome) {
 TEST_F(TarnAgentChatEngineTests, OpenAIConversationWithTwoNativeToolCallsAndAFinalAnswer) {
   const json firstCalls = json::array({nativeCall("call_a", "weather", R"({"city":"Ankara","days":3})"),
                                        nativeCall("call_b", "open_page", json{{"url", "https://example.com/a"}})});
-  SequencedChatServer server({ok(openAIReply(json{{"role", "assistant"}, {"content", nullptr}, {"tool_calls", firstCalls}})),
-                              ok(openAIReply(json{{"content", "  Sunny in Ankara.\n"}}))});
+  SequencedChatServer server(
+      {ok(openAIReply(json{{"role", "assistant"}, {"content", nullptr}, {"tool_calls", firstCalls}})),
+       ok(openAIReply(json{{"content", "  Sunny in Ankara.\n"}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
   const TurnOutcome outcome = run(
       engine, config(TarnAIProvider::openAI, server.endpoint()), " sk-test \n", 6,
@@ -193,7 +195,8 @@ TEST_F(TarnAgentChatEngineTests, OpenAIConversationWithTwoNativeToolCallsAndAFin
 
   ASSERT_EQ(outcome.answer, "Sunny in Ankara.");
   ASSERT_EQ(log_.calls.size(), 2u);
-  EXPECT_EQ(log_.calls[0], TarnAgentToolCall("call_a", "weather", {{"city", V::string("Ankara")}, {"days", V::number(3)}}));
+  EXPECT_EQ(log_.calls[0],
+            TarnAgentToolCall("call_a", "weather", {{"city", V::string("Ankara")}, {"days", V::number(3)}}));
   EXPECT_EQ(log_.calls[1], TarnAgentToolCall("call_b", "open_page", {{"url", V::string("https://example.com/a")}}));
   ASSERT_EQ(log_.steps.size(), 2u);
   EXPECT_EQ(log_.steps[0].toolName(), "weather");
@@ -229,13 +232,15 @@ TEST_F(TarnAgentChatEngineTests, OpenAIConversationWithTwoNativeToolCallsAndAFin
   ASSERT_EQ(second.size(), 7u);
   // The raw entries go back unchanged; a null content is not sent.
   EXPECT_EQ(second[4], (json{{"role", "assistant"}, {"tool_calls", firstCalls}}));
-  EXPECT_EQ(second[5], (json{{"role", "tool"}, {"tool_call_id", "call_a"}, {"name", "weather"}, {"content", "out:weather"}}));
+  EXPECT_EQ(second[5],
+            (json{{"role", "tool"}, {"tool_call_id", "call_a"}, {"name", "weather"}, {"content", "out:weather"}}));
   EXPECT_EQ(second[6],
             (json{{"role", "tool"}, {"tool_call_id", "call_b"}, {"name", "open_page"}, {"content", "out:open_page"}}));
 }
 
 TEST_F(TarnAgentChatEngineTests, OllamaFencedFallbackCallGoesBackAsAUserMessage) {
-  const std::string fenced = "I will check.\n```json\n{\"tool\": \"weather\", \"arguments\": {\"city\": \"Izmir\"}}\n```";
+  const std::string fenced =
+      "I will check.\n```json\n{\"tool\": \"weather\", \"arguments\": {\"city\": \"Izmir\"}}\n```";
   SequencedChatServer server({ok(json{{"message", {{"role", "assistant"}, {"content", fenced}}}}),
                               ok(json{{"message", {{"role", "assistant"}, {"content", "Rain in Izmir."}}}})});
   const TarnAgentChatEngine engine(server.transport(), manager());
@@ -299,8 +304,8 @@ TEST_F(TarnAgentChatEngineTests, RefusalsThatAreNoOllamaToolRefusalThrowTheParse
 }
 
 TEST_F(TarnAgentChatEngineTests, AToolThatThrowsEndsTheTurnWithItsError) {
-  SequencedChatServer server({ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "weather", "{}"),
-                                                                              nativeCall("2", "open_page", "{}")})}}))});
+  SequencedChatServer server({ok(openAIReply(
+      json{{"tool_calls", json::array({nativeCall("1", "weather", "{}"), nativeCall("2", "open_page", "{}")})}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
   const TurnOutcome outcome =
       run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
@@ -332,7 +337,8 @@ TEST_F(TarnAgentChatEngineTests, TheStepLimitIsClampedAndTheLastTurnsToolsRun) {
   } rows[] = {{2, 2}, {1, 1}, {0, 1}, {-5, 1}, {100, 14}, {14, 14}};
   for (const auto& row : rows) {
     log_ = {};
-    SequencedChatServer server({ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "weather", "{}")})}}))});
+    SequencedChatServer server(
+        {ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "weather", "{}")})}}))});
     const TarnAgentChatEngine engine(server.transport(), manager());
     const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", row.maxSteps,
                                     [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, "again"); });
@@ -345,16 +351,18 @@ TEST_F(TarnAgentChatEngineTests, TheStepLimitIsClampedAndTheLastTurnsToolsRun) {
 TEST_F(TarnAgentChatEngineTests, StepSummariesNeverShowSecrets) {
   const json arguments = {{"Authorization", "Bearer abc"}, {"api_key", "sk-123"}, {"zeta", "later"}};
   const json cookies = {{"session_cookie", "c=1"}, {"X-Auth-Token", "t-9"}};
-  SequencedChatServer server({ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "login", arguments.dump()),
-                                                                              nativeCall("2", "fetch", cookies)})}})),
-                              ok(openAIReply(json{{"content", "done"}}))});
+  SequencedChatServer server(
+      {ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "login", arguments.dump()),
+                                                       nativeCall("2", "fetch", cookies)})}})),
+       ok(openAIReply(json{{"content", "done"}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
   const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
                                   [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, "ok"); });
   ASSERT_EQ(outcome.answer, "done");
   ASSERT_EQ(log_.steps.size(), 2u);
   EXPECT_EQ(log_.steps[0].summary(), "login(Authorization=\u2022\u2022\u2022\u2022, api_key=\u2022\u2022\u2022\u2022)");
-  EXPECT_EQ(log_.steps[1].summary(), "fetch(X-Auth-Token=\u2022\u2022\u2022\u2022, session_cookie=\u2022\u2022\u2022\u2022)");
+  EXPECT_EQ(log_.steps[1].summary(),
+            "fetch(X-Auth-Token=\u2022\u2022\u2022\u2022, session_cookie=\u2022\u2022\u2022\u2022)");
   // The tool itself gets the real values.
   EXPECT_EQ(log_.calls[0].arguments().at("api_key"), V::string("sk-123"));
 }
@@ -402,14 +410,14 @@ TEST_F(TarnAgentChatEngineTests, LongToolOutputsAreCutForTheModelButNotForTheUse
 }
 
 TEST_F(TarnAgentChatEngineTests, TheLastToolNeedingTheUserGivesTheAnswer) {
-  SequencedChatServer server({ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "a", "{}"),
-                                                                              nativeCall("2", "b", "{}"),
-                                                                              nativeCall("3", "c", "{}")})}}))});
+  SequencedChatServer server(
+      {ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "a", "{}"), nativeCall("2", "b", "{}"),
+                                                       nativeCall("3", "c", "{}")})}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
-  const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
-                                  [](const TarnAgentToolCall& call) {
-                                    return TarnAgentToolResult(true, "need " + call.name(), call.name() != "c");
-                                  });
+  const TurnOutcome outcome =
+      run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5, [](const TarnAgentToolCall& call) {
+        return TarnAgentToolResult(true, "need " + call.name(), call.name() != "c");
+      });
   EXPECT_EQ(outcome.answer, "need b");
   EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -419,7 +427,8 @@ TEST_F(TarnAgentChatEngineTests, TheLastToolNeedingTheUserGivesTheAnswer) {
 TEST_F(TarnAgentChatEngineTests, HistoryKeepsTheLastTenUsableMessagesCut) {
   using Role = TarnAgentChatMessage::Role;
   std::vector<TarnAgentChatMessage> history;
-  for (int i = 0; i < 15; ++i) history.push_back(message(i % 2 ? Role::assistant : Role::user, "m" + std::to_string(i)));
+  for (int i = 0; i < 15; ++i)
+    history.push_back(message(i % 2 ? Role::assistant : Role::user, "m" + std::to_string(i)));
   history[7].setIsError(true);
   history[9].setText("   \n\t");
   std::string longText;
@@ -452,7 +461,9 @@ TEST_F(TarnAgentChatEngineTests, RequestsCarryEachProvidersCredentialsAndTheirTi
     Headers headers;
   } rows[] = {
       {TarnAIProvider::ollamaLocal, std::string("ignored"), {{"Content-Type", "application/json"}}},
-      {TarnAIProvider::openAI, std::string(" k \n"), {{"Content-Type", "application/json"}, {"Authorization", "Bearer k"}}},
+      {TarnAIProvider::openAI,
+       std::string(" k \n"),
+       {{"Content-Type", "application/json"}, {"Authorization", "Bearer k"}}},
       {TarnAIProvider::veyraCredits,
        std::string(" own "),
        {{"Content-Type", "application/json"}, {"Authorization", "Bearer own"}, {"X-Veyra-App", app}}},
@@ -463,7 +474,8 @@ TEST_F(TarnAgentChatEngineTests, RequestsCarryEachProvidersCredentialsAndTheirTi
   const std::vector<json> messages = {json{{"role", "user"}, {"content", "a/b"}}};
   const std::vector<json> tools = {defaultTools()[1].toOpenAIDictionary()};
   for (const auto& row : rows) {
-    const platform::HttpRequest request = engine.buildRequest(messages, tools, config(row.provider, base), row.key, true);
+    const platform::HttpRequest request =
+        engine.buildRequest(messages, tools, config(row.provider, base), row.key, true);
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url, base);
     EXPECT_EQ(request.timeoutSeconds, 90);
@@ -472,9 +484,10 @@ TEST_F(TarnAgentChatEngineTests, RequestsCarryEachProvidersCredentialsAndTheirTi
     EXPECT_EQ(body.contains("tool_choice"), row.provider != TarnAIProvider::ollamaLocal);
     // Without tools allowed, or with none, neither member is sent.
     for (const bool allow : {false, true}) {
-      const json bare = json::parse(*engine.buildRequest(messages, allow ? std::vector<json>{} : tools,
-                                                         config(row.provider, base), row.key, allow)
-                                         .body);
+      const json bare = json::parse(
+          *engine
+               .buildRequest(messages, allow ? std::vector<json>{} : tools, config(row.provider, base), row.key, allow)
+               .body);
       EXPECT_EQ(bare, (json{{"model", "model-x"}, {"messages", messages}, {"stream", false}}));
     }
   }
@@ -495,8 +508,8 @@ TEST_F(TarnAgentChatEngineTests, MissingCredentialsAndBadEndpointsSendNothing) {
       {config(TarnAIProvider::openAI, ""), std::string("k"), E::invalidEndpoint()},
   };
   for (const auto& row : rows) {
-    const TurnOutcome outcome = run(engine, row.config, row.key, 3,
-                                    [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, ""); });
+    const TurnOutcome outcome =
+        run(engine, row.config, row.key, 3, [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, ""); });
     EXPECT_EQ(errorOf<E>(outcome), row.expected) << row.config.endpointURL;
   }
   EXPECT_TRUE(server.requests().empty());
@@ -519,8 +532,8 @@ TEST_F(TarnAgentChatEngineTests, CreditsRepliesHandTheirBalanceToTheStoreOnTheMa
     if (!platform::MainQueue::context().get_executor().running_in_this_thread()) onMainThread = false;
     balances.emplace_back(usd, credits);
   });
-  SequencedChatServer server({{200, R"({"veyra_billing":{"available_usd":"3.75"},"response":"r"})",
-                               {{"x-veyra-credits-available", "12.5"}}}});
+  SequencedChatServer server(
+      {{200, R"({"veyra_billing":{"available_usd":"3.75"},"response":"r"})", {{"x-veyra-credits-available", "12.5"}}}});
   manager(server.endpoint()).saveToken("gateway-token");
   const TarnAgentChatEngine engine(server.transport(), manager());
   const TurnOutcome outcome = run(engine, config(TarnAIProvider::veyraCredits, server.endpoint()), std::nullopt, 3,
@@ -576,11 +589,14 @@ TEST_F(TarnAgentChatEngineTests, CancellingTheTaskStopsTheTurnBeforeTheNextReque
 // MARK: - Friendly errors
 
 TEST_F(TarnAgentChatEngineTests, FriendlyMessagesForTransportAndAuthenticationErrors) {
-  const std::string local = "Could not reach your local AI server (Ollama / LM Studio). Start it or switch to Veyra "
-                            "Credits in AI Settings.";
-  const std::string localTr = "Yerel AI motoruna (Ollama / LM Studio) ulaşılamadı. Uygulamanın açık olduğundan emin "
-                              "olun veya AI Ayarları'ndan Veyra Kredisi seçin.";
-  const std::string auth = "Authentication failed. Check your Veyra sign-in or API key in Settings \u2192 AI Assistant.";
+  const std::string local =
+      "Could not reach your local AI server (Ollama / LM Studio). Start it or switch to Veyra "
+      "Credits in AI Settings.";
+  const std::string localTr =
+      "Yerel AI motoruna (Ollama / LM Studio) ulaşılamadı. Uygulamanın açık olduğundan emin "
+      "olun veya AI Ayarları'ndan Veyra Kredisi seçin.";
+  const std::string auth =
+      "Authentication failed. Check your Veyra sign-in or API key in Settings \u2192 AI Assistant.";
   const struct {
     std::string description;
     TarnLanguage language;
@@ -598,7 +614,8 @@ TEST_F(TarnAgentChatEngineTests, FriendlyMessagesForTransportAndAuthenticationEr
       {"The request timed out.", TarnLanguage::en, "The request timed out."},
   };
   for (const auto& row : rows)
-    EXPECT_EQ(TarnAgentChatEngine::friendlyErrorMessage(std::runtime_error(row.description), row.language), row.expected)
+    EXPECT_EQ(TarnAgentChatEngine::friendlyErrorMessage(std::runtime_error(row.description), row.language),
+              row.expected)
         << row.description;
 
   // The AI client's errors keep their own text, even when it mentions 401.

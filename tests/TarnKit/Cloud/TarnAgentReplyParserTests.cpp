@@ -73,7 +73,8 @@ TEST(TarnAgentReplyParserTests, ReplyShapesInOrder) {
     std::size_t calls;
   } rows[] = {
       {R"({"choices":[{"message":{"content":"hi"}}]})", "hi", 0},
-      {R"({"choices":[{"message":{"content":[{"type":"text","text":"a"},{"type":"image"},{"text":"b"}]}}]})", "a\nb", 0},
+      {R"({"choices":[{"message":{"content":[{"type":"text","text":"a"},{"type":"image"},{"text":"b"}]}}]})", "a\nb",
+       0},
       {R"({"choices":[{"message":{"content":[{"text":"a"},"b"]}}]})", "", 0},
       {R"({"choices":[{"message":{"content":null,"tool_calls":[{"id":"1","function":{"name":"f"}}]}}]})", "", 1},
       {R"({"choices":[{"message":{}}],"message":{"content":"later"}})", "", 0},
@@ -81,7 +82,8 @@ TEST(TarnAgentReplyParserTests, ReplyShapesInOrder) {
       {R"({"choices":[{}],"message":{"content":"ollama"}})", "ollama", 0},
       {R"({"choices":[{"message":"x"}],"response":"generated"})", "generated", 0},
       {R"({"choices":[],"message":{"content":"ollama"}})", "ollama", 0},
-      {R"({"message":{"content":"  spaced  ","tool_calls":[{"function":{"name":"g","arguments":{}}}]}})", "  spaced  ", 1},
+      {R"({"message":{"content":"  spaced  ","tool_calls":[{"function":{"name":"g","arguments":{}}}]}})", "  spaced  ",
+       1},
       {R"({"message":{"content":[{"text":"parts are OpenAI-only"}]}})", "", 0},
       {R"({"response":"generated"})", "generated", 0},
       {R"({"response":5})", std::nullopt, 0},
@@ -104,7 +106,8 @@ TEST(TarnAgentReplyParserTests, FallbackCallsFromFencedOrBareObjects) {
     std::optional<std::string> tool;
     V::Object arguments;
   } rows[] = {
-      {"```json\n{\"tool\": \"x\", \"arguments\": {\"q\": \"a\", \"n\": 2}}\n```", "x",
+      {"```json\n{\"tool\": \"x\", \"arguments\": {\"q\": \"a\", \"n\": 2}}\n```",
+       "x",
        {{"q", V::string("a")}, {"n", V::number(2)}}},
       {"Let me look.\n```json\n{\"tool\":\" open \"}\n```\nthen more ```", "open", {}},
       {"  {\"tool\":\"bare\",\"arguments\":[1]}  \n", "bare", {}},
@@ -142,13 +145,16 @@ TEST(TarnAgentReplyParserTests, SummariesShowTheFirstTwoArgumentsInKeyOrder) {
   } rows[] = {
       {TarnAgentToolCall("1", "search", {{"query", V::string("weather in Ankara")}, {"limit", V::number(5)}}),
        "search(limit=5, query=weather in Ankara)"},
-      {TarnAgentToolCall("1", "sort", {{"z", V::number(1)}, {"a", V::number(2)}, {"m", V::number(3)}}), "sort(a=2, m=3)"},
+      {TarnAgentToolCall("1", "sort", {{"z", V::number(1)}, {"a", V::number(2)}, {"m", V::number(3)}}),
+       "sort(a=2, m=3)"},
       {TarnAgentToolCall("1", "ping", {}), "ping"},
       {TarnAgentToolCall("1", "one", {{"flag", V::boolean(false)}}), "one(flag=false)"},
-      {TarnAgentToolCall("1", "shapes", {{"list", V::array({})}, {"map", V::object({})}}), "shapes(list=\u2026, map=\u2026)"},
+      {TarnAgentToolCall("1", "shapes", {{"list", V::array({})}, {"map", V::object({})}}),
+       "shapes(list=\u2026, map=\u2026)"},
       {TarnAgentToolCall("1", "nil", {{"x", V::null()}}), "nil(x=\u2026)"},
       {TarnAgentToolCall("1", "long", {{"text", V::string(forty)}}), "long(text=" + std::string(36, 'w') + "\u2026)"},
-      {TarnAgentToolCall("1", "exact", {{"text", V::string(std::string(36, 'e'))}}), "exact(text=" + std::string(36, 'e') + ")"},
+      {TarnAgentToolCall("1", "exact", {{"text", V::string(std::string(36, 'e'))}}),
+       "exact(text=" + std::string(36, 'e') + ")"},
       {TarnAgentToolCall("1", "login", {{"password", V::string("hunter2")}, {"user", V::string("ada")}}),
        "login(password=\u2022\u2022\u2022\u2022, user=ada)"},
   };
@@ -159,25 +165,27 @@ TEST(TarnAgentReplyParserTests, SummariesShowTheFirstTwoArgumentsInKeyOrder) {
   for (int i = 0; i < 37; ++i) flags += "\U0001F1F9\U0001F1F7";
   std::string shown;
   for (int i = 0; i < 36; ++i) shown += "\U0001F1F9\U0001F1F7";
-  EXPECT_EQ(P::summarizeCall(TarnAgentToolCall("1", "flags", {{"t", V::string(flags)}})), "flags(t=" + shown + "\u2026)");
+  EXPECT_EQ(P::summarizeCall(TarnAgentToolCall("1", "flags", {{"t", V::string(flags)}})),
+            "flags(t=" + shown + "\u2026)");
 }
 
 // Every secret-like name is masked, in any letter case and inside longer names.
 TEST(TarnAgentReplyParserTests, SummariesMaskEverySecretLikeArgument) {
-  const char* secretNames[] = {"password", "api_token", "client_secret", "apiKey",      "API_KEY",   "key",
-                               "Authorization", "x-auth-token", "sessionCookie", "COOKIE",  "PassWord", "privateKeyPem",
-                               "Set-Cookie", "proxy_authorization"};
+  const char* secretNames[] = {
+      "password",      "api_token",          "client_secret", "apiKey", "API_KEY",  "key",
+      "Authorization", "x-auth-token",       "sessionCookie", "COOKIE", "PassWord", "privateKeyPem",
+      "Set-Cookie",    "proxy_authorization"};
   for (const char* name : secretNames) {
     EXPECT_TRUE(P::isSecretArgumentName(name)) << name;
-    const std::string summary =
-        P::summarizeCall(TarnAgentToolCall("1", "call", {{name, V::string("s3cr3t-value")}}));
+    const std::string summary = P::summarizeCall(TarnAgentToolCall("1", "call", {{name, V::string("s3cr3t-value")}}));
     EXPECT_EQ(summary, std::string("call(") + name + "=\u2022\u2022\u2022\u2022)");
     EXPECT_EQ(summary.find("s3cr3t"), std::string::npos) << summary;
   }
   for (const char* name : {"query", "url", "limit", "user", "auth_mode", "title"})
     EXPECT_FALSE(P::isSecretArgumentName(name)) << name;
   // Masked whatever the value's kind.
-  EXPECT_EQ(P::summarizeCall(TarnAgentToolCall("1", "set", {{"token", V::number(12345)}})), "set(token=\u2022\u2022\u2022\u2022)");
+  EXPECT_EQ(P::summarizeCall(TarnAgentToolCall("1", "set", {{"token", V::number(12345)}})),
+            "set(token=\u2022\u2022\u2022\u2022)");
 }
 
 }  // namespace

@@ -82,14 +82,16 @@ TEST(AnySendableValueTests, FromFoundationReadsNumbersZeroAndOneAsBooleans) {
 
 TEST(AnySendableValueTests, ToolDefinitionGivesOneOpenAIToolEntry) {
   const TarnAgentToolDefinition empty("noop", "Does nothing", {});
-  EXPECT_EQ(empty.toOpenAIDictionary(),
-            json::parse(R"({"type":"function","function":{"name":"noop","description":"Does nothing","parameters":{}}})"));
+  EXPECT_EQ(
+      empty.toOpenAIDictionary(),
+      json::parse(R"({"type":"function","function":{"name":"noop","description":"Does nothing","parameters":{}}})"));
   EXPECT_TRUE(empty.toOpenAIDictionary()["function"]["parameters"].is_object());
 
-  const TarnAgentToolDefinition search(
-      " search ", "",
-      {{"type", text("object")}, {"maxItems", num(5)}, {"default", V::null()},
-       {"properties", V::object({{"q", V::object({{"type", text("string")}})}})}});
+  const TarnAgentToolDefinition search(" search ", "",
+                                       {{"type", text("object")},
+                                        {"maxItems", num(5)},
+                                        {"default", V::null()},
+                                        {"properties", V::object({{"q", V::object({{"type", text("string")}})}})}});
   const json entry = search.toOpenAIDictionary();
   EXPECT_EQ(entry["function"]["name"], " search ");  // nothing trimmed
   EXPECT_EQ(entry["function"]["description"], "");
@@ -141,10 +143,22 @@ TEST(AnySendableValueTests, BoolValueReadsBooleansAndTextsOnly) {
     V value;
     std::optional<bool> expected;
   } rows[] = {
-      {flag(true), true},   {flag(false), false}, {text("TRUE"), true}, {text("Yes"), true},
-      {text("1"), true},    {text("true"), true}, {text("no"), false},  {text("0"), false},
-      {text(""), false},    {text(" yes"), false}, {text("y"), false},  {num(1), std::nullopt},
-      {num(0), std::nullopt}, {V::array({}), std::nullopt}, {V::object({}), std::nullopt}, {V::null(), std::nullopt},
+      {flag(true), true},
+      {flag(false), false},
+      {text("TRUE"), true},
+      {text("Yes"), true},
+      {text("1"), true},
+      {text("true"), true},
+      {text("no"), false},
+      {text("0"), false},
+      {text(""), false},
+      {text(" yes"), false},
+      {text("y"), false},
+      {num(1), std::nullopt},
+      {num(0), std::nullopt},
+      {V::array({}), std::nullopt},
+      {V::object({}), std::nullopt},
+      {V::null(), std::nullopt},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(rows[i].value.boolValue(), rows[i].expected) << i;
 }
@@ -333,18 +347,22 @@ TEST(TarnAgentRecordTests, ReadingFailsOnEveryMissingOrWrongMember) {
     const char* pointer;
     std::optional<json> replacement;  // none: the member is removed
   } rows[] = {
-      {"/isError", std::nullopt},   {"/id", std::nullopt},       {"/role", std::nullopt},
-      {"/text", std::nullopt},      {"/steps", std::nullopt},    {"/timestamp", std::nullopt},
-      {"/role", json("system")},    {"/role", json("User")},     {"/id", json("not-a-uuid")},
-      {"/id", json(5)},             {"/text", json(nullptr)},    {"/isError", json(0)},
-      {"/timestamp", json("1")},    {"/steps", json::object()},  {"/steps/0/ok", json("true")},
-      {"/steps/0/summary", std::nullopt},
+      {"/isError", std::nullopt},    {"/id", std::nullopt},
+      {"/role", std::nullopt},       {"/text", std::nullopt},
+      {"/steps", std::nullopt},      {"/timestamp", std::nullopt},
+      {"/role", json("system")},     {"/role", json("User")},
+      {"/id", json("not-a-uuid")},   {"/id", json(5)},
+      {"/text", json(nullptr)},      {"/isError", json(0)},
+      {"/timestamp", json("1")},     {"/steps", json::object()},
+      {"/steps/0/ok", json("true")}, {"/steps/0/summary", std::nullopt},
   };
   for (const auto& row : rows) {
     json changed = good;
     const json::json_pointer pointer(row.pointer);
-    if (row.replacement) changed[pointer] = *row.replacement;
-    else changed[pointer.parent_pointer()].erase(pointer.back());
+    if (row.replacement)
+      changed[pointer] = *row.replacement;
+    else
+      changed[pointer.parent_pointer()].erase(pointer.back());
     EXPECT_THROW(TarnAgentChatMessage::fromJson(changed), platform::JsonDecodingError)
         << row.pointer << " " << (row.replacement ? row.replacement->dump() : "removed");
   }
