@@ -51,8 +51,9 @@ class AnySendableValue {
 
   // Plain JSON; numbers stay floating-point, also when whole. Never fails.
   nlohmann::json toFoundation() const;
-  // Any parsed JSON. The numbers 0 and 1 (integer or not) read as Booleans, as the platform's JSON
-  // reader the agent was written for gives them; what is not recognised becomes null. Never fails.
+  // Any parsed JSON. The numbers 0 and 1 (integer or not) read as Booleans, so a model's 0 and 1 reach
+  // tools as false and true, as hosts' tool code expects; what is not recognised becomes null. Never
+  // fails.
   static AnySendableValue fromFoundation(const nlohmann::json& value);
   static Object objectFromFoundation(const nlohmann::json& value);  // empty unless an object
 
