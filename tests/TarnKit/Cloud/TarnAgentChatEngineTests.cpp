@@ -515,6 +515,23 @@ TEST_F(TarnAgentChatEngineTests, MissingCredentialsAndBadEndpointsSendNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// The saved gateway token goes only to https or a loopback address; a key the user typed goes anywhere.
+TEST_F(TarnAgentChatEngineTests, TheSavedTokenStaysOffPlainRemoteAddresses) {
+  const std::string remote = "http://gateway.example/chat";
+  manager(remote).saveToken("saved-token");
+  const TarnAgentChatEngine engine(std::make_shared<platform::CurlHttpTransport>(), manager());
+  const std::vector<json> messages = {json{{"role", "user"}, {"content", "hi"}}};
+  try {
+    engine.buildRequest(messages, {}, config(TarnAIProvider::veyraCredits, remote), std::nullopt, true);
+    ADD_FAILURE() << "the saved token was put on a plain remote request";
+  } catch (const TarnCreditsError& error) {
+    EXPECT_EQ(error, TarnCreditsError::notSignedIn());
+  }
+  const platform::HttpRequest own =
+      engine.buildRequest(messages, {}, config(TarnAIProvider::veyraCredits, remote), "own-key", true);
+  EXPECT_EQ(own.headers.at(1), (std::pair<std::string, std::string>{"Authorization", "Bearer own-key"}));
+}
+
 TEST_F(TarnAgentChatEngineTests, RepliesOfNoKnownShapeAreEmptyResponses) {
   for (const char* body : {"not json", "[1,2]", R"({"choices":[]})", R"({"response":5})", ""}) {
     SequencedChatServer server({{200, body, {}}});
