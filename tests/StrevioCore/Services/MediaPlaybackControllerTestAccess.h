@@ -59,7 +59,7 @@ struct MediaPlaybackControllerTestAccess {
   static bool hasTasks(const MediaPlaybackController& c) {
     return c.inspectTask_.has_value() || c.audioTapAttachTask_.has_value();
   }
-  static PartialMediaStreamBridge& liveBridge(MediaPlaybackController& c) { return *c.liveBridge_; }
+  static MediaPlaybackControllerLiveBridge& liveBridge(MediaPlaybackController& c) { return *c.liveBridge_; }
 };
 
 }  // namespace strevio
