@@ -2,6 +2,8 @@
 // Reaches the controller's private state, so that transport can be tested with an item in place before
 // the load pipeline that normally puts it there.
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "StrevioCore/Services/MediaPlaybackController.h"
 
@@ -58,6 +60,9 @@ struct MediaPlaybackControllerTestAccess {
   }
   static bool hasTasks(const MediaPlaybackController& c) {
     return c.inspectTask_.has_value() || c.audioTapAttachTask_.has_value();
+  }
+  static std::string unsupportedContainerMessage(std::string_view ext, bool hasFFmpeg) {
+    return MediaPlaybackController::unsupportedContainerMessage(ext, hasFFmpeg);
   }
   static MediaPlaybackControllerLiveBridge& liveBridge(MediaPlaybackController& c) { return *c.liveBridge_; }
 };
