@@ -49,6 +49,9 @@ struct MediaPlaybackControllerTestAccess {
     return c.lastRequestedResumeAt_;
   }
   static bool lastRequestedAutoPlay(const MediaPlaybackController& c) { return c.lastRequestedAutoPlay_; }
+  static std::shared_ptr<AudioEqualizerTapHandle> tapHandle(const MediaPlaybackController& c, std::size_t i) {
+    return c.audioTapHandles_.at(i);
+  }
   static std::size_t tapHandleCount(const MediaPlaybackController& c) { return c.audioTapHandles_.size(); }
   static bool hasTimeObserverToken(const MediaPlaybackController& c) { return c.timeObserverToken_.has_value(); }
   static bool hasTimeControlObservation(const MediaPlaybackController& c) {
