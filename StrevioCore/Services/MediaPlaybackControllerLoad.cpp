@@ -211,7 +211,8 @@ void MediaPlaybackController::attachNativeAVPlayerAsset(const platform::Url& url
   player_->replaceCurrentItem(item);
   player_->setVolume(static_cast<float>(volume_.value()));
   player_->setMuted(isMuted_.value());
-  if (resumeAt && *resumeAt > kResumeSeekThreshold) player_->seek(*resumeAt, 0, 0);
+  // Whole units of the 1/600 s media timescale, with no tolerance either side.
+  if (resumeAt && *resumeAt > kResumeSeekThreshold) player_->seek(std::round(*resumeAt * 600) / 600, 0, 0);
   if (autoPlay) {
     play();
   } else {

@@ -337,9 +337,12 @@ TEST_F(MediaPlaybackControllerDiscoveryTests, FindsSidecarsNamedAfterTheMedia) {
 }
 
 TEST_F(MediaPlaybackControllerDiscoveryTests, SkipsASidecarThatCannotBeRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const Url media = touch("Movie.mkv");
   touch("Movie.srt", "");
+  // A folder named like a sidecar is listed (no resource keys are asked) but cannot be read as a file.
+  std::filesystem::create_directories(folder_.file("Movie.fr.srt"));
+  EXPECT_EQ(names(MediaPlaybackController::discoverSidecarSubtitles(media)), std::vector<std::string>{"Movie.srt"});
+  if (::geteuid() == 0) return;  // root reads every file
   const std::string locked = folder_.write("Movie.en.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   EXPECT_EQ(names(MediaPlaybackController::discoverSidecarSubtitles(media)), std::vector<std::string>{"Movie.srt"});
