@@ -8,8 +8,6 @@ namespace platform::Collation {
 
 // Negative, zero or positive as a sorts before, with or after b. Ill-formed UTF-8 compares by its bytes.
 int localizedStandardCompare(std::string_view a, std::string_view b);
-inline bool localizedStandardLess(std::string_view a, std::string_view b) {
-  return localizedStandardCompare(a, b) < 0;
-}
+inline bool localizedStandardLess(std::string_view a, std::string_view b) { return localizedStandardCompare(a, b) < 0; }
 
 }  // namespace platform::Collation

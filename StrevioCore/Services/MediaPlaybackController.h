@@ -31,9 +31,9 @@
 #include "StrevioCore/Models/AudioEqualizerConfig.h"
 #include "StrevioCore/Models/MediaTechnicalInfo.h"
 #include "StrevioCore/Models/MediaTrackOption.h"
+#include "StrevioCore/Models/PartialGrowthRefreshOutcome.h"
 #include "StrevioCore/Models/StrevioMediaItem.h"
 #include "StrevioCore/Models/SubtitleTrack.h"
-#include "StrevioCore/Models/PartialGrowthRefreshOutcome.h"
 #include "StrevioCore/Services/MediaPlaybackControllerLiveBridge.h"
 #include "StrevioCore/Services/MediaPlaybackError.h"
 #include "StrevioCore/Services/PartialMediaStreamBridge.h"
@@ -213,8 +213,8 @@ class MediaPlaybackController final {
                         bool autoPlay);
   void showUnsupportedContainer(const StrevioMediaItem& item, const platform::Uuid& loadID,
                                 const PartialMediaPreflightReport& report);
-  void attachNativeAVPlayerAsset(const platform::Url& url, const platform::Uuid& loadID,
-                                 std::optional<double> resumeAt, bool autoPlay, bool isLiveBridgeStream);
+  void attachNativeAVPlayerAsset(const platform::Url& url, const platform::Uuid& loadID, std::optional<double> resumeAt,
+                                 bool autoPlay, bool isLiveBridgeStream);
   static asio::awaitable<void> inspectAfterAttach(std::weak_ptr<Anchor> weak, platform::Url url, platform::Uuid loadID,
                                                   bool isLiveBridgeStream, AudioEqualizerConfig config);
   void observe(platform::PlayerItem& item, const platform::Uuid& loadID, bool isLiveBridgeStream);

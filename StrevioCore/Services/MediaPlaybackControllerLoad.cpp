@@ -105,8 +105,8 @@ void MediaPlaybackController::loadLocalFile(const StrevioMediaItem& item, const 
       const PartialMediaDiagnostic diagnostic = *plan.diagnostic();
       publishBlocked(diagnostic, placeholderInfo(report.effectiveContainerLabel(), report.logicalSizeBytes,
                                                  diagnostic.requiresFFmpegInstall));
-      log(tarn::TarnLogLevel::warn, "Preflight blocked (" + std::string(diagnostic.code.rawValue()) +
-                                        "): " + item.url.lastPathComponent());
+      log(tarn::TarnLogLevel::warn,
+          "Preflight blocked (" + std::string(diagnostic.code.rawValue()) + "): " + item.url.lastPathComponent());
       if (onError) onError(*errorMessage_.value());
       return;
     }
@@ -134,8 +134,7 @@ void MediaPlaybackController::loadRemoteURL(const StrevioMediaItem& item, const 
   }
 }
 
-void MediaPlaybackController::publishBlocked(const PartialMediaDiagnostic& diagnostic,
-                                             MediaTechnicalInfo placeholder) {
+void MediaPlaybackController::publishBlocked(const PartialMediaDiagnostic& diagnostic, MediaTechnicalInfo placeholder) {
   isPlaying_.set(false);
   isBuffering_.set(false);
   activeDiagnostic_.set(diagnostic);
@@ -162,8 +161,8 @@ void MediaPlaybackController::showUnsupportedContainer(const StrevioMediaItem& i
                                                        const PartialMediaPreflightReport& report) {
   isPlaying_.set(false);
   isBuffering_.set(false);
-  std::string extension =
-      platform::UnicodeText::lowercased(report.underlyingExtension ? *report.underlyingExtension : item.url.pathExtension());
+  std::string extension = platform::UnicodeText::lowercased(report.underlyingExtension ? *report.underlyingExtension
+                                                                                       : item.url.pathExtension());
   if (extension.empty()) extension = report.effectiveContainerLabel();
   const std::string message = unsupportedContainerMessage(extension, isFFmpegAvailable());
   errorMessage_.set(message);
@@ -243,8 +242,7 @@ asio::awaitable<void> MediaPlaybackController::inspectAfterAttach(std::weak_ptr<
     }
   }
   if (inspected.width != 0 || inspected.height != 0) {
-    c.videoSize_.set(
-        platform::Size{static_cast<double>(inspected.width), static_cast<double>(inspected.height)});
+    c.videoSize_.set(platform::Size{static_cast<double>(inspected.width), static_cast<double>(inspected.height)});
   }
   const std::optional<MediaTechnicalInfo>& existing = c.technicalInfo_.value();
   if (!isLiveBridgeStream || !existing) {
@@ -257,8 +255,9 @@ asio::awaitable<void> MediaPlaybackController::inspectAfterAttach(std::weak_ptr<
       if (const auto& report = c.preflightReport_.value()) fileSize = report->logicalSizeBytes;
     }
     c.technicalInfo_.set(MediaTechnicalInfo(
-        old.container(), old.width() > 0 ? old.width() : fresh.width(), old.height() > 0 ? old.height() : fresh.height(),
-        old.frameRate() > 0 ? old.frameRate() : fresh.frameRate(), old.videoCodec() ? old.videoCodec() : fresh.videoCodec(),
+        old.container(), old.width() > 0 ? old.width() : fresh.width(),
+        old.height() > 0 ? old.height() : fresh.height(), old.frameRate() > 0 ? old.frameRate() : fresh.frameRate(),
+        old.videoCodec() ? old.videoCodec() : fresh.videoCodec(),
         old.audioCodec() ? old.audioCodec() : fresh.audioCodec(),
         fresh.audioChannels() ? fresh.audioChannels() : old.audioChannels(),
         fresh.estimatedBitrateKbps() ? fresh.estimatedBitrateKbps() : old.estimatedBitrateKbps(),
@@ -354,7 +353,8 @@ void MediaPlaybackController::handleItemFailure(const std::optional<std::string>
     const std::string name = item ? item->url.lastPathComponent() : std::string("media");
     PartialMediaDiagnostic diagnostic;
     diagnostic.code = PartialMediaDiagnosticCode::unreadableOrCorrupt;
-    diagnostic.title = tarn::tarnText("Playback could not decode '" + name + "'", "'" + name + "' oynat\u0131lamad\u0131");
+    diagnostic.title =
+        tarn::tarnText("Playback could not decode '" + name + "'", "'" + name + "' oynat\u0131lamad\u0131");
     diagnostic.measuredCause = message;
     diagnostic.remediation =
         isFFmpegAvailable()
@@ -374,7 +374,8 @@ void MediaPlaybackController::handleItemFailure(const std::optional<std::string>
     const platform::Url url = item->url;
     if (const std::optional<MediaTechnicalInfo>& existing = technicalInfo_.value()) {
       const MediaTechnicalInfo& old = *existing;
-      const std::optional<int64_t> size = old.fileSizeBytes() ? old.fileSizeBytes() : MediaInspection::fileSizeBytes(url);
+      const std::optional<int64_t> size =
+          old.fileSizeBytes() ? old.fileSizeBytes() : MediaInspection::fileSizeBytes(url);
       technicalInfo_.set(MediaTechnicalInfo(old.container(), old.width(), old.height(), old.frameRate(),
                                             old.videoCodec(), old.audioCodec(), old.audioChannels(),
                                             old.estimatedBitrateKbps(), old.isHDR(), size, !isFFmpegAvailable()));
@@ -395,7 +396,8 @@ void MediaPlaybackController::installLiveBridgeCallbacks() {
   liveBridge_->onReadyToPlay = [weak](const platform::Url& playlistURL, const PartialBridgeLiveStatus& status,
                                       const std::optional<BridgeMediaProbe>& probe) {
     auto anchor = weak.lock();
-    if (anchor && anchor->controller->passesBridgeGate()) anchor->controller->handleBridgeReady(playlistURL, status, probe);
+    if (anchor && anchor->controller->passesBridgeGate())
+      anchor->controller->handleBridgeReady(playlistURL, status, probe);
   };
   liveBridge_->onStatusUpdated = [weak](const PartialBridgeLiveStatus& status) {
     auto anchor = weak.lock();
@@ -412,8 +414,7 @@ void MediaPlaybackController::installLiveBridgeCallbacks() {
   };
 }
 
-void MediaPlaybackController::handleBridgeReady(const platform::Url& playlistURL,
-                                                const PartialBridgeLiveStatus& status,
+void MediaPlaybackController::handleBridgeReady(const platform::Url& playlistURL, const PartialBridgeLiveStatus& status,
                                                 const std::optional<BridgeMediaProbe>& probe) {
   if (probe) {
     if (probe->width >= 1 && probe->height >= 1) {

@@ -7,8 +7,8 @@ namespace strevio {
 MediaPlaybackControllerStreamBridge::MediaPlaybackControllerStreamBridge(std::optional<platform::Url> ffmpegURL,
                                                                          std::optional<platform::Url> ffprobeURL,
                                                                          PartialMediaStreamBridge::Options options)
-    : bridge_(std::make_unique<PartialMediaStreamBridge>(std::move(ffmpegURL), std::move(ffprobeURL),
-                                                         std::move(options))) {
+    : bridge_(
+          std::make_unique<PartialMediaStreamBridge>(std::move(ffmpegURL), std::move(ffprobeURL), std::move(options))) {
   // The bridge lives exactly as long as this object, so its callbacks may reach it directly.
   bridge_->onReadyToPlay = [this](const platform::Url& playlistURL, const PartialBridgeLiveStatus& status,
                                   const std::optional<BridgeMediaProbe>& probe) {

@@ -36,8 +36,8 @@ std::vector<MediaTrackOption> trackOptions(const platform::PlayerItem& item, pla
   options.reserve(group.options.size());
   for (std::size_t i = 0; i < group.options.size(); ++i) {
     const platform::PlayerMediaSelectionOption& option = group.options[i];
-    std::optional<std::string> language = option.extendedLanguageTag ? option.extendedLanguageTag
-                                                                      : option.localeLanguageCode;
+    std::optional<std::string> language =
+        option.extendedLanguageTag ? option.extendedLanguageTag : option.localeLanguageCode;
     options.emplace_back(std::string(prefix) + std::to_string(i), static_cast<int64_t>(i), option.displayName,
                          std::move(language), selected && *selected == i);
   }

@@ -121,10 +121,11 @@ TEST_F(MediaPlaybackControllerLoadOnMpv, AGrowingPartMKVPlaysAndGrows) {
   const auto writeUpTo = [&](int64_t bytes) {
     const int64_t have = std::filesystem::exists(part) ? static_cast<int64_t>(std::filesystem::file_size(part)) : 0;
     const std::string command =
-        have == 0 ? "head -c " + std::to_string(bytes) + " '" + whole + "' > '" + part + "'"
-                  : "dd if='" + whole + "' of='" + part +
-                        "' bs=65536 iflag=skip_bytes,count_bytes oflag=seek_bytes conv=notrunc status=none skip=" +
-                        std::to_string(have) + " seek=" + std::to_string(have) + " count=" + std::to_string(bytes - have);
+        have == 0
+            ? "head -c " + std::to_string(bytes) + " '" + whole + "' > '" + part + "'"
+            : "dd if='" + whole + "' of='" + part +
+                  "' bs=65536 iflag=skip_bytes,count_bytes oflag=seek_bytes conv=notrunc status=none skip=" +
+                  std::to_string(have) + " seek=" + std::to_string(have) + " count=" + std::to_string(bytes - have);
     return test::runProgram("/bin/sh", {"-c", command}).exitCode == 0;
   };
   ASSERT_TRUE(writeUpTo(size * 2 / 5));
@@ -148,9 +149,8 @@ TEST_F(MediaPlaybackControllerLoadOnMpv, AGrowingPartMKVPlaysAndGrows) {
 
   ASSERT_TRUE(writeUpTo(size));
   std::optional<PartialGrowthRefreshOutcome> outcome;
-  platform::MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
-    outcome = co_await controller_->refreshPartialMediaGrowth();
-  }());
+  platform::MainQueue::runUntilComplete(
+      [&]() -> asio::awaitable<void> { outcome = co_await controller_->refreshPartialMediaGrowth(); }());
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->kind, PartialGrowthRefreshOutcome::Kind::extended) << outcome->headline;
   EXPECT_GT(controller_->duration(), before);

@@ -435,8 +435,9 @@ TEST_F(MediaPlaybackControllerLoadTests, DropsLateBridgeCallbacksOfAnEarlierLoad
 
   PartialMediaDiagnostic late;
   late.title = "late";
-  bridge_->fireReady(Url::parse("http://127.0.0.1:9/s/index.m3u8").value(), liveStatus(50, 10),
-                     BridgeMediaProbe{.videoCodec = std::nullopt, .audioCodec = std::nullopt, .width = 640, .height = 360});
+  bridge_->fireReady(
+      Url::parse("http://127.0.0.1:9/s/index.m3u8").value(), liveStatus(50, 10),
+      BridgeMediaProbe{.videoCodec = std::nullopt, .audioCodec = std::nullopt, .width = 640, .height = 360});
   bridge_->fireStatus(liveStatus(80, 10));
   bridge_->fireFailed(late);
   int subtitles = 0;
@@ -540,7 +541,8 @@ TEST_F(MediaPlaybackControllerLoadTests, FallsBackToTheBridgeOnceWhenTheNativeIt
   EXPECT_FALSE(controller->isBuffering());
   EXPECT_EQ(errors_, std::vector<std::string>{"Cannot decode"});
   EXPECT_EQ(logged("error"), std::vector<std::string>{"AVPlayerItem failed: Cannot decode"});
-  EXPECT_EQ(logged("info"), (std::vector<std::string>{"Loaded media: film (local)", "Loaded media: film (live-bridge)"}));
+  EXPECT_EQ(logged("info"),
+            (std::vector<std::string>{"Loaded media: film (local)", "Loaded media: film (live-bridge)"}));
 }
 
 TEST_F(MediaPlaybackControllerLoadTests, PublishesTheFailureWithoutFallbackWhenFFmpegIsMissing) {
@@ -609,14 +611,14 @@ TEST_F(MediaPlaybackControllerLoadTests, PublishesTheBridgeProbeAndBufferedLengt
   auto controller = makeController();
   controller->load(item(plainFile("show.mkv"), 2), std::nullopt, true, true);
   const Url playlist = Url::parse("http://127.0.0.1:9/s/index.m3u8").value();
-  bridge_->fireReady(playlist, liveStatus(12.5, 0, "MATROSKA"),
-                     BridgeMediaProbe{.videoCodec = "h264", .audioCodec = std::nullopt, .width = 0, .height = 360,
-                                      .frameRate = 25, .isHDR = true});
+  bridge_->fireReady(
+      playlist, liveStatus(12.5, 0, "MATROSKA"),
+      BridgeMediaProbe{
+          .videoCodec = "h264", .audioCodec = std::nullopt, .width = 0, .height = 360, .frameRate = 25, .isHDR = true});
   EXPECT_EQ(controller->videoSize(), platform::Size{});
   ASSERT_TRUE(controller->technicalInfo());
-  EXPECT_EQ(*controller->technicalInfo(),
-            MediaTechnicalInfo("MATROSKA", 0, 360, 25, "H264", std::nullopt, std::nullopt, std::nullopt, true,
-                               std::nullopt, false));
+  EXPECT_EQ(*controller->technicalInfo(), MediaTechnicalInfo("MATROSKA", 0, 360, 25, "H264", std::nullopt, std::nullopt,
+                                                             std::nullopt, true, std::nullopt, false));
   EXPECT_EQ(controller->duration(), 12.5);
   EXPECT_TRUE(calledPlayer("makeItem(" + playlist.absoluteString() + ", precise=false)"));
   EXPECT_TRUE(calledPlayer("playImmediately(1)"));
@@ -791,17 +793,15 @@ TEST_F(MediaPlaybackControllerLoadTests, RefreshesGrowthThroughTheBridgeAndGrows
   bridge_->growthOutcome.headline = "More";
   bridge_->publish(PartialBridgeState::completed(liveStatus(44, 1)));
   PartialGrowthRefreshOutcome outcome;
-  platform::MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
-    outcome = co_await controller->refreshPartialMediaGrowth();
-  }());
+  platform::MainQueue::runUntilComplete(
+      [&]() -> asio::awaitable<void> { outcome = co_await controller->refreshPartialMediaGrowth(); }());
   EXPECT_EQ(outcome, bridge_->growthOutcome);
   EXPECT_EQ(bridge_->growthChecks, 1);
   EXPECT_EQ(controller->duration(), 44);
 
   bridge_->publish(PartialBridgeState::streaming(liveStatus(20, 1)));
-  platform::MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
-    outcome = co_await controller->refreshPartialMediaGrowth();
-  }());
+  platform::MainQueue::runUntilComplete(
+      [&]() -> asio::awaitable<void> { outcome = co_await controller->refreshPartialMediaGrowth(); }());
   EXPECT_EQ(controller->duration(), 44);
 }
 

@@ -64,10 +64,10 @@ class MediaPlaybackControllerTracksTests : public testing::Test {
                  const std::string& name = "film.mp4") {
     const Url url = Url::fileURL(home_.root().write(name, std::string(2048, 'x')));
     player_->script(url, script);
-    controller.load(StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, 0, 0, platform::Date(0)),
-                    std::nullopt, false, false);
-    EXPECT_TRUE(test::serveMainQueueUntil([&] { return controller.technicalInfo().has_value(); },
-                                          std::chrono::seconds(10)));
+    controller.load(StrevioMediaItem(platform::Uuid(), std::nullopt, url, false, 0, 0, platform::Date(0)), std::nullopt,
+                    false, false);
+    EXPECT_TRUE(
+        test::serveMainQueueUntil([&] { return controller.technicalInfo().has_value(); }, std::chrono::seconds(10)));
     settle();
     return url;
   }
@@ -122,9 +122,19 @@ TEST_F(MediaPlaybackControllerTracksTests, AttachesTheTapsAfterALoadAndPushesLat
   EXPECT_FALSE(player_->currentItem()->audioMix());
   EXPECT_EQ(countCalls(*player_, "item.setAudioMix(none)"), 1u);
   controller->applyEqualizer(boosted(3));
-  ASSERT_TRUE(test::serveMainQueueUntil([&] { return Access::tapHandleCount(*controller) == 2u; },
-                                        std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      test::serveMainQueueUntil([&] { return Access::tapHandleCount(*controller) == 2u; }, std::chrono::seconds(10)));
   EXPECT_EQ(countCalls(*player_, "item.setAudioMix(2 inputs)"), 2u);
+
+  // A new load drops the handles at once; the first audible configuration attaches to the new item.
+  const Url next = Url::fileURL(home_.root().write("next.mp4", std::string(2048, 'x')));
+  player_->script(next, script);
+  controller->load(StrevioMediaItem(platform::Uuid(), std::nullopt, next, false, 0, 0, platform::Date(0)), std::nullopt,
+                   false, false);
+  EXPECT_EQ(Access::tapHandleCount(*controller), 0u);
+  ASSERT_TRUE(
+      test::serveMainQueueUntil([&] { return Access::tapHandleCount(*controller) == 2u; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(player_->currentItem()->audioMix());
 }
 
 TEST_F(MediaPlaybackControllerTracksTests, BuildsNoMixWhenBypassedOrTheItemCannotCarryTaps) {
@@ -174,20 +184,18 @@ TEST_F(MediaPlaybackControllerTracksTests, DropsAnAttachOfAnEarlierLoad) {
 TEST_F(MediaPlaybackControllerTracksTests, PublishesTheEmbeddedTracksWithIdsSelectionAndLanguages) {
   auto controller = makeController();
   platform::SimulatedPlayerItemScript script;
-  script.audibleGroup = PlayerMediaSelectionGroup{{PlayerMediaSelectionOption{"English", "en-US", "en"},
-                                                   PlayerMediaSelectionOption{"Deutsch", std::nullopt, "de"},
-                                                   PlayerMediaSelectionOption{"Commentary", std::nullopt, std::nullopt}},
-                                                  false};
+  script.audibleGroup = PlayerMediaSelectionGroup{
+      {PlayerMediaSelectionOption{"English", "en-US", "en"}, PlayerMediaSelectionOption{"Deutsch", std::nullopt, "de"},
+       PlayerMediaSelectionOption{"Commentary", std::nullopt, std::nullopt}},
+      false};
   script.selectedAudible = 1;
-  script.legibleGroup =
-      PlayerMediaSelectionGroup{{PlayerMediaSelectionOption{"Türkçe", std::nullopt, "tr"}}, true};
+  script.legibleGroup = PlayerMediaSelectionGroup{{PlayerMediaSelectionOption{"Türkçe", std::nullopt, "tr"}}, true};
   loadNative(*controller, script);
   EXPECT_EQ(controller->embeddedAudioTracks(),
             (std::vector<MediaTrackOption>{{"aud-0", 0, "English", "en-US", false},
                                            {"aud-1", 1, "Deutsch", "de", true},
                                            {"aud-2", 2, "Commentary", std::nullopt, false}}));
-  EXPECT_EQ(controller->embeddedSubtitleTracks(),
-            (std::vector<MediaTrackOption>{{"sub-0", 0, "Türkçe", "tr", false}}));
+  EXPECT_EQ(controller->embeddedSubtitleTracks(), (std::vector<MediaTrackOption>{{"sub-0", 0, "Türkçe", "tr", false}}));
 
   // Choosing switches the item and refreshes the lists.
   controller->selectEmbeddedSubtitleTrack(0);
@@ -201,13 +209,14 @@ TEST_F(MediaPlaybackControllerTracksTests, PublishesTheEmbeddedTracksWithIdsSele
 TEST_F(MediaPlaybackControllerTracksTests, TurnsSubtitlesOffForNoOrABadIndexAndIgnoresABadAudioIndex) {
   auto controller = makeController();
   platform::SimulatedPlayerItemScript script;
-  script.audibleGroup = PlayerMediaSelectionGroup{{PlayerMediaSelectionOption{"Main", std::nullopt, std::nullopt}}, false};
+  script.audibleGroup =
+      PlayerMediaSelectionGroup{{PlayerMediaSelectionOption{"Main", std::nullopt, std::nullopt}}, false};
   script.selectedAudible = 0;
   script.legibleGroup = PlayerMediaSelectionGroup{{PlayerMediaSelectionOption{"English", "en", "en"}}, true};
   script.selectedLegible = 0;
   loadNative(*controller, script);
-  for (const std::optional<int64_t> index : {std::optional<int64_t>(), std::optional<int64_t>(-1),
-                                             std::optional<int64_t>(1)}) {
+  for (const std::optional<int64_t> index :
+       {std::optional<int64_t>(), std::optional<int64_t>(-1), std::optional<int64_t>(1)}) {
     controller->selectEmbeddedSubtitleTrack(0);
     settle();
     ASSERT_TRUE(controller->embeddedSubtitleTracks()[0].isSelected());
@@ -247,9 +256,7 @@ TEST_F(MediaPlaybackControllerTracksTests, LeavesTheListsAsTheyWereWhenGroupsCan
 
 class MediaPlaybackControllerDiscoveryTests : public testing::Test {
  protected:
-  Url touch(const std::string& name, std::string_view bytes = "x") {
-    return Url::fileURL(folder_.write(name, bytes));
-  }
+  Url touch(const std::string& name, std::string_view bytes = "x") { return Url::fileURL(folder_.write(name, bytes)); }
   static std::vector<std::string> names(const std::vector<StrevioMediaItem>& items) {
     std::vector<std::string> result;
     for (const auto& item : items) result.push_back(item.url.lastPathComponent());
