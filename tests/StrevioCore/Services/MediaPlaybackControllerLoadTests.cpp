@@ -569,6 +569,43 @@ TEST_F(MediaPlaybackControllerLoadTests, PublishesTheFailureWithoutFallbackWhenF
   EXPECT_FALSE(controller->isPlaying());
 }
 
+TEST_F(MediaPlaybackControllerLoadTests, WordsTheDecodeFailureInTurkish) {
+  const struct {
+    bool withFFmpeg;
+    std::string remediation;
+  } rows[] = {
+      {true, "Dosya hâlâ iniyorsa birkaç parça daha inmesini bekleyip Yeniden Dene'ye tıklayın."},
+      {false, "Hata toleranslı yarım dosya ve MKV/AVI oynatımı için `brew install ffmpeg` kurun."},
+  };
+  for (const auto& row : rows) {
+    tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::tr);
+    auto controller = makeController(row.withFFmpeg);
+    // A remote item, so that the failure leaves its record alone.
+    const Url url = Url::parse("http://127.0.0.1:9/live/kanal.m3u8").value();
+    platform::SimulatedPlayerItemScript failing;
+    failing.statusWhenLoaded = PlayerItemStatus::failed;
+    player_->script(url, failing);
+    controller->load(item(url), std::nullopt, true, false);
+    if (row.withFFmpeg) {
+      // The fallback goes to the bridge; its playlist then fails as a platform item.
+      player_->finishLoadingCurrentItem();
+      ASSERT_TRUE(serveUntil([&] { return !bridge_->starts.empty(); }));
+      const Url playlist = Url::parse("http://127.0.0.1:9/s/index.m3u8").value();
+      player_->script(playlist, failing);
+      bridge_->fireReady(playlist, liveStatus(1, 0), std::nullopt);
+    }
+    player_->finishLoadingCurrentItem();
+    ASSERT_TRUE(serveUntil([&] { return controller->activeDiagnostic().has_value(); }));
+    EXPECT_EQ(controller->activeDiagnostic()->title, "'kanal.m3u8' oynatılamadı");
+    EXPECT_EQ(controller->activeDiagnostic()->measuredCause, "Medya yüklenemedi.");
+    EXPECT_EQ(controller->activeDiagnostic()->remediation, row.remediation);
+    EXPECT_EQ(controller->errorMessage(), "Medya yüklenemedi.");
+    // A remote item's record is not marked.
+    EXPECT_FALSE(controller->technicalInfo() && controller->technicalInfo()->isUnsupportedContainer());
+  }
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
+}
+
 TEST_F(MediaPlaybackControllerLoadTests, MarksAPlaceholderForAFailedLocalItemWithoutARecord) {
   auto controller = makeController(false);
   const Url url = plainFile("clip.mov");
