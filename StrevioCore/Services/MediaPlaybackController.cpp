@@ -11,6 +11,7 @@
 #include "StrevioCore/Engine/RemuxCandidateExtensions.h"
 #include "StrevioCore/Services/MediaInspection.h"
 #include "StrevioCore/Services/MediaInspectionError.h"
+#include "StrevioCore/Services/MediaPlaybackControllerStreamBridge.h"
 #include "TarnKit/System/TarnBinaryLocator.h"
 
 namespace strevio {
@@ -45,7 +46,9 @@ MediaPlaybackController::MediaPlaybackController(Options options)
   player_->setAutomaticallyWaitsToMinimizeStalling(true);
   player_->setActionAtItemEnd(platform::PlayerActionAtItemEnd::pause);
   player_->setAllowsExternalPlayback(false);
-  liveBridge_ = std::make_unique<PartialMediaStreamBridge>(ffmpegURL_, ffprobeURL_, std::move(options.bridgeOptions));
+  liveBridge_ = options.liveBridge ? std::move(options.liveBridge)
+                                   : std::make_unique<MediaPlaybackControllerStreamBridge>(
+                                         ffmpegURL_, ffprobeURL_, std::move(options.bridgeOptions));
   installPlayerObservers();
   installLiveBridgeCallbacks();
 }
@@ -69,13 +72,6 @@ void MediaPlaybackController::installPlayerObservers() {
     platform::MainQueue::post([weak, status] {
       if (auto anchor = weak.lock()) anchor->controller->handleTimeControlStatus(status);
     });
-  });
-}
-
-void MediaPlaybackController::installLiveBridgeCallbacks() {
-  std::weak_ptr<Anchor> weak = anchor_;
-  bridgeStateCancellable_ = liveBridge_->subscribeToState([weak](const PartialBridgeState& state) {
-    if (auto anchor = weak.lock()) anchor->controller->partialBridgeState_.set(state);
   });
 }
 

@@ -31,8 +31,10 @@
 #include "StrevioCore/Models/AudioEqualizerConfig.h"
 #include "StrevioCore/Models/MediaTechnicalInfo.h"
 #include "StrevioCore/Models/MediaTrackOption.h"
+#include "StrevioCore/Models/PartialGrowthRefreshOutcome.h"
 #include "StrevioCore/Models/StrevioMediaItem.h"
 #include "StrevioCore/Models/SubtitleTrack.h"
+#include "StrevioCore/Services/MediaPlaybackControllerLiveBridge.h"
 #include "StrevioCore/Services/MediaPlaybackError.h"
 #include "StrevioCore/Services/PartialMediaStreamBridge.h"
 #include "StrevioCore/Services/ProbedSubtitleStream.h"
@@ -54,6 +56,8 @@ class MediaPlaybackController final {
     // The libmpv player with the desktop's video and audio outputs when absent.
     std::shared_ptr<platform::PlayerBackend> player;
     PartialMediaStreamBridge::Options bridgeOptions;
+    // A PartialMediaStreamBridge on the located tools and bridgeOptions when absent.
+    std::unique_ptr<MediaPlaybackControllerLiveBridge> liveBridge;
     // The shared "Strevio" logger when absent.
     std::shared_ptr<tarn::TarnAppLogger> logger;
   };
@@ -149,6 +153,32 @@ class MediaPlaybackController final {
   // The last call before the controller is released: observers removed, bridge and server shut down.
   void tearDown();
 
+  // Opens an item: a new load generation, then the road the preflight picks (directly, through the live
+  // bridge, or blocked with a diagnostic). Returns at once; failures are published, never thrown. A local
+  // container that needs the bridge only gets a hint unless autoLiveBridge is set or the file is partial.
+  void load(const StrevioMediaItem& item, std::optional<double> resumeAt, bool autoPlay, bool autoLiveBridge);
+  // Loads the current item again, auto-playing through the bridge when needed; nothing without one.
+  void retryActiveLoad();
+  // Hands the current item to the live bridge within the current load; nothing without an item.
+  void startLiveStreamBridgeManually();
+  // Asks the bridge to look for newly downloaded data of a growing file and returns what it found.
+  asio::awaitable<PartialGrowthRefreshOutcome> refreshPartialMediaGrowth();
+
+  // Publishes the clamped configuration; a first audible one after a load or bypass attaches the taps,
+  // later ones reach the live taps, a bypassed one removes them.
+  void applyEqualizer(const AudioEqualizerConfig& config);
+  // Switch the current item's embedded streams; the work continues on the main queue. An absent or
+  // out-of-range subtitle index turns embedded subtitles off; an out-of-range audio index changes nothing.
+  void selectEmbeddedAudioTrack(int64_t index);
+  void selectEmbeddedSubtitleTrack(std::optional<int64_t> index);
+
+  // The playable files in a local file's folder (itself included), in file-browser order; empty for a
+  // remote address or a folder that cannot be listed.
+  static std::vector<StrevioMediaItem> discoverSiblingMediaItems(const platform::Url& url);
+  // The parsed subtitle files named after a local media file (Movie.srt, movie.en.srt, Movie_forced.ass
+  // for Movie.mkv), in file-browser order; unreadable files are skipped.
+  static std::vector<SubtitleTrack> discoverSidecarSubtitles(const platform::Url& url);
+
   // The PNG of the picture at the published position. Throws MediaPlaybackError::noActiveMedia without
   // an item and frameCaptureFailed when the frame cannot be made.
   asio::awaitable<std::vector<uint8_t>> captureFramePNG();
@@ -193,6 +223,41 @@ class MediaPlaybackController final {
   void handleTimeControlStatus(platform::PlayerTimeControlStatus status);
   void removeItemFromPlayer();
 
+  // The load pipeline.
+  void loadLocalFile(const StrevioMediaItem& item, const platform::Uuid& loadID, std::optional<double> resumeAt,
+                     bool autoPlay, bool autoLiveBridge);
+  void loadRemoteURL(const StrevioMediaItem& item, const platform::Uuid& loadID, std::optional<double> resumeAt,
+                     bool autoPlay);
+  void publishBlocked(const PartialMediaDiagnostic& diagnostic, MediaTechnicalInfo placeholder);
+  void handToLiveBridge(const platform::Url& url, const platform::Uuid& loadID, PartialMediaBridgeReason reason,
+                        const std::optional<PartialMediaPreflightReport>& report, std::optional<double> resumeAt,
+                        bool autoPlay);
+  void showUnsupportedContainer(const StrevioMediaItem& item, const platform::Uuid& loadID,
+                                const PartialMediaPreflightReport& report);
+  void attachNativeAVPlayerAsset(const platform::Url& url, const platform::Uuid& loadID, std::optional<double> resumeAt,
+                                 bool autoPlay, bool isLiveBridgeStream);
+  static asio::awaitable<void> inspectAfterAttach(std::weak_ptr<Anchor> weak, platform::Url url, platform::Uuid loadID,
+                                                  bool isLiveBridgeStream, AudioEqualizerConfig config);
+  void observe(platform::PlayerItem& item, const platform::Uuid& loadID, bool isLiveBridgeStream);
+  void handleItemStatus(platform::PlayerItemStatus status, const std::optional<std::string>& errorText,
+                        double itemDuration, bool isLiveBridgeStream);
+  void handleItemFailure(const std::optional<std::string>& errorText, const platform::Uuid& loadID,
+                         bool isLiveBridgeStream);
+  void handleBridgeReady(const platform::Url& playlistURL, const PartialBridgeLiveStatus& status,
+                         const std::optional<BridgeMediaProbe>& probe);
+  void handleBridgeStatus(const PartialBridgeLiveStatus& status);
+  void handleBridgeFailure(const PartialMediaDiagnostic& diagnostic);
+  bool passesBridgeGate() const { return pendingBridgeLoadID_ && *pendingBridgeLoadID_ == activeLoadID_; }
+  // The position a retry or a manual bridge start resumes from.
+  std::optional<double> retryResumePosition() const;
+  void log(tarn::TarnLogLevel level, std::string_view message) const;
+  static std::string unsupportedContainerMessage(std::string_view ext, bool hasFFmpeg);
+
+  // Equalizer and embedded tracks; both check the generation themselves.
+  asio::awaitable<void> attachAudioTapIfNeeded(platform::Uuid loadID, AudioEqualizerConfig config);
+  asio::awaitable<void> refreshEmbeddedMediaSelectionTracks(platform::Uuid loadID);
+  void selectEmbeddedTrack(platform::PlayerMediaCharacteristic kind, std::optional<int64_t> index);
+
   std::shared_ptr<platform::PlayerBackend> player_;
   platform::Published<std::optional<StrevioMediaItem>> currentItem_{std::nullopt};
   platform::Published<bool> isPlaying_{false};
@@ -213,7 +278,7 @@ class MediaPlaybackController final {
   platform::Published<std::optional<PartialMediaPreflightReport>> preflightReport_{std::nullopt};
   std::optional<platform::Url> ffmpegURL_;
   std::optional<platform::Url> ffprobeURL_;
-  std::unique_ptr<PartialMediaStreamBridge> liveBridge_;
+  std::unique_ptr<MediaPlaybackControllerLiveBridge> liveBridge_;
   std::optional<platform::Published<PartialBridgeState>::Subscription> bridgeStateCancellable_;
   std::optional<platform::PlayerObservation> timeObserverToken_;
   // The current item's end-of-item and status observers.

@@ -2,6 +2,8 @@
 // Reaches the controller's private state, so that transport can be tested with an item in place before
 // the load pipeline that normally puts it there.
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "StrevioCore/Services/MediaPlaybackController.h"
 
@@ -47,6 +49,9 @@ struct MediaPlaybackControllerTestAccess {
     return c.lastRequestedResumeAt_;
   }
   static bool lastRequestedAutoPlay(const MediaPlaybackController& c) { return c.lastRequestedAutoPlay_; }
+  static std::shared_ptr<AudioEqualizerTapHandle> tapHandle(const MediaPlaybackController& c, std::size_t i) {
+    return c.audioTapHandles_.at(i);
+  }
   static std::size_t tapHandleCount(const MediaPlaybackController& c) { return c.audioTapHandles_.size(); }
   static bool hasTimeObserverToken(const MediaPlaybackController& c) { return c.timeObserverToken_.has_value(); }
   static bool hasTimeControlObservation(const MediaPlaybackController& c) {
@@ -59,7 +64,10 @@ struct MediaPlaybackControllerTestAccess {
   static bool hasTasks(const MediaPlaybackController& c) {
     return c.inspectTask_.has_value() || c.audioTapAttachTask_.has_value();
   }
-  static PartialMediaStreamBridge& liveBridge(MediaPlaybackController& c) { return *c.liveBridge_; }
+  static std::string unsupportedContainerMessage(std::string_view ext, bool hasFFmpeg) {
+    return MediaPlaybackController::unsupportedContainerMessage(ext, hasFFmpeg);
+  }
+  static MediaPlaybackControllerLiveBridge& liveBridge(MediaPlaybackController& c) { return *c.liveBridge_; }
 };
 
 }  // namespace strevio
