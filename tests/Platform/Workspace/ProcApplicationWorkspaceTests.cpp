@@ -171,9 +171,11 @@ TEST(ProcApplicationWorkspaceTests, DescribesExecutablePaths) {
 
 TEST(ProcApplicationWorkspaceTests, OpensTheBundleExecutableWithoutAShell) {
   strevio::test::TemporaryDirectory folder;
-  // The script records the path it was started as, which is the bundle executable itself.
+  // The script records how it was started: by the bundle executable's own path, not through a shell line.
   const std::string script = folder.path() + "/script";
-  std::ofstream(script) << "#!/bin/sh\necho \"$0\" > '" << folder.path() << "/started'\n";
+  // Written aside and moved into place, so the test never reads half a line.
+  std::ofstream(script) << "#!/bin/sh\necho \"$0 $(pwd) $#\" > '" << folder.path() << "/started.tmp' && mv '"
+                        << folder.path() << "/started.tmp' '" << folder.path() << "/started'\n";
   const std::string bundle =
       makeBundle(folder.path(), "Tolvern", {{"CFBundleExecutable", "tolvern"}}, "tolvern", script);
 
@@ -186,7 +188,8 @@ TEST(ProcApplicationWorkspaceTests, OpensTheBundleExecutableWithoutAShell) {
     if (!started.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(started, bundle + "/Contents/MacOS/tolvern\n");
+  // Started by its own path, in "/", with no arguments.
+  EXPECT_EQ(started, bundle + "/Contents/MacOS/tolvern / 0\n");
 }
 
 TEST(ProcApplicationWorkspaceTests, RefusesFoldersThatAreNoRunnableBundle) {
