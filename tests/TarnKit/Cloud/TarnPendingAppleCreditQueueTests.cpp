@@ -166,6 +166,7 @@ TEST_F(PendingQueueTests, AnUndecodableFileReadsEmptyAndIsMovedAsideBeforeAnyWri
 }
 
 TEST_F(PendingQueueTests, AFileThatCannotBeMovedAsideIsNeverOverwritten) {
+  STREVIO_RUN_AS_UNPRIVILEGED_USER();  // root renames in read-only folders
   fs::create_directories(folder());
   auto queue = makeQueue();
   {
