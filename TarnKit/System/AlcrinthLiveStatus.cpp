@@ -63,13 +63,7 @@ AlcrinthLiveStatus AlcrinthLiveStatus::fromJson(const nlohmann::json& value, con
 }
 
 std::optional<AlcrinthLiveStatus> AlcrinthLiveStatus::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<AlcrinthLiveStatus>(text);
 }
 
 }  // namespace tarn

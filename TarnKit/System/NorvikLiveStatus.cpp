@@ -139,13 +139,7 @@ NorvikLiveStatus NorvikLiveStatus::fromJson(const nlohmann::json& value, const s
 }
 
 std::optional<NorvikLiveStatus> NorvikLiveStatus::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<NorvikLiveStatus>(text);
 }
 
 }  // namespace tarn

@@ -72,13 +72,7 @@ NorvikOffloadLiveProgress NorvikOffloadLiveProgress::fromJson(const nlohmann::js
 }
 
 std::optional<NorvikOffloadLiveProgress> NorvikOffloadLiveProgress::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<NorvikOffloadLiveProgress>(text);
 }
 
 }  // namespace tarn

@@ -61,13 +61,7 @@ QuarnelLiveStatus QuarnelLiveStatus::fromJson(const nlohmann::json& value, const
 }
 
 std::optional<QuarnelLiveStatus> QuarnelLiveStatus::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<QuarnelLiveStatus>(text);
 }
 
 }  // namespace tarn

@@ -102,13 +102,7 @@ SandrikLiveStatus SandrikLiveStatus::fromJson(const nlohmann::json& value, const
 }
 
 std::optional<SandrikLiveStatus> SandrikLiveStatus::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<SandrikLiveStatus>(text);
 }
 
 }  // namespace tarn

@@ -83,13 +83,7 @@ TarnLiveActivityTile TarnLiveActivityTile::fromJson(const nlohmann::json& value,
 }
 
 std::optional<TarnLiveActivityTile> TarnLiveActivityTile::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<TarnLiveActivityTile>(text);
 }
 
 }  // namespace tarn

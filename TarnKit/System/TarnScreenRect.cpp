@@ -41,13 +41,7 @@ TarnScreenRect TarnScreenRect::fromJson(const nlohmann::json& value, const std::
 }
 
 std::optional<TarnScreenRect> TarnScreenRect::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<TarnScreenRect>(text);
 }
 
 }  // namespace tarn

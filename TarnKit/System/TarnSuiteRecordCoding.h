@@ -36,6 +36,18 @@ std::string encode(const nlohmann::json& value);
 // The JSON value of a whole text, or nullopt.
 std::optional<nlohmann::json> parse(std::string_view text);
 
+// A record from a whole text by its strict fromJson; nullopt for text that is not JSON or not the record.
+template <typename Record>
+std::optional<Record> decodeText(std::string_view text) {
+  const auto value = parse(text);
+  if (!value) return std::nullopt;
+  try {
+    return Record::fromJson(*value);
+  } catch (const platform::JsonDecodingError&) {
+    return std::nullopt;
+  }
+}
+
 template <typename T>
 T atLeast(T value, T minimum) {
   return value < minimum ? minimum : value;

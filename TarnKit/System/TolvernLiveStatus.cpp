@@ -76,13 +76,7 @@ TolvernLiveStatus TolvernLiveStatus::fromJson(const nlohmann::json& value, const
 }
 
 std::optional<TolvernLiveStatus> TolvernLiveStatus::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<TolvernLiveStatus>(text);
 }
 
 }  // namespace tarn

@@ -45,13 +45,7 @@ ZandricAudioAppItem ZandricAudioAppItem::fromJson(const nlohmann::json& value, c
 }
 
 std::optional<ZandricAudioAppItem> ZandricAudioAppItem::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<ZandricAudioAppItem>(text);
 }
 
 }  // namespace tarn

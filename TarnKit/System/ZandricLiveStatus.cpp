@@ -53,13 +53,7 @@ ZandricLiveStatus ZandricLiveStatus::fromJson(const nlohmann::json& value, const
 }
 
 std::optional<ZandricLiveStatus> ZandricLiveStatus::decode(std::string_view text) {
-  const auto value = C::parse(text);
-  if (!value) return std::nullopt;
-  try {
-    return fromJson(*value);
-  } catch (const platform::JsonDecodingError&) {
-    return std::nullopt;
-  }
+  return C::decodeText<ZandricLiveStatus>(text);
 }
 
 }  // namespace tarn
