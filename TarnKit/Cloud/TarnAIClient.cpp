@@ -66,6 +66,17 @@ void TarnAIClient::setStoreBillingReceiver(BillingUpdate receiver) {
 platform::HttpRequest TarnAIClient::buildRequest(std::string_view systemPrompt, std::string_view userPrompt,
                                                  const TarnAIConfig& config, const std::optional<std::string>& apiKey,
                                                  bool stream) const {
+  platform::HttpRequest request = authorizedPost(
+      config, apiKey, *accountManager_, stream ? streamingIdleTimeoutSeconds : requestTimeoutSeconds,
+      stream && config.provider != TarnAIProvider::ollamaLocal ? std::optional<std::string>("text/event-stream")
+                                                               : std::nullopt);
+  request.body = TarnAIChatWire::requestBody(systemPrompt, userPrompt, config, stream);
+  return request;
+}
+
+platform::HttpRequest TarnAIClient::authorizedPost(const TarnAIConfig& config, const std::optional<std::string>& apiKey,
+                                                   TarnCreditsAccountManager& accountManager, double timeoutSeconds,
+                                                   const std::optional<std::string>& accept) {
   if (!platform::Url::parse(config.endpointURL)) throw TarnAIClientError::invalidEndpoint();
 
   const std::string key = apiKey ? platform::UnicodeText::trimmingWhitespaceAndNewlines(*apiKey) : std::string();
@@ -82,7 +93,7 @@ platform::HttpRequest TarnAIClient::buildRequest(std::string_view systemPrompt, 
         // The user's own key goes where the user sent it.
         token = key;
       } else {
-        token = accountManager_->savedToken();
+        token = accountManager.savedToken();
         if (!token || token->empty()) throw TarnAIClientError::missingAPIKey();
         if (!mayCarrySavedToken(config.endpointURL)) throw TarnCreditsError::notSignedIn();
       }
@@ -92,13 +103,12 @@ platform::HttpRequest TarnAIClient::buildRequest(std::string_view systemPrompt, 
   platform::HttpRequest request;
   request.method = "POST";
   request.url = config.endpointURL;
-  request.timeoutSeconds = stream ? streamingIdleTimeoutSeconds : requestTimeoutSeconds;
+  request.timeoutSeconds = timeoutSeconds;
   request.headers.emplace_back("Content-Type", "application/json");
-  if (stream && config.provider != TarnAIProvider::ollamaLocal) request.headers.emplace_back("Accept", "text/event-stream");
+  if (accept) request.headers.emplace_back("Accept", *accept);
   if (token) request.headers.emplace_back("Authorization", "Bearer " + *token);
   if (config.provider == TarnAIProvider::veyraCredits)
     request.headers.emplace_back("X-Veyra-App", TarnCreditsAccountManager::currentAppHeader());
-  request.body = TarnAIChatWire::requestBody(systemPrompt, userPrompt, config, stream);
   return request;
 }
 

@@ -63,6 +63,14 @@ class TarnAIClient {
   // live-balance update. Called on the main queue; none set means the balance is dropped.
   static void setStoreBillingReceiver(BillingUpdate receiver);
 
+  // A POST to the configuration's endpoint with its credentials and no body yet: the user's key where
+  // the user sent it, else (credits) the saved token, which goes only to https or a loopback host.
+  // Headers: Content-Type, the Accept given, Authorization, X-Veyra-App. Throws TarnAIClientError
+  // (invalidEndpoint, missingAPIKey) or TarnCreditsError::notSignedIn.
+  static platform::HttpRequest authorizedPost(const TarnAIConfig& config, const std::optional<std::string>& apiKey,
+                                              TarnCreditsAccountManager& accountManager, double timeoutSeconds,
+                                              const std::optional<std::string>& accept);
+
  private:
   std::shared_ptr<platform::HttpTransport> session_;
   TarnCreditsAccountManager* accountManager_;

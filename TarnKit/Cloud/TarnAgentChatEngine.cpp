@@ -24,17 +24,6 @@ namespace Text = platform::UnicodeText;
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
-// A saved gateway token goes only where TarnCreditsAccountManager sends it: https, or http on a
-// loopback host. A key the user typed goes where the user sent it.
-bool mayCarrySavedToken(std::string_view endpoint) {
-  try {
-    TarnCreditsAccountManager::secureEndpoint(endpoint, "");
-    return true;
-  } catch (const TarnCreditsError&) {
-    return false;
-  }
-}
-
 asio::awaitable<void> throwIfCancelled() {
   const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
   if (platform::MainTask::isCancelled(state)) throw asio::system_error(asio::error::operation_aborted);
@@ -71,36 +60,8 @@ platform::HttpRequest TarnAgentChatEngine::buildRequest(const std::vector<json>&
                                                         const std::vector<json>& tools, const TarnAIConfig& config,
                                                         const std::optional<std::string>& apiKey,
                                                         bool allowTools) const {
-  if (!platform::Url::parse(config.endpointURL)) throw TarnAIClientError::invalidEndpoint();
-
-  const std::string key = apiKey ? Text::trimmingWhitespaceAndNewlines(*apiKey) : std::string();
-  std::optional<std::string> token;
-  switch (config.provider.value()) {
-    case TarnAIProvider::ollamaLocal:
-      break;
-    case TarnAIProvider::openAI:
-      if (key.empty()) throw TarnAIClientError::missingAPIKey();
-      token = key;
-      break;
-    case TarnAIProvider::veyraCredits:
-      if (!key.empty()) {
-        token = key;
-      } else {
-        token = accountManager_->savedToken();
-        if (!token || token->empty()) throw TarnAIClientError::missingAPIKey();
-        if (!mayCarrySavedToken(config.endpointURL)) throw TarnCreditsError::notSignedIn();
-      }
-      break;
-  }
-
-  platform::HttpRequest request;
-  request.method = "POST";
-  request.url = config.endpointURL;
-  request.timeoutSeconds = requestTimeoutSeconds;
-  request.headers.emplace_back("Content-Type", "application/json");
-  if (token) request.headers.emplace_back("Authorization", "Bearer " + *token);
-  if (config.provider == TarnAIProvider::veyraCredits)
-    request.headers.emplace_back("X-Veyra-App", TarnCreditsAccountManager::currentAppHeader());
+  platform::HttpRequest request =
+      TarnAIClient::authorizedPost(config, apiKey, *accountManager_, requestTimeoutSeconds, std::nullopt);
 
   json body = json::object();
   body["model"] = config.model;
