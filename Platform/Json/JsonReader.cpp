@@ -1,6 +1,7 @@
 #include "Platform/Json/JsonReader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -102,6 +103,23 @@ std::optional<nlohmann::json> parse(std::string_view text) {
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<int64_t> integerValue(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto unsignedValue = value.get<uint64_t>();
+    if (unsignedValue > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(unsignedValue);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  return std::nullopt;
+}
+
+const std::string* stringMember(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return nullptr;
+  return found->get_ptr<const std::string*>();
 }
 
 }  // namespace JsonReader

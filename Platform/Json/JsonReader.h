@@ -23,6 +23,10 @@ namespace JsonReader {
 
 // Never throws: nullopt for text that is not one JSON value (trailing garbage included).
 std::optional<nlohmann::json> parse(std::string_view text);
+// A JSON integer within the signed 64-bit range; nullopt for anything else (fractions, texts, 2^63).
+std::optional<int64_t> integerValue(const nlohmann::json& value);
+// The text of an object's member; nullptr when it is missing or not a string.
+const std::string* stringMember(const nlohmann::json& object, const char* key);
 
 }  // namespace JsonReader
 

@@ -14,22 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kTextCodecs = {"subrip", "srt", "ass", "ssa", "webvtt", "mov_text", "text"};
 
-std::optional<int64_t> integerValue(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) {
-    const auto unsignedValue = value.get<uint64_t>();
-    if (unsignedValue > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<int64_t>(unsignedValue);
-  }
-  if (value.is_number_integer()) return value.get<int64_t>();
-  return std::nullopt;
-}
-
-const std::string* textMember(const nlohmann::json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return nullptr;
-  return found->get_ptr<const std::string*>();
-}
-
 }  // namespace
 
 bool isTextSubtitleCodec(std::string_view lowercasedCodecName) {
@@ -52,8 +36,8 @@ std::vector<BridgeSubtitleStream> select(std::string_view ffprobeOutput) {
     if (entry.empty()) continue;
     const auto indexMember = entry.find("index");
     if (indexMember == entry.end()) continue;
-    const std::optional<int64_t> index = integerValue(*indexMember);
-    const std::string* codec = textMember(entry, "codec_name");
+    const std::optional<int64_t> index = platform::JsonReader::integerValue(*indexMember);
+    const std::string* codec = platform::JsonReader::stringMember(entry, "codec_name");
     if (!index || codec == nullptr) continue;
     std::string codecName = platform::UnicodeText::lowercased(*codec);
     if (!isTextSubtitleCodec(codecName)) continue;
@@ -64,8 +48,9 @@ std::vector<BridgeSubtitleStream> select(std::string_view ffprobeOutput) {
     stream.language = "und";
     const auto tags = entry.find("tags");
     if (tags != entry.end() && tags->is_object()) {
-      if (const std::string* language = textMember(*tags, "language")) stream.language = *language;
-      if (const std::string* title = textMember(*tags, "title")) stream.title = *title;
+      if (const std::string* language = platform::JsonReader::stringMember(*tags, "language"))
+        stream.language = *language;
+      if (const std::string* title = platform::JsonReader::stringMember(*tags, "title")) stream.title = *title;
     }
     chosen.push_back(std::move(stream));
   }
