@@ -190,6 +190,8 @@ std::size_t scanText(std::string_view bytes, std::size_t i) {
       if (stop != 0) break;
       i += 32;
     }
+    // The stretch may have run to the very end.
+    if (i >= bytes.size()) break;
     if (bytes.size() - i >= 8) {
       const uint64_t word = loadWord(bytes, i);
       if ((word & kHighs) == 0 && (!refuseNul || detail::zeroBytes(word) == 0)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Platform/Text/UnicodeText.h"
 
@@ -144,6 +145,17 @@ TEST(TextScanning, ANulOrABadByteIsFoundAtEveryPlaceOfALongText) {
     accented.replace(at, 2, "\xC3\xA9");
     accented.resize(plain.size());
     EXPECT_EQ(TextScanning::firstNonTextOffset(accented), at + 1 < plain.size() ? plain.size() : at) << at;
+  }
+}
+
+// Texts held in buffers of exactly their size, so that a read one byte past the end is caught: a
+// stretch of ASCII that reached the end (every multiple of 32) was read one byte too far.
+TEST(TextScanning, TextsEndingAtEveryLengthAreReadWithinTheirBytes) {
+  for (std::size_t length = 0; length <= 100; ++length) {
+    const std::vector<char> bytes(length, 'a');
+    const std::string_view text(bytes.data(), bytes.size());
+    EXPECT_TRUE(TextScanning::isValidUTF8(text)) << length;
+    EXPECT_EQ(TextScanning::firstNonTextOffset(text), length) << length;
   }
 }
 
