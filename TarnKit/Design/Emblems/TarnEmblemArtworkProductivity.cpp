@@ -409,7 +409,7 @@ void TarnEmblemArtworkProductivity::drawDorvell(Context& context, const Tone& to
 // 27: a conversation with a new message.
 void TarnEmblemArtworkProductivity::drawEsquel(Context& context, const Tone& tone) {
   fill(context, roundedRect(40, 22, 40, 28, 12), tone.mid());
-  fill(context, polyline({{64, 46}, {76, 46}, {78, 56}}, true), tone.mid());
+  fill(context, polyline({{66, 49.5}, {72, 49.2}, {79, 58}}, true), tone.mid());
   halo(context, tone, roundedRect(16, 34, 50, 35, 13));
   fill(context, roundedRect(18, 36, 46, 32, 12), tone.primary());
   fill(context, polyline({{24, 64}, {38, 64}, {22, 78}}, true), tone.primary());
@@ -553,7 +553,7 @@ void TarnEmblemArtworkProductivity::drawMorvast(Context& context, const Tone& to
 // 36: a conversation.
 void TarnEmblemArtworkProductivity::drawNerrick(Context& context, const Tone& tone) {
   fill(context, roundedRect(38, 18, 44, 30, 12), tone.mid());
-  fill(context, polyline({{66, 44}, {78, 44}, {79, 56}}, true), tone.mid());
+  fill(context, polyline({{68, 47.5}, {74, 47.2}, {80, 57}}, true), tone.mid());
   halo(context, tone, roundedRect(16, 34, 52, 36, 13.5));
   fill(context, roundedRect(18, 36, 48, 32, 12), tone.primary());
   fill(context, polyline({{24, 64}, {38, 64}, {22, 78}}, true), tone.primary());
