@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Graphics/CairoGraphicsContext.h"
@@ -255,6 +256,41 @@ TEST(TarnEmblemArtworkProductivity, HalosSeparateBadgesOnlyUnderErasingTones) {
   EXPECT_EQ(probed, (std::vector<int>{7, 9, 17, 22, 24, 27, 28, 29, 30, 31, 33, 36}));
 }
 
+TEST(TarnEmblemArtworkProductivity, HaloStepsAreTakenOnlyByTheTwelveMembers) {
+  // Halo fills per ordinal; the flat light look skips them and fills everything else alike.
+  std::vector<int> expected(38, 0);
+  for (auto [ordinal, halos] : std::vector<std::pair<int, int>>{
+           {7, 1}, {9, 1}, {17, 2}, {22, 1}, {24, 1}, {27, 2}, {28, 2}, {29, 2}, {30, 3}, {31, 1}, {33, 2}, {36, 1}}) {
+    expected[static_cast<std::size_t>(ordinal)] = halos;
+  }
+  auto fills = [](TarnAppIdentity identity, const TarnEmblemTone& tone) {
+    RecordingGraphicsContext context;
+    TarnEmblemArtworkProductivity::draw(identity, context, tone);
+    const std::vector<std::string>& operations = context.operations();
+    // A fill is a plain fillPath, or a clip to the path that a silk fill then shades.
+    return std::count_if(operations.begin(), operations.end(), [](const std::string& line) {
+      return line == "fillPath" || line == "clipToPath";
+    });
+  };
+  for (TarnAppIdentity identity : family()) {
+    auto lightFills = fills(identity, flat());
+    int halos = expected[static_cast<std::size_t>(identity.ordinal())];
+    EXPECT_EQ(fills(identity, TarnEmblemTone::whiteGlass()) - lightFills, halos) << identity.rawValue();
+    EXPECT_EQ(fills(identity, silk()) - lightFills, halos) << identity.rawValue();
+  }
+}
+
+TEST(TarnEmblemArtworkProductivity, CorvanesStrikeIsSeparatedFromTheLens) {
+  // Beside the coloured strike, inside the wider erasing stroke, over the iris.
+  const double off = 3.2 * std::numbers::sqrt2 / 2;
+  expectColour(at(render(TarnAppIdentity::corvane, flat()), 50 + off, 50 + off), TarnEmblemTone::lightCutoutColor, 1,
+               "gap, flat");
+  EXPECT_EQ(at(render(TarnAppIdentity::corvane, TarnEmblemTone::whiteGlass()), 50 + off, 50 + off).a, 0);
+  expectColour(at(render(TarnAppIdentity::corvane, flat()), 50, 50), kAccent, 1, "strike, flat");
+  expectColour(at(render(TarnAppIdentity::corvane, TarnEmblemTone::whiteGlass()), 50, 50),
+               TarnEmblemTone::whiteGlass().primaryColor, 0.98, "strike, white glass");
+}
+
 TEST(TarnEmblemArtworkProductivity, JorvanesHaloIsTwoUnitsWide) {
   GraphicsImage glass = render(TarnAppIdentity::jorvane, TarnEmblemTone::whiteGlass());
   // The badge's left edge is at 56 and the note beneath it reaches to 68; the band runs from 54.
@@ -304,7 +340,6 @@ TEST(TarnEmblemArtworkProductivity, TheRendererDrawsEveryMemberOfTheFamily) {
   auto image = TarnEmblemRenderer::image(TarnAppIdentity::sandrik, 32, 2, false);
   ASSERT_EQ(image->representations.size(), 1u);
   const GraphicsImage& pixels = image->representations[0]->pixels;
-  EXPECT_GT(std::count_if(pixels.rgba.begin() + 3, pixels.rgba.end(), [](uint8_t) { return true; }), 0);
   int opaque = 0;
   for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) opaque += pixels.rgba[i] > 200 ? 1 : 0;
   EXPECT_GT(opaque, 200);
