@@ -144,8 +144,9 @@ TEST(TarnEmblemRenderer, PNGDataOfSidesThatCannotBeMadeIsEmpty) {
 }
 
 TEST(TarnEmblemRenderer, IdentitiesNoFamilyDrawsGiveTransparentBitmaps) {
-  // The families have no routines yet: nothing draws, nothing is painted.
+  // Beyond the productivity family no routines exist yet: nothing draws, nothing is painted.
   for (TarnAppIdentity identity : TarnAppIdentity::allCases()) {
+    if (identity.ordinal() <= 37) continue;
     platform::RecordingGraphicsContext context;
     EXPECT_FALSE(TarnEmblemRenderer::drawFlatEmblem(identity, context, TarnEmblemTone::whiteGlass()));
     EXPECT_TRUE(context.operations().empty());
