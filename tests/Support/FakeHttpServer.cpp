@@ -130,12 +130,12 @@ void FakeHttpServer::serve() {
   }
 }
 
-void FakeHttpServer::handle(int connection) {
+std::optional<FakeHttpRequest> readFakeHttpRequest(int connection, bool wholeBody) {
   const auto deadline = Clock::now() + kReadDeadline;
   std::string buffer;
   std::size_t headerEnd = std::string::npos;
   while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos)
-    if (!readSome(connection, buffer, deadline)) return;
+    if (!readSome(connection, buffer, deadline)) return std::nullopt;
 
   FakeHttpRequest request;
   const std::string head = buffer.substr(0, headerEnd);
@@ -155,8 +155,19 @@ void FakeHttpServer::handle(int connection) {
   std::size_t contentLength = 0;
   if (const auto length = request.header("Content-Length")) contentLength = std::strtoul(length->c_str(), nullptr, 10);
   request.body = buffer.substr(headerEnd + 4);
-  while (request.body.size() < contentLength)
-    if (!readSome(connection, request.body, deadline)) break;
+  while (request.body.size() < contentLength) {
+    if (!readSome(connection, request.body, deadline)) {
+      if (wholeBody) return std::nullopt;
+      break;
+    }
+  }
+  return request;
+}
+
+void FakeHttpServer::handle(int connection) {
+  const std::optional<FakeHttpRequest> read = readFakeHttpRequest(connection, false);
+  if (!read) return;
+  const FakeHttpRequest& request = *read;
 
   FakeHttpAnswer answer;
   answer.status = 404;

@@ -34,6 +34,10 @@ struct FakeHttpAnswer {
   bool closeWithoutAnswer = false;
 };
 
+// Reads one request from a connection within five seconds: the head, then as much of the body as its
+// Content-Length names. nullopt when no whole head arrives, or (with wholeBody) the body stops short.
+std::optional<FakeHttpRequest> readFakeHttpRequest(int connection, bool wholeBody);
+
 class FakeHttpServer {
  public:
   FakeHttpServer();

@@ -14,28 +14,7 @@ namespace strevio::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kReadDeadline = std::chrono::seconds(5);
 constexpr auto kHoldDeadline = std::chrono::seconds(10);
-
-std::string trim(const std::string& text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
-  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
-  return text.substr(start, end - start);
-}
-
-bool readSome(int fd, std::string& buffer, Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return false;
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-  char chunk[4096];
-  const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-  if (n <= 0) return false;
-  buffer.append(chunk, static_cast<std::size_t>(n));
-  return true;
-}
 
 bool writeAll(int fd, const std::string& bytes) {
   std::size_t sent = 0;
@@ -96,38 +75,9 @@ void FakeChatStreamServer::serve() {
 }
 
 void FakeChatStreamServer::handle(int connection) {
-  const auto deadline = Clock::now() + kReadDeadline;
-  std::string buffer;
-  std::size_t headEnd = std::string::npos;
-  while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos)
-    if (!readSome(connection, buffer, deadline)) return;
-
-  FakeHttpRequest request;
-  const std::string head = buffer.substr(0, headEnd);
-  std::size_t lineEnd = head.find("\r\n");
-  const std::string requestLine = head.substr(0, lineEnd);
-  const auto firstSpace = requestLine.find(' ');
-  const auto secondSpace = requestLine.find(' ', firstSpace + 1);
-  request.method = requestLine.substr(0, firstSpace);
-  request.target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
-  std::size_t contentLength = 0;
-  while (lineEnd != std::string::npos) {
-    const std::size_t start = lineEnd + 2;
-    lineEnd = head.find("\r\n", start);
-    const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string name = trim(line.substr(0, colon));
-    const std::string value = trim(line.substr(colon + 1));
-    request.headers.emplace_back(name, value);
-    std::string lowered = name;
-    for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lowered == "content-length")
-      contentLength = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
-  }
-  request.body = buffer.substr(headEnd + 4);
-  while (request.body.size() < contentLength)
-    if (!readSome(connection, request.body, deadline)) return;
+  const std::optional<FakeHttpRequest> read = readFakeHttpRequest(connection, true);
+  if (!read) return;
+  const FakeHttpRequest& request = *read;
 
   FakeChatStreamAnswer answer;
   {
