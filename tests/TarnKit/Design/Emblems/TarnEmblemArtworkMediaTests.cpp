@@ -191,6 +191,26 @@ TEST(TarnEmblemArtworkMedia, BlockPaintsFollowTheToneAndTheLuminanceOfAFlatPrima
   expectPaintNear(paints.facet, mix(kNavy, 0.42), "grey facet");
 }
 
+TEST(TarnEmblemArtworkMedia, TheBlockIsPaintedWithItsColourRule) {
+  // The top face, near the hexagon's top corner.
+  const GraphicsColor white = GraphicsColor::rgb(1, 1, 1);
+  const EmblemProbe light([&](platform::GraphicsContext& c) {
+    TarnEmblemArtworkMedia::draw(TarnAppIdentity::falvric, c, flat(white));
+  });
+  EXPECT_NEAR(light.at(50, 27).red, 0x76 / 255.0, 0.01);
+  EXPECT_NEAR(light.at(50, 27).green, 0xB0 / 255.0, 0.01);
+  EXPECT_NEAR(light.at(50, 27).blue, 0xF8 / 255.0, 0.01);
+  const EmblemProbe navy([&](platform::GraphicsContext& c) {
+    TarnEmblemArtworkMedia::draw(TarnAppIdentity::falvric, c, flat(kNavy));
+  });
+  EXPECT_NEAR(navy.at(50, 27).red, kNavy.red, 0.01);
+  EXPECT_NEAR(navy.at(50, 27).blue, kNavy.blue, 0.01);
+  // The outer left face is a side: the 60/40 mix with the light colour.
+  const TarnFlatPaint side = mix(kNavy, 0.6);
+  EXPECT_NEAR(navy.at(28, 50).red, side.firstColor().red, 0.01);
+  EXPECT_NEAR(navy.at(28, 50).blue, side.firstColor().blue, 0.01);
+}
+
 TEST(TarnEmblemArtworkMedia, TelevisionPaintsFollowTheToneAndTheLuminanceOfAFlatPrimary) {
   for (const TarnEmblemTone& tone : {TarnEmblemTone::whiteGlass(), silk()}) {
     const auto paints = TarnEmblemArtworkMedia::televisionPaints(tone);
