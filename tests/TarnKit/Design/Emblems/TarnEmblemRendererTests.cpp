@@ -143,19 +143,29 @@ TEST(TarnEmblemRenderer, PNGDataOfSidesThatCannotBeMadeIsEmpty) {
   }
 }
 
-TEST(TarnEmblemRenderer, IdentitiesNoFamilyDrawsGiveTransparentBitmaps) {
-  // Beyond the productivity family no routines exist yet: nothing draws, nothing is painted.
-  for (TarnAppIdentity identity : TarnAppIdentity::allCases()) {
-    if (identity.ordinal() <= 37) continue;
+TEST(TarnEmblemRenderer, ImagesOfDrawnEmblemsAreWhiteShapesOnTransparency) {
+  for (int ordinal = 0; ordinal <= 100; ++ordinal) {
     platform::RecordingGraphicsContext context;
-    EXPECT_FALSE(TarnEmblemRenderer::drawFlatEmblem(identity, context, TarnEmblemTone::whiteGlass()));
-    EXPECT_TRUE(context.operations().empty());
+    EXPECT_TRUE(TarnEmblemRenderer::drawFlatEmblem(*TarnAppIdentity::fromOrdinal(ordinal), context,
+                                                   TarnEmblemTone::whiteGlass()))
+        << ordinal;
   }
   auto image = TarnEmblemRenderer::image(TarnAppIdentity::wyvel, 24, 2, false);
   ASSERT_EQ(image->representations.size(), 1u);
   const platform::GraphicsImage& pixels = image->representations[0]->pixels;
   ASSERT_TRUE(pixels.isConsistent());
-  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) ASSERT_EQ(pixels.rgba[i], 0);
+  std::size_t painted = 0;
+  bool cornerClear = pixels.rgba[3] == 0;
+  for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
+    if (pixels.rgba[i + 3] == 0) continue;
+    ++painted;
+    // White shapes: only the alpha varies (faint edge pixels lose precision when unpremultiplied).
+    if (pixels.rgba[i + 3] > 32) {
+      EXPECT_GE(pixels.rgba[i], 240);
+    }
+  }
+  EXPECT_GT(painted, 0u);
+  EXPECT_TRUE(cornerClear);
 }
 
 TEST(TarnEmblemRenderer, TheCacheKeepsAtMost256Images) {
