@@ -107,7 +107,9 @@ TEST(TarnWebPageAgentBrowser, DifferenceSnapshotsReportUnchangedAddedAndRemoved)
                              "record('same', " + diff + ");\n" +
                              "document.getElementById('main').insertAdjacentHTML('afterbegin', "
                              "'<button>New one</button><p>Fresh line</p>');\n"
-                             "record('changed', " + diff + ");\n";
+                             "record('changed', " + diff + ");\n" +
+                             "history.pushState({}, '', '#elsewhere');\n"
+                             "record('moved', " + diff + ");\n";
   RUN_PAGE_OR_SKIP(result, folder, chromiumDriverPage(inboxBody(), driver));
 
   EXPECT_EQ(result.records.at("first").at("isDiff"), false);  // no previous snapshot yet
@@ -123,6 +125,11 @@ TEST(TarnWebPageAgentBrowser, DifferenceSnapshotsReportUnchangedAddedAndRemoved)
   EXPECT_EQ(changed.at("addedElements").at(0), "@e1 [button] \"New one\"");
   EXPECT_EQ(changed.at("removedCount"), 8);
   EXPECT_EQ(changed.at("addedText"), "New one\nFresh line");
+  // Another address: a full snapshot again.
+  const auto& moved = result.records.at("moved");
+  EXPECT_EQ(moved.at("isDiff"), false);
+  EXPECT_EQ(moved.at("elements").size(), 9u);
+  EXPECT_NE(moved.at("url").get<std::string>().find("#elsewhere"), std::string::npos);
 }
 
 TEST(TarnWebPageAgentBrowser, ExtractTextKeepsTheLastCharactersAndInspectFindsTargets) {
