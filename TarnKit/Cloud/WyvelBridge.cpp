@@ -48,7 +48,7 @@ std::optional<std::string> endpoint(int port, const std::string& path) {
 
 WyvelBridge::WyvelBridge(int port, std::optional<std::string> baseDirectory,
                          std::shared_ptr<platform::HttpTransport> session)
-    : port_(port), session_(std::move(session)) {
+    : port_(port), session_(std::move(session)), strand_(asio::make_strand(platform::WorkerPool::shared())) {
   if (baseDirectory) {
     baseDirectory_ = std::move(*baseDirectory);
   } else {
@@ -71,7 +71,22 @@ std::optional<std::string> WyvelBridge::readToken() const {
   return std::nullopt;
 }
 
-asio::awaitable<WyvelHealth> WyvelBridge::checkHealth() const {
+asio::awaitable<WyvelHealth> WyvelBridge::checkHealth() const { return onOwnExecutor(checkHealthHere()); }
+
+asio::awaitable<nlohmann::json> WyvelBridge::call(std::string path, std::string method,
+                                                  std::optional<nlohmann::json> body, double timeoutSeconds) const {
+  return onOwnExecutor(callHere(std::move(path), std::move(method), std::move(body), timeoutSeconds));
+}
+
+asio::awaitable<std::string> WyvelBridge::ephemeralWebLookup(std::string url, std::string agentId) const {
+  return onOwnExecutor(ephemeralWebLookupHere(std::move(url), std::move(agentId)));
+}
+
+asio::awaitable<bool> WyvelBridge::openExternalLink(std::string url, std::string agentId, bool bringToFront) const {
+  return onOwnExecutor(openExternalLinkHere(std::move(url), std::move(agentId), bringToFront));
+}
+
+asio::awaitable<WyvelHealth> WyvelBridge::checkHealthHere() const {
   const auto url = endpoint(port_, "/api/health");
   if (!url) co_return WyvelHealth{};
   platform::HttpRequest request;
@@ -90,8 +105,8 @@ asio::awaitable<WyvelHealth> WyvelBridge::checkHealth() const {
   co_return WyvelReply::healthFrom(response->status, response->body);
 }
 
-asio::awaitable<nlohmann::json> WyvelBridge::call(std::string path, std::string method,
-                                                  std::optional<nlohmann::json> body, double timeoutSeconds) const {
+asio::awaitable<nlohmann::json> WyvelBridge::callHere(std::string path, std::string method,
+                                                      std::optional<nlohmann::json> body, double timeoutSeconds) const {
   const auto token = readToken();
   if (!token) throw WyvelBridgeError::tokenNotFound();
   if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
@@ -116,13 +131,13 @@ asio::awaitable<nlohmann::json> WyvelBridge::call(std::string path, std::string 
 
 asio::awaitable<void> WyvelBridge::releaseQuietly(WyvelBridge bridge, nlohmann::json body, double timeoutSeconds) {
   try {
-    co_await bridge.call("/api/agent/release", "POST", std::move(body), timeoutSeconds);
+    co_await bridge.callHere("/api/agent/release", "POST", std::move(body), timeoutSeconds);
   } catch (...) {
     // The agent browser drops idle agents itself; a failed release changes nothing for the caller.
   }
 }
 
-asio::awaitable<std::string> WyvelBridge::ephemeralWebLookup(std::string url, std::string agentId) const {
+asio::awaitable<std::string> WyvelBridge::ephemeralWebLookupHere(std::string url, std::string agentId) const {
   nlohmann::json openBody = nlohmann::json::object();
   openBody["agentId"] = agentId;
   openBody["url"] = url;
@@ -131,14 +146,14 @@ asio::awaitable<std::string> WyvelBridge::ephemeralWebLookup(std::string url, st
   openBody["tokenMode"] = "max";
   openBody["focus"] = false;
   openBody["aiClient"] = aiClientName;
-  const nlohmann::json opened = co_await call("/api/agent/open", "POST", std::move(openBody), lookupTimeoutSeconds);
+  const nlohmann::json opened = co_await callHere("/api/agent/open", "POST", std::move(openBody), lookupTimeoutSeconds);
 
-  const auto executor = co_await asio::this_coro::executor;
   nlohmann::json releaseBody = nlohmann::json::object();
   releaseBody["agentId"] = agentId;
   releaseBody["deleteProfile"] = true;
   const auto startRelease = [&] {
-    asio::co_spawn(executor, releaseQuietly(*this, releaseBody, lookupTimeoutSeconds), asio::detached);
+    // Not awaited: the caller has its text, and the release's outcome changes nothing for it.
+    asio::co_spawn(strand_, releaseQuietly(*this, releaseBody, lookupTimeoutSeconds), asio::detached);
   };
   if (auto text = WyvelReply::openedCompactText(opened)) {
     startRelease();
@@ -150,7 +165,7 @@ asio::awaitable<std::string> WyvelBridge::ephemeralWebLookup(std::string url, st
   snapshotBody["agentId"] = agentId;
   snapshotBody["format"] = "compact";
   try {
-    snapshot = co_await call("/api/agent/snapshot", "POST", std::move(snapshotBody), lookupTimeoutSeconds);
+    snapshot = co_await callHere("/api/agent/snapshot", "POST", std::move(snapshotBody), lookupTimeoutSeconds);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -160,8 +175,9 @@ asio::awaitable<std::string> WyvelBridge::ephemeralWebLookup(std::string url, st
   co_return "Loaded " + url + " via Wyvel.";
 }
 
-asio::awaitable<bool> WyvelBridge::openExternalLink(std::string url, std::string agentId, bool bringToFront) const {
-  const WyvelHealth health = co_await checkHealth();
+asio::awaitable<bool> WyvelBridge::openExternalLinkHere(std::string url, std::string agentId,
+                                                       bool bringToFront) const {
+  const WyvelHealth health = co_await checkHealthHere();
   if (!health.running) co_return false;
   bool opened = true;
   nlohmann::json openBody = nlohmann::json::object();
@@ -172,7 +188,7 @@ asio::awaitable<bool> WyvelBridge::openExternalLink(std::string url, std::string
   nlohmann::json releaseBody = nlohmann::json::object();
   releaseBody["agentId"] = agentId;
   try {
-    co_await call("/api/agent/open", "POST", std::move(openBody), externalOpenTimeoutSeconds);
+    co_await callHere("/api/agent/open", "POST", std::move(openBody), externalOpenTimeoutSeconds);
   } catch (...) {
     opened = false;
   }

@@ -3,8 +3,9 @@
 // authenticated JSON calls, reading a page through a throw-away agent, and opening an external link.
 //
 // The bridge holds no mutable state: the token is read from its file on every call, so a rotated
-// token is picked up at once. Operations are coroutines that resume on the awaiting executor; the
-// blocking requests run on the worker pool, so the caller's queue stays free while one waits.
+// token is picked up at once. Operations run on the bridge's own strand of the worker pool and
+// resume the awaiting coroutine on its executor; the blocking requests run on other pool threads, so
+// the strand is free for another operation while one waits for the network.
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,12 +58,25 @@ class WyvelBridge {
   asio::awaitable<bool> openExternalLink(std::string url, std::string agentId, bool bringToFront) const;
 
  private:
+  using Strand = asio::strand<asio::thread_pool::executor_type>;
+
+  // Runs the operation on the bridge's strand and resumes the caller where it awaited.
+  template <typename T>
+  asio::awaitable<T> onOwnExecutor(asio::awaitable<T> operation) const {
+    co_return co_await asio::co_spawn(strand_, std::move(operation), asio::use_awaitable);
+  }
+  asio::awaitable<WyvelHealth> checkHealthHere() const;
+  asio::awaitable<nlohmann::json> callHere(std::string path, std::string method, std::optional<nlohmann::json> body,
+                                           double timeoutSeconds) const;
+  asio::awaitable<std::string> ephemeralWebLookupHere(std::string url, std::string agentId) const;
+  asio::awaitable<bool> openExternalLinkHere(std::string url, std::string agentId, bool bringToFront) const;
   static asio::awaitable<void> releaseQuietly(WyvelBridge bridge, nlohmann::json body, double timeoutSeconds);
 
   int port_;
   std::string baseDirectory_;
   std::optional<std::string> legacyFallbackDirectory_;
   std::shared_ptr<platform::HttpTransport> session_;
+  Strand strand_;
 };
 
 }  // namespace tarn

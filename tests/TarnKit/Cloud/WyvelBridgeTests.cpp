@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Concurrency/MainQueue.h"
@@ -62,8 +63,8 @@ class WyvelBridgeTest : public ::testing::Test {
   }
   void writeToken(const std::string& text) const { home_.root().write("base/token", text); }
 
-  // The release after a lookup is not awaited by the lookup: serve the main queue until it arrived
-  // and its task had time to finish.
+  // The release after a lookup is not awaited by the lookup: wait until it arrived and its task had
+  // time to finish.
   void waitForRelease(const FakeHttpServer& server) const {
     EXPECT_TRUE(serveMainQueueUntil([&] { return !requestsTo(server, "/api/agent/release").empty(); }));
     serveMainQueueFor(std::chrono::milliseconds(200));
@@ -197,6 +198,26 @@ TEST_F(WyvelBridgeTest, HealthCheck) {
     EXPECT_EQ(requests[0].header("Authorization"), std::nullopt);  // the health check needs no token
   }
   EXPECT_EQ(awaitOnMainQueue(bridge(FakeHttpServer::closedPort()).checkHealth()), WyvelHealth{});
+}
+
+TEST_F(WyvelBridgeTest, OperationsResumeTheCallerOnItsOwnThread) {
+  FakeHttpServer server;
+  server.script("GET", "/api/health", json(200, R"({"ok":true})"));
+  server.script("POST", "/api/agent/open", json(200, "{}"));
+  server.script("POST", "/api/agent/release", json(200, "{}"));
+  writeToken(token);
+  const WyvelBridge wyvel = bridge(server.port());
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<bool> onMainThread;
+  platform::MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    co_await wyvel.checkHealth();
+    onMainThread.push_back(std::this_thread::get_id() == mainThread);
+    co_await wyvel.call("/api/agent/open", "POST", std::nullopt, 5);
+    onMainThread.push_back(std::this_thread::get_id() == mainThread);
+    co_await wyvel.openExternalLink("https://example.org/", "e", false);
+    onMainThread.push_back(std::this_thread::get_id() == mainThread);
+  }());
+  EXPECT_EQ(onMainThread, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(WyvelBridgeTest, LookupReturnsTheOpenedSnapshotAndReleasesTheAgent) {
