@@ -177,7 +177,9 @@ TEST(TarnWebPageAgentBrowser, ClickDrawsARingThatFadesAndIsRemoved) {
       "record('clicks', window.__clicks);\n"
       "const ring = document.getElementById('__tarnAgentHighlightRing');\n"
       "record('ring', ring ? { badge: ring.textContent, position: ring.style.position, border: ring.style.border,"
-      " z: ring.style.zIndex, pointer: ring.style.pointerEvents } : null);\n"
+      " z: ring.style.zIndex, pointer: ring.style.pointerEvents,"
+      " widthGain: parseFloat(ring.style.width) - document.getElementById('send').getBoundingClientRect().width,"
+      " leftShift: document.getElementById('send').getBoundingClientRect().left - parseFloat(ring.style.left) } : null);\n"
       "await sleep(1300);\n"
       "record('fading', document.getElementById('__tarnAgentHighlightRing').style.opacity);\n"
       "await sleep(500);\n"
@@ -195,6 +197,8 @@ TEST(TarnWebPageAgentBrowser, ClickDrawsARingThatFadesAndIsRemoved) {
   EXPECT_EQ(ring.at("position"), "fixed");
   EXPECT_EQ(ring.at("z"), "2147483647");
   EXPECT_EQ(ring.at("pointer"), "none");
+  EXPECT_NEAR(ring.at("widthGain").get<double>(), 6.0, 0.01);
+  EXPECT_NEAR(ring.at("leftShift").get<double>(), 3.0, 0.01);
   EXPECT_EQ(result.records.at("fading"), "0");
   EXPECT_EQ(result.records.at("after"), true);
   EXPECT_EQ(result.records.at("badge"), "AI \u00b7 Open profile");
