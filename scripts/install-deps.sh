@@ -15,6 +15,7 @@ packages=(
   libglib2.0-dev libglib2.0-bin shared-mime-info
   libx11-dev libxtst-dev xvfb libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-tur libfftw3-dev
   hyperfine mediainfo strace time ccache man-db
+  chromium nodejs
 )
 
 missing=()

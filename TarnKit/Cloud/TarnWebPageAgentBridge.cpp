@@ -1,0 +1,528 @@
+#include "TarnKit/Cloud/TarnWebPageAgentBridge.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Json/JsonReader.h"
+#include "Platform/Text/UTF8.h"
+#include "Platform/Text/UnicodeText.h"
+
+namespace tarn {
+namespace {
+
+// Lower-case words and phrases of buttons that send, pay, delete or report, in English and Turkish.
+constexpr std::array<std::string_view, 27> riskyButtonPatterns = {
+    "send",     "gönder",   "gonder",   "reply",  "yanıtla", "pay",      "öde",
+    "ode",      "checkout", "buy",      "satın al", "satin al", "purchase", "order",
+    "sipariş",  "delete",   "sil",      "remove", "kaldır",  "kaldir",   "block",
+    "engelle",  "report",   "şikayet",  "transfer", "confirm payment", "onayla ve öde"};
+
+constexpr std::array<std::string_view, 6> sendButtonMarkers = {
+    "data-testid=\"send\"", "data-icon=\"send\"", "aria-label=\"send\"", "aria-label=\"gönder\"",
+    "send-button",          "message-send"};
+
+std::string integerConstant(std::string_view name, int value) {
+  return "const " + std::string(name) + " = " + std::to_string(value) + ";\n";
+}
+std::string flagConstant(std::string_view name, bool value) {
+  return "const " + std::string(name) + " = " + (value ? "true" : "false") + ";\n";
+}
+std::string textConstant(std::string_view name, std::string_view value) {
+  return "const " + std::string(name) + " = " + TarnWebPageAgentBridge::jsonStringLiteral(value) + ";\n";
+}
+
+// One immediately invoked function around the constants and the body; a body that throws still
+// yields a JSON text.
+std::string program(const std::string& constants, std::string_view body) {
+  std::string out = "(function () {\n\"use strict\";\n";
+  out += constants;
+  out += "try {\n";
+  out += body;
+  out += "\n} catch (error) {\n  return JSON.stringify({ ok: false, error: String((error && error.message) || error) });\n}\n";
+  out += "})();\n";
+  return out;
+}
+
+constexpr std::string_view textHelpers = R"JS(
+const collapse = (value) => String(value == null ? "" : value).replace(/\s+/g, " ").trim();
+const cut = (value, max) => (value.length > max ? value.slice(0, max) + "\u2026" : value);
+const pageLines = (value) => String(value == null ? "" : value)
+  .split(/\n+/)
+  .map((line) => line.replace(/\s+/g, " ").trim())
+  .filter((line) => line.length > 0);
+)JS";
+
+// Reference, text= and CSS selector lookup, shared by the scripts that act on one element.
+constexpr std::string_view lookupHelpers = R"JS(
+const normalizeRef = (value) => (/^@\d+$/.test(value) ? "@e" + value.slice(1) : value);
+const findTarget = (raw) => {
+  const target = String(raw == null ? "" : raw);
+  if (target.length === 0) return null;
+  const ref = normalizeRef(target);
+  const refs = window.__tarnRefMap;
+  if (ref.startsWith("@") && refs && typeof refs.has === "function" && refs.has(ref)) {
+    const element = refs.get(ref);
+    return element && element.isConnected ? element : null;
+  }
+  if (target.toLowerCase().startsWith("text=")) {
+    const needle = target.slice(5).trim().toLowerCase();
+    let best = null;
+    const candidates = document.querySelectorAll('a, button, [role="button"], [role="listitem"], [role="row"], span, div');
+    for (const element of candidates) {
+      const text = String(element.innerText || element.getAttribute("aria-label") || "")
+        .replace(/\s+/g, " ").trim().toLowerCase();
+      if (text.length === 0) continue;
+      if (text === needle) return element;
+      if (text.includes(needle) && (best === null || text.length < String(best.innerText || "").length)) best = element;
+    }
+    return best;
+  }
+  try {
+    return document.querySelector(target);
+  } catch (error) {
+    return null;
+  }
+};
+)JS";
+
+// The short-lived ring with its badge around the element being acted on; drawing errors are ignored.
+constexpr std::string_view highlightHelper = R"JS(
+const drawRing = (element, badge) => {
+  try {
+    if (!element || typeof element.getBoundingClientRect !== "function" || !document.body) return;
+    const box = element.getBoundingClientRect();
+    if (!box || box.width < 2 || box.height < 2) return;
+    const previous = document.getElementById("__tarnAgentHighlightRing");
+    if (previous) previous.remove();
+    const ring = document.createElement("div");
+    ring.id = "__tarnAgentHighlightRing";
+    const style = ring.style;
+    style.position = "fixed";
+    style.left = Math.max(0, box.left - 3) + "px";
+    style.top = Math.max(0, box.top - 3) + "px";
+    style.width = box.width + 6 + "px";
+    style.height = box.height + 6 + "px";
+    style.border = "2px solid #38E8FF";
+    style.borderRadius = "8px";
+    style.boxShadow = "0 0 0 3px rgba(56,232,255,0.22), 0 4px 16px rgba(0,0,0,0.28)";
+    style.pointerEvents = "none";
+    style.zIndex = "2147483647";
+    style.opacity = "1";
+    style.transition = "opacity 0.35s ease-out";
+    if (badge) {
+      const pill = document.createElement("div");
+      pill.textContent = "AI \u00b7 " + String(badge).slice(0, 36);
+      const pillStyle = pill.style;
+      pillStyle.position = "absolute";
+      pillStyle.left = "0px";
+      pillStyle.top = "-22px";
+      pillStyle.background = "#071921";
+      pillStyle.color = "#38E8FF";
+      pillStyle.border = "1px solid rgba(56,232,255,0.65)";
+      pillStyle.borderRadius = "999px";
+      pillStyle.padding = "2px 8px";
+      pillStyle.fontWeight = "600";
+      pillStyle.fontSize = "10px";
+      pillStyle.fontFamily = "system-ui, -apple-system, sans-serif";
+      pillStyle.whiteSpace = "nowrap";
+      pillStyle.boxShadow = "0 2px 8px rgba(0,0,0,0.35)";
+      ring.appendChild(pill);
+    }
+    document.body.appendChild(ring);
+    setTimeout(() => { try { ring.style.opacity = "0"; } catch (error) {} }, 1250);
+    setTimeout(() => { try { ring.remove(); } catch (error) {} }, 1650);
+  } catch (error) {}
+};
+const centre = (element) => {
+  try { element.scrollIntoView({ block: "center", inline: "center", behavior: "instant" }); } catch (error) {}
+  try { element.focus(); } catch (error) {}
+};
+)JS";
+
+constexpr std::string_view snapshotBody = R"JS(
+const SELECTORS = {
+  all: 'a[href], button, input, textarea, select, [role="button"], [role="textbox"], [role="listitem"], [role="row"], [contenteditable="true"], [tabindex="0"]',
+  forms: 'input, textarea, select, [role="textbox"], [contenteditable="true"], button[type="submit"]',
+  buttons: 'button, [role="button"], input[type="submit"], input[type="button"]',
+  links: "a[href]",
+};
+const selector = Object.prototype.hasOwnProperty.call(SELECTORS, MODE) ? SELECTORS[MODE] : SELECTORS.all;
+
+const roots = [document];
+const knownRoots = new Set(roots);
+for (let index = 0; index < roots.length && roots.length < 40; index += 1) {
+  for (const element of roots[index].querySelectorAll("*")) {
+    const shadow = element.shadowRoot;
+    if (shadow && !knownRoots.has(shadow)) {
+      knownRoots.add(shadow);
+      roots.push(shadow);
+    }
+  }
+}
+
+const isVisible = (element) => {
+  try {
+    const style = getComputedStyle(element);
+    if (style.display === "none" || style.visibility === "hidden" || parseFloat(style.opacity) === 0) return false;
+    const box = element.getBoundingClientRect();
+    return box.width > 1 && box.height > 1;
+  } catch (error) {
+    return false;
+  }
+};
+
+const refMap = new Map();
+window.__tarnRefMap = refMap;
+const elementLines = [];
+const seen = new Set();
+collect: for (const root of roots) {
+  let matches = [];
+  try { matches = root.querySelectorAll(selector); } catch (error) { continue; }
+  for (const element of matches) {
+    if (elementLines.length >= MAX_NODES) break collect;
+    if (seen.has(element)) continue;
+    seen.add(element);
+    if (!isVisible(element)) continue;
+    const tag = String(element.tagName || "").toLowerCase();
+    const aria = cut(collapse(element.getAttribute("aria-label") || element.getAttribute("title") || ""), 80);
+    const placeholder = cut(collapse(element.getAttribute("placeholder") || ""), 60);
+    const text = cut(collapse(element.innerText || element.textContent || ""), 90);
+    let value = "";
+    if (tag === "input" || tag === "textarea" || tag === "select") {
+      const type = String(element.getAttribute("type") || "").toLowerCase();
+      if (tag === "input" && type === "password") value = element.value ? "\u2022\u2022\u2022\u2022" : "";
+      else value = cut(collapse(element.value || ""), 60);
+    }
+    const label = aria || text || placeholder || element.getAttribute("data-testid") || "";
+    const editable = element.isContentEditable === true;
+    if (!label && !(tag === "input" || tag === "textarea" || editable)) continue;
+    const ref = "@e" + (elementLines.length + 1);
+    refMap.set(ref, element);
+    const role = String(element.getAttribute("role") || "").toLowerCase();
+    let kind = tag;
+    if (editable || role === "textbox") kind = "textbox";
+    else if (role === "button") kind = "button";
+    else if (tag === "input" && element.hasAttribute("type")) kind = "input:" + String(element.getAttribute("type")).toLowerCase();
+    const parts = [ref, "[" + kind + "]"];
+    if (label) parts.push('"' + label + '"');
+    if (value) parts.push('val="' + value + '"');
+    if (element.disabled === true || element.getAttribute("aria-disabled") === "true") parts.push("(disabled)");
+    elementLines.push(parts.join(" "));
+  }
+}
+
+const textRoot = document.querySelector('main, [role="main"], #main') || document.body;
+const textLines = pageLines(textRoot ? textRoot.innerText : "");
+let bodyText = textLines.join("\n");
+if (bodyText.length > MAX_TEXT) bodyText = bodyText.slice(0, MAX_TEXT) + "\n\u2026[truncated]";
+
+const url = String(location.href);
+const title = String(document.title || "");
+const previous = window.__tarnLastSnapshot;
+window.__tarnLastSnapshot = { url: url, title: title, elements: elementLines, lines: textLines };
+
+if (DIFF && previous && previous.url === url) {
+  const previousElements = Array.isArray(previous.elements) ? previous.elements : [];
+  const previousLines = new Set(Array.isArray(previous.lines) ? previous.lines : []);
+  const before = new Set(previousElements);
+  const now = new Set(elementLines);
+  const addedElements = elementLines.filter((line) => !before.has(line));
+  const removedCount = previousElements.filter((line) => !now.has(line)).length;
+  let addedText = textLines.filter((line) => !previousLines.has(line)).join("\n");
+  if (addedText.length > MAX_TEXT) addedText = addedText.slice(addedText.length - MAX_TEXT);
+  const unchanged = addedElements.length === 0 && removedCount === 0 && addedText.length === 0 && previous.title === title;
+  return JSON.stringify({ ok: true, isDiff: true, unchanged: unchanged, title: title, url: url,
+    nodeCount: elementLines.length, addedElements: addedElements, removedCount: removedCount, addedText: addedText });
+}
+return JSON.stringify({ ok: true, isDiff: false, title: title, url: url, nodeCount: elementLines.length,
+  elements: elementLines, text: bodyText });
+)JS";
+
+constexpr std::string_view extractTextBody = R"JS(
+const root = document.querySelector('#main, main, [role="main"], .messages-layout, [data-testid="conversation-panel-messages"]') || document.body;
+let text = pageLines(root ? root.innerText : "").join("\n");
+if (text.length > MAX) text = text.slice(text.length - MAX);
+return JSON.stringify({ ok: true, title: String(document.title || ""), url: String(location.href), text: text });
+)JS";
+
+constexpr std::string_view inspectBody = R"JS(
+const element = findTarget(TARGET);
+if (!element) return JSON.stringify({ ok: false, found: false, label: "" });
+const label = [element.getAttribute("aria-label"), element.getAttribute("title"), element.getAttribute("data-testid"),
+  String(element.innerText || "").slice(0, 80)].filter((part) => part).join(" ");
+return JSON.stringify({ ok: true, found: true, tag: String(element.tagName || "").toLowerCase(), label: label });
+)JS";
+
+constexpr std::string_view clickBody = R"JS(
+const element = findTarget(TARGET);
+if (!element) return JSON.stringify({ ok: false, error: "Target not found: " + TARGET });
+centre(element);
+const resolved = collapse(element.getAttribute("aria-label") || element.innerText || element.tagName || "").slice(0, 80);
+drawRing(element, BADGE || resolved || "Click");
+try {
+  element.click();
+} catch (error) {
+  return JSON.stringify({ ok: false, error: String((error && error.message) || error) });
+}
+return JSON.stringify({ ok: true, clicked: resolved });
+)JS";
+
+constexpr std::string_view fillBody = R"JS(
+let element = findTarget(TARGET);
+if (!element) {
+  const composers = ['footer [contenteditable="true"][role="textbox"]', '[data-testid="conversation-compose-box-input"]',
+    "#editable-message-text", '[role="textbox"][contenteditable="true"]', "textarea", 'input[type="text"]',
+    'input[type="search"]'];
+  for (const composer of composers) {
+    element = document.querySelector(composer);
+    if (element) break;
+  }
+}
+if (!element) return JSON.stringify({ ok: false, error: "Input element not found: " + TARGET });
+centre(element);
+drawRing(element, BADGE);
+const tag = String(element.tagName || "").toLowerCase();
+if (element.isContentEditable) {
+  try {
+    const selection = window.getSelection();
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    selection.removeAllRanges();
+    selection.addRange(range);
+    if (!document.execCommand("insertText", false, VALUE)) {
+      element.textContent = VALUE;
+      element.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertText", data: VALUE }));
+    }
+  } catch (error) {
+    element.textContent = VALUE;
+    element.dispatchEvent(new Event("input", { bubbles: true }));
+  }
+  return JSON.stringify({ ok: true, mode: "contenteditable", length: VALUE.length });
+}
+if (tag === "input" || tag === "textarea") {
+  // The prototype's own setter, so that frameworks that watch the element's value see the change.
+  const prototype = tag === "input" ? window.HTMLInputElement.prototype : window.HTMLTextAreaElement.prototype;
+  const descriptor = Object.getOwnPropertyDescriptor(prototype, "value");
+  if (descriptor && typeof descriptor.set === "function") descriptor.set.call(element, VALUE);
+  else element.value = VALUE;
+  element.dispatchEvent(new Event("input", { bubbles: true }));
+  element.dispatchEvent(new Event("change", { bubbles: true }));
+  return JSON.stringify({ ok: true, mode: tag, length: VALUE.length });
+}
+return JSON.stringify({ ok: false, error: "Target is not an editable field (" + tag + ")" });
+)JS";
+
+constexpr std::string_view pressKeyBody = R"JS(
+const receiver = document.activeElement || document.body;
+for (const type of ["keydown", "keypress", "keyup"]) {
+  receiver.dispatchEvent(new KeyboardEvent(type, { key: KEY, code: KEY, bubbles: true, cancelable: true }));
+}
+return JSON.stringify({ ok: true, key: KEY });
+)JS";
+
+constexpr std::string_view scrollBody = R"JS(
+const scroller = document.querySelector('[data-testid="conversation-panel-messages"], .MessageList, [role="main"], main') ||
+  document.scrollingElement || document.documentElement;
+if (!scroller) return JSON.stringify({ ok: false, error: "No scrollable container" });
+if (DIR === "top") scroller.scrollTo({ top: 0, behavior: "instant" });
+else if (DIR === "bottom") scroller.scrollTo({ top: scroller.scrollHeight, behavior: "instant" });
+else if (DIR === "up") scroller.scrollBy({ top: -PX, behavior: "instant" });
+else scroller.scrollBy({ top: PX, behavior: "instant" });
+const progressPercent = Math.round((scroller.scrollTop / Math.max(1, scroller.scrollHeight - scroller.clientHeight)) * 100);
+return JSON.stringify({ ok: true, direction: DIR, progressPercent: progressPercent });
+)JS";
+
+void appendUnicodeEscape(std::string& out, uint32_t unit) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xFu];
+}
+
+bool containsWordInContext(const std::string& text, std::string_view word) {
+  const std::string w(word);
+  if (text == w) return true;
+  if (text.find(" " + w + " ") != std::string::npos) return true;
+  if (text.size() > w.size() && text.compare(0, w.size() + 1, w + " ") == 0) return true;
+  if (text.size() > w.size() && text.compare(text.size() - w.size() - 1, w.size() + 1, " " + w) == 0) return true;
+  if (text.find("=" + w) != std::string::npos) return true;
+  return text.find("\"" + w + "\"") != std::string::npos;
+}
+
+std::vector<std::string> stringElements(const nlohmann::json& object, const char* key) {
+  std::vector<std::string> out;
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_array()) return out;
+  for (const auto& item : *found) {
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+std::string stringMember(const nlohmann::json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<int64_t> integerMember(const nlohmann::json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return std::nullopt;
+  if (found->is_number_integer()) return found->get<int64_t>();
+  return std::nullopt;
+}
+
+bool isTrue(const nlohmann::json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+}  // namespace
+
+std::string TarnWebPageAgentBridge::snapshotScript(int maxNodes, int maxTextChars, std::string_view mode, bool diff) {
+  const std::string constants = integerConstant("MAX_NODES", std::clamp(maxNodes, 10, 200)) +
+                                integerConstant("MAX_TEXT", std::clamp(maxTextChars, 400, 16000)) +
+                                textConstant("MODE", mode) + flagConstant("DIFF", diff);
+  return program(constants, std::string(textHelpers) + std::string(snapshotBody));
+}
+
+std::string TarnWebPageAgentBridge::extractTextScript(int maxChars) {
+  return program(integerConstant("MAX", std::clamp(maxChars, 500, 20000)),
+                 std::string(textHelpers) + std::string(extractTextBody));
+}
+
+std::string TarnWebPageAgentBridge::inspectTargetScript(std::string_view target) {
+  return program(textConstant("TARGET", target), std::string(lookupHelpers) + std::string(inspectBody));
+}
+
+std::string TarnWebPageAgentBridge::clickScript(std::string_view target, const std::optional<std::string>& label) {
+  const std::string constants = textConstant("TARGET", target) + textConstant("BADGE", label.value_or(""));
+  return program(constants, std::string(textHelpers) + std::string(lookupHelpers) + std::string(highlightHelper) +
+                                std::string(clickBody));
+}
+
+std::string TarnWebPageAgentBridge::fillScript(std::string_view target, std::string_view value,
+                                               const std::optional<std::string>& label) {
+  const std::string constants =
+      textConstant("TARGET", target) + textConstant("VALUE", value) + textConstant("BADGE", label.value_or("Draft"));
+  return program(constants, std::string(lookupHelpers) + std::string(highlightHelper) + std::string(fillBody));
+}
+
+std::string TarnWebPageAgentBridge::pressKeyScript(std::string_view key) {
+  return program(textConstant("KEY", key), pressKeyBody);
+}
+
+std::string TarnWebPageAgentBridge::scrollScript(std::string_view direction, int amount) {
+  const std::string constants = textConstant("DIR", platform::UnicodeText::lowercased(direction)) +
+                                integerConstant("PX", std::clamp(amount, 80, 3000));
+  return program(constants, scrollBody);
+}
+
+bool TarnWebPageAgentBridge::isRiskyAction(std::string_view target, const std::optional<std::string>& label,
+                                           const std::optional<std::string>& resolvedElementText) {
+  std::string joined(target);
+  joined += ' ';
+  joined += label.value_or("");
+  joined += ' ';
+  joined += resolvedElementText.value_or("");
+  const std::string text =
+      platform::UnicodeText::trimmingWhitespaceAndNewlines(platform::UnicodeText::lowercased(joined));
+  if (text.empty()) return false;
+  for (const auto marker : sendButtonMarkers) {
+    if (text.find(marker) != std::string::npos) return true;
+  }
+  for (const auto word : riskyButtonPatterns) {
+    if (containsWordInContext(text, word)) return true;
+  }
+  return false;
+}
+
+std::string TarnWebPageAgentBridge::formatCompactSnapshot(std::string_view json) {
+  const auto parsed = platform::JsonReader::parse(json);
+  if (!parsed || !parsed->is_object()) return std::string(json);
+  const nlohmann::json& object = *parsed;
+  std::string title = stringMember(object, "title");
+  if (title.empty()) title = "(untitled)";
+  const std::string url = stringMember(object, "url");
+
+  std::vector<std::string> lines;
+  if (isTrue(object, "isDiff")) {
+    if (isTrue(object, "unchanged")) {
+      return "PAGE (DIFF \u00b7 UNCHANGED): " + title + " | " + url + "\nNo changes since previous snapshot.";
+    }
+    const auto added = stringElements(object, "addedElements");
+    const int64_t removed = integerMember(object, "removedCount").value_or(0);
+    const std::string addedText = stringMember(object, "addedText");
+    const int64_t nodeCount = integerMember(object, "nodeCount").value_or(static_cast<int64_t>(added.size()));
+    lines.push_back("PAGE (DIFF): " + title + " | " + url + " [total refs: " + std::to_string(nodeCount) + ", +" +
+                    std::to_string(added.size()) + "/-" + std::to_string(removed) + "]");
+    if (!added.empty()) {
+      lines.push_back("NEW REFS (" + std::to_string(added.size()) + "):");
+      lines.insert(lines.end(), added.begin(), added.end());
+    }
+    if (!addedText.empty()) {
+      lines.push_back("NEW CONTENT:");
+      lines.push_back(addedText);
+    }
+  } else {
+    const auto elements = stringElements(object, "elements");
+    const std::string text = stringMember(object, "text");
+    lines.push_back("PAGE: " + title + " | " + url);
+    if (!elements.empty()) {
+      lines.push_back("REFS (" + std::to_string(elements.size()) + "):");
+      lines.insert(lines.end(), elements.begin(), elements.end());
+    }
+    if (!text.empty()) {
+      lines.push_back("CONTENT:");
+      lines.push_back(text);
+    }
+  }
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+std::string TarnWebPageAgentBridge::jsonStringLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const platform::UTF8::Step step = platform::UTF8::decodeStep(text, at);
+    const char32_t c = step.valid ? step.codePoint : platform::UTF8::replacementCharacter;
+    if (!step.valid) {
+      out += "\xEF\xBF\xBD";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '/') {
+      out += "\\/";  // so that "</script>" cannot end the page's script element
+    } else if (c == '<') {
+      out += "\\u003c";  // nor "<!--" open an HTML comment state inside it
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\b') {
+      out += "\\b";
+    } else if (c == '\f') {
+      out += "\\f";
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+      appendUnicodeEscape(out, static_cast<uint32_t>(c));
+    } else {
+      out.append(text.substr(at, step.length));
+    }
+    at += step.length;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace tarn
