@@ -1,0 +1,20 @@
+#pragma once
+// A laid-out view: the node, its frame in the root's coordinates (top-left origin, y down, points), the
+// environment it was laid out in, and its laid-out children in node order.
+#include <vector>
+
+#include "Platform/Foundation/Rect.h"
+#include "Platform/UI/ViewNode.h"
+
+namespace platform::ui {
+
+struct LayoutNode {
+  ViewNodePtr node;
+  Rect frame;
+  LayoutDirection direction = LayoutDirection::leftToRight;
+  ViewFont font;
+  GraphicsColor foreground = GraphicsColor::rgb(1, 1, 1, 1);
+  std::vector<LayoutNode> children;
+};
+
+}  // namespace platform::ui

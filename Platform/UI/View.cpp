@@ -1,0 +1,228 @@
+#include "Platform/UI/View.h"
+
+namespace platform::ui {
+
+View View::wrap(ViewKind kind, ViewNode&& node) const {
+  node.kind = kind;
+  node.children.insert(node.children.begin(), node_);
+  return View(std::move(node));
+}
+
+View View::with(const std::function<void(ViewNode&)>& change) const {
+  ViewNode copy = *node_;
+  change(copy);
+  return View(std::move(copy));
+}
+
+View View::padding(EdgeInsets insets) const {
+  ViewNode node;
+  node.insets = insets;
+  return wrap(ViewKind::padding, std::move(node));
+}
+
+View View::frame(double width, double height, Alignment alignment) const {
+  FrameSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.alignment = alignment;
+  return frame(spec);
+}
+
+View View::frame(FrameSpec spec) const {
+  ViewNode node;
+  node.frame = spec;
+  return wrap(ViewKind::frame, std::move(node));
+}
+
+View View::flexibleFrame(std::optional<double> minWidth, std::optional<double> idealWidth,
+                         std::optional<double> maxWidth, std::optional<double> minHeight,
+                         std::optional<double> idealHeight, std::optional<double> maxHeight, Alignment alignment) const {
+  FrameSpec spec;
+  spec.minWidth = minWidth;
+  spec.idealWidth = idealWidth;
+  spec.maxWidth = maxWidth;
+  spec.minHeight = minHeight;
+  spec.idealHeight = idealHeight;
+  spec.maxHeight = maxHeight;
+  spec.alignment = alignment;
+  return frame(spec);
+}
+
+View View::fixedSize(bool horizontal, bool vertical) const {
+  ViewNode node;
+  node.fixedHorizontal = horizontal;
+  node.fixedVertical = vertical;
+  return wrap(ViewKind::fixedSize, std::move(node));
+}
+
+View View::background(const View& decoration, Alignment alignment) const {
+  ViewNode node;
+  node.children.push_back(decoration.node());
+  node.decorationAlignment = alignment;
+  return wrap(ViewKind::background, std::move(node));
+}
+
+View View::overlay(const View& decoration, Alignment alignment) const {
+  ViewNode node;
+  node.children.push_back(decoration.node());
+  node.decorationAlignment = alignment;
+  return wrap(ViewKind::overlay, std::move(node));
+}
+
+View View::opacity(double value) const {
+  ViewNode node;
+  node.opacity = value;
+  return wrap(ViewKind::opacity, std::move(node));
+}
+
+View View::scaleEffect(double value, Point anchor) const {
+  ViewNode node;
+  node.scale = value;
+  node.anchor = anchor;
+  return wrap(ViewKind::scale, std::move(node));
+}
+
+View View::shadow(ShadowSpec spec) const {
+  ViewNode node;
+  node.shadow = spec;
+  return wrap(ViewKind::shadow, std::move(node));
+}
+
+View View::layoutDirection(LayoutDirection direction) const {
+  ViewNode node;
+  node.layoutDirection = direction;
+  return wrap(ViewKind::environment, std::move(node));
+}
+
+View View::font(ViewFont font) const {
+  return with([&](ViewNode& n) { n.font = font; });
+}
+View View::foreground(GraphicsColor color, std::string token) const {
+  return with([&](ViewNode& n) {
+    n.foreground = color;
+    n.colorToken = token;
+  });
+}
+View View::lineLimit(int lines) const {
+  return with([&](ViewNode& n) { n.lineLimit = lines; });
+}
+View View::minimumScaleFactor(double factor) const {
+  return with([&](ViewNode& n) { n.minimumScaleFactor = factor; });
+}
+View View::help(std::string text) const {
+  return with([&](ViewNode& n) { n.help = std::move(text); });
+}
+View View::accessibilityLabel(std::string text) const {
+  return with([&](ViewNode& n) { n.accessibilityLabel = std::move(text); });
+}
+View View::identifier(std::string id) const {
+  return with([&](ViewNode& n) { n.identifier = std::move(id); });
+}
+View View::disabled(bool isDisabled) const {
+  return with([&](ViewNode& n) { n.enabled = !isDisabled; });
+}
+
+View Text(std::string text) {
+  ViewNode node;
+  node.kind = ViewKind::text;
+  node.text = std::move(text);
+  return View(std::move(node));
+}
+
+View Symbol(std::string symbolName, ViewFont font) {
+  ViewNode node;
+  node.kind = ViewKind::image;
+  node.symbolName = std::move(symbolName);
+  node.font = font;
+  return View(std::move(node));
+}
+
+View Shape(ShapeStyle style) {
+  ViewNode node;
+  node.kind = ViewKind::shape;
+  node.shape = style;
+  return View(std::move(node));
+}
+
+View RoundedRectangle(double cornerRadius, std::optional<GraphicsColor> fill, std::optional<GraphicsColor> stroke,
+                      double lineWidth) {
+  return Shape({ShapeKind::roundedRectangle, cornerRadius, true, fill, stroke, lineWidth});
+}
+
+View Capsule(std::optional<GraphicsColor> fill, std::optional<GraphicsColor> stroke, double lineWidth) {
+  return Shape({ShapeKind::capsule, 0, true, fill, stroke, lineWidth});
+}
+
+View Canvas(std::function<void(GraphicsContext&, Size)> draw) {
+  ViewNode node;
+  node.kind = ViewKind::canvas;
+  node.draw = std::move(draw);
+  return View(std::move(node));
+}
+
+View Spacer(double minLength) {
+  ViewNode node;
+  node.kind = ViewKind::spacer;
+  node.minLength = minLength;
+  return View(std::move(node));
+}
+
+View Divider() {
+  ViewNode node;
+  node.kind = ViewKind::divider;
+  return View(std::move(node));
+}
+
+namespace {
+std::vector<ViewNodePtr> nodes(const std::vector<View>& views) {
+  std::vector<ViewNodePtr> result;
+  result.reserve(views.size());
+  for (const View& view : views) result.push_back(view.node());
+  return result;
+}
+}  // namespace
+
+View HStack(std::vector<View> children, double spacing, VerticalAlignment alignment) {
+  ViewNode node;
+  node.kind = ViewKind::hstack;
+  node.children = nodes(children);
+  node.spacing = spacing;
+  node.stackVertical = alignment;
+  return View(std::move(node));
+}
+
+View VStack(std::vector<View> children, double spacing, HorizontalAlignment alignment) {
+  ViewNode node;
+  node.kind = ViewKind::vstack;
+  node.children = nodes(children);
+  node.spacing = spacing;
+  node.stackHorizontal = alignment;
+  return View(std::move(node));
+}
+
+View ZStack(std::vector<View> children, Alignment alignment) {
+  ViewNode node;
+  node.kind = ViewKind::zstack;
+  node.children = nodes(children);
+  node.stackHorizontal = alignment.horizontal;
+  node.stackVertical = alignment.vertical;
+  return View(std::move(node));
+}
+
+View Layout(std::shared_ptr<const CustomLayout> layout, std::vector<View> children) {
+  ViewNode node;
+  node.kind = ViewKind::custom;
+  node.children = nodes(children);
+  node.layout = std::move(layout);
+  return View(std::move(node));
+}
+
+View Button(View label, std::function<void()> action) {
+  ViewNode node;
+  node.kind = ViewKind::button;
+  node.children.push_back(label.node());
+  node.action = std::move(action);
+  return View(std::move(node));
+}
+
+}  // namespace platform::ui

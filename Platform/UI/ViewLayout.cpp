@@ -1,0 +1,331 @@
+#include "Platform/UI/ViewLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "Platform/UI/CustomLayout.h"
+
+namespace platform::ui {
+
+namespace {
+
+bool finite(std::optional<double> value) { return value && std::isfinite(*value); }
+
+double orDefault(std::optional<double> proposal, double fallback) {
+  return finite(proposal) ? *proposal : fallback;
+}
+
+std::optional<double> shrink(std::optional<double> proposal, double by) {
+  if (!proposal) return std::nullopt;
+  return std::max(0.0, *proposal - by);
+}
+
+// How far a child of that length sits from the container's leading, centre or trailing edge.
+double alignedOffset(HorizontalAlignment alignment, double container, double child, LayoutDirection direction) {
+  switch (alignment) {
+    case HorizontalAlignment::center: return (container - child) / 2;
+    case HorizontalAlignment::leading: return direction == LayoutDirection::leftToRight ? 0 : container - child;
+    case HorizontalAlignment::trailing: return direction == LayoutDirection::leftToRight ? container - child : 0;
+  }
+  return 0;
+}
+
+double alignedOffset(VerticalAlignment alignment, double container, double child) {
+  switch (alignment) {
+    case VerticalAlignment::top: return 0;
+    case VerticalAlignment::center: return (container - child) / 2;
+    case VerticalAlignment::bottom: return container - child;
+  }
+  return 0;
+}
+
+Rect aligned(Alignment alignment, Rect container, Size child, LayoutDirection direction) {
+  return Rect(container.minX() + alignedOffset(alignment.horizontal, container.width(), child.width, direction),
+              container.minY() + alignedOffset(alignment.vertical, container.height(), child.height), child.width,
+              child.height);
+}
+
+// One axis of a flexible frame: the proposal the child gets.
+std::optional<double> flexibleProposal(std::optional<double> proposal, std::optional<double> minimum,
+                                       std::optional<double> ideal, std::optional<double> maximum) {
+  if (!proposal) return ideal;
+  double value = *proposal;
+  if (maximum) value = std::min(value, *maximum);
+  if (minimum) value = std::max(value, *minimum);
+  return value;
+}
+
+// One axis of a flexible frame: the length it takes around a child of that length.
+double flexibleLength(std::optional<double> proposal, std::optional<double> minimum, std::optional<double> ideal,
+                      std::optional<double> maximum, double child) {
+  const double offered = proposal ? *proposal : (ideal ? *ideal : child);
+  double result = child;
+  if (minimum) result = std::max(*minimum, std::min(result, offered));
+  if (maximum) result = std::min(*maximum, std::max(result, offered));
+  if (!minimum && !maximum && ideal && !proposal) result = *ideal;
+  return result;
+}
+
+}  // namespace
+
+ViewLayout::ViewLayout(TextMeasurer& measurer, Environment environment)
+    : measurer_(measurer), environment_(environment) {}
+
+ViewLayout::Environment ViewLayout::inner(const ViewNode& node, const Environment& env) const {
+  Environment result = env;
+  if (node.font) result.font = *node.font;
+  if (node.foreground) result.foreground = *node.foreground;
+  if (node.layoutDirection) result.direction = *node.layoutDirection;
+  return result;
+}
+
+Size ViewLayout::sizeThatFits(const View& view, ProposedSize proposal) const {
+  return size(view.node(), proposal, environment_);
+}
+
+LayoutNode ViewLayout::layout(const View& view, Size size) const {
+  const Size answered = this->size(view.node(), ProposedSize::of(size), environment_);
+  return place(view.node(), Rect({0, 0}, answered), environment_);
+}
+
+Size ViewLayout::stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal,
+                                const Environment& env) const {
+  const std::optional<double> along = horizontal ? proposal.width : proposal.height;
+  const std::optional<double> across = horizontal ? proposal.height : proposal.width;
+  if (child->kind == ViewKind::spacer) {
+    const double length = along ? std::max(child->minLength, *along) : child->minLength;
+    return horizontal ? Size{length, 0} : Size{0, length};
+  }
+  if (child->kind == ViewKind::divider) {
+    const double length = orDefault(across, 0);
+    return horizontal ? Size{1, length} : Size{length, 1};
+  }
+  return size(child, proposal, env);
+}
+
+std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize proposal, const Environment& env) const {
+  const bool horizontal = node.kind == ViewKind::hstack;
+  const Environment childEnv = inner(node, env);
+  const std::size_t count = node.children.size();
+  std::vector<Size> sizes(count);
+  if (count == 0) return sizes;
+  const std::optional<double> along = horizontal ? proposal.width : proposal.height;
+  auto proposalWith = [&](std::optional<double> length) {
+    return horizontal ? ProposedSize{length, proposal.height} : ProposedSize{proposal.width, length};
+  };
+  auto lengthOf = [&](Size s) { return horizontal ? s.width : s.height; };
+  if (!along) {
+    for (std::size_t i = 0; i < count; ++i)
+      sizes[i] = stackChildSize(node.children[i], horizontal, proposalWith(std::nullopt), childEnv);
+    return sizes;
+  }
+  std::vector<double> flexibility(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double most = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(ProposedSize::infinity), childEnv));
+    const double least = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(0.0), childEnv));
+    flexibility[i] = most - least;
+  }
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+  // What the children still to come need at least (a spacer's minimum length) is kept back from each share.
+  std::vector<double> minimum(count);
+  double minimumLeft = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    minimum[i] = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(0.0), childEnv));
+    minimumLeft += minimum[i];
+  }
+  double remaining = *along - node.spacing * static_cast<double>(count - 1);
+  std::size_t left = count;
+  for (std::size_t i : order) {
+    minimumLeft -= minimum[i];
+    const double share = std::max(0.0, (remaining - minimumLeft) / static_cast<double>(left));
+    sizes[i] = stackChildSize(node.children[i], horizontal, proposalWith(share), childEnv);
+    remaining -= lengthOf(sizes[i]);
+    --left;
+  }
+  return sizes;
+}
+
+Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const Environment& env) const {
+  const ViewNode& node = *nodePtr;
+  const Environment env2 = inner(node, env);
+  switch (node.kind) {
+    case ViewKind::text: {
+      std::optional<double> width = finite(proposal.width) ? proposal.width : std::nullopt;
+      Size measured = measurer_.measure(node.text, env2.font, width, node.lineLimit);
+      if (node.lineLimit == 1 && width) measured.width = std::min(measured.width, *width);
+      return measured;
+    }
+    case ViewKind::image:
+      if (node.resizable) return {orDefault(proposal.width, env2.font.size), orDefault(proposal.height, env2.font.size)};
+      return {env2.font.size, env2.font.size};
+    case ViewKind::shape:
+    case ViewKind::canvas: return {proposal.width.value_or(10), proposal.height.value_or(10)};
+    case ViewKind::spacer:
+      return {proposal.width ? std::max(node.minLength, *proposal.width) : node.minLength,
+              proposal.height ? std::max(node.minLength, *proposal.height) : node.minLength};
+    case ViewKind::divider: return {orDefault(proposal.width, 0), 1};
+    case ViewKind::hstack:
+    case ViewKind::vstack: {
+      const std::vector<Size> sizes = stackSizes(node, proposal, env);
+      const bool horizontal = node.kind == ViewKind::hstack;
+      double along = sizes.empty() ? 0 : node.spacing * static_cast<double>(sizes.size() - 1);
+      double across = 0;
+      for (const Size& s : sizes) {
+        along += horizontal ? s.width : s.height;
+        across = std::max(across, horizontal ? s.height : s.width);
+      }
+      return horizontal ? Size{along, across} : Size{across, along};
+    }
+    case ViewKind::zstack: {
+      Size result{0, 0};
+      for (const auto& child : node.children) {
+        const Size s = size(child, proposal, env2);
+        result = {std::max(result.width, s.width), std::max(result.height, s.height)};
+      }
+      return result;
+    }
+    case ViewKind::custom: {
+      std::vector<LayoutSubview> subviews;
+      for (const auto& child : node.children)
+        subviews.emplace_back([this, child, env2](ProposedSize p) { return size(child, p, env2); });
+      return node.layout ? node.layout->sizeThatFits(proposal, subviews) : Size{0, 0};
+    }
+    case ViewKind::padding: {
+      const EdgeInsets& in = node.insets;
+      const Size s = size(node.children[0], {shrink(proposal.width, in.left + in.right),
+                                             shrink(proposal.height, in.top + in.bottom)}, env2);
+      return {s.width + in.left + in.right, s.height + in.top + in.bottom};
+    }
+    case ViewKind::frame: {
+      const FrameSpec& f = node.frame;
+      if (!f.isFlexible()) {
+        const Size s = size(node.children[0], {f.width ? f.width : proposal.width, f.height ? f.height : proposal.height},
+                            env2);
+        return {f.width.value_or(s.width), f.height.value_or(s.height)};
+      }
+      const ProposedSize childProposal{
+          f.width ? f.width : flexibleProposal(proposal.width, f.minWidth, f.idealWidth, f.maxWidth),
+          f.height ? f.height : flexibleProposal(proposal.height, f.minHeight, f.idealHeight, f.maxHeight)};
+      const Size s = size(node.children[0], childProposal, env2);
+      return {f.width ? *f.width : flexibleLength(proposal.width, f.minWidth, f.idealWidth, f.maxWidth, s.width),
+              f.height ? *f.height : flexibleLength(proposal.height, f.minHeight, f.idealHeight, f.maxHeight, s.height)};
+    }
+    case ViewKind::fixedSize:
+      return size(node.children[0], {node.fixedHorizontal ? std::nullopt : proposal.width,
+                                     node.fixedVertical ? std::nullopt : proposal.height}, env2);
+    case ViewKind::background:
+    case ViewKind::overlay:
+    case ViewKind::opacity:
+    case ViewKind::scale:
+    case ViewKind::shadow:
+    case ViewKind::environment:
+    case ViewKind::button: return size(node.children[0], proposal, env2);
+  }
+  return {0, 0};
+}
+
+LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Environment& env) const {
+  const ViewNode& node = *nodePtr;
+  const Environment env2 = inner(node, env);
+  LayoutNode result{nodePtr, rect, env2.direction, env2.font, env2.foreground, {}};
+  const ProposedSize offered = ProposedSize::of(rect.size);
+  switch (node.kind) {
+    case ViewKind::text:
+    case ViewKind::image:
+    case ViewKind::shape:
+    case ViewKind::canvas:
+    case ViewKind::spacer:
+    case ViewKind::divider: break;
+    case ViewKind::hstack:
+    case ViewKind::vstack: {
+      const bool horizontal = node.kind == ViewKind::hstack;
+      const std::vector<Size> sizes = stackSizes(node, offered, env);
+      double offset = 0;
+      for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Size s = sizes[i];
+        Rect child;
+        if (horizontal) {
+          const double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() + offset
+                                                                          : rect.maxX() - offset - s.width;
+          child = Rect(x, rect.minY() + alignedOffset(node.stackVertical, rect.height(), s.height), s.width, s.height);
+          offset += s.width + node.spacing;
+        } else {
+          child = Rect(rect.minX() + alignedOffset(node.stackHorizontal, rect.width(), s.width, env2.direction),
+                       rect.minY() + offset, s.width, s.height);
+          offset += s.height + node.spacing;
+        }
+        result.children.push_back(place(node.children[i], child, env2));
+      }
+      break;
+    }
+    case ViewKind::zstack:
+      for (const auto& child : node.children)
+        result.children.push_back(place(child,
+                                        aligned({node.stackHorizontal, node.stackVertical}, rect,
+                                                size(child, offered, env2), env2.direction),
+                                        env2));
+      break;
+    case ViewKind::custom: {
+      std::vector<LayoutSubview> subviews;
+      for (const auto& child : node.children)
+        subviews.emplace_back([this, child, env2](ProposedSize p) { return size(child, p, env2); });
+      if (node.layout) node.layout->placeSubviews(Rect({0, 0}, rect.size), offered, subviews);
+      for (std::size_t i = 0; i < subviews.size(); ++i) {
+        Rect local = subviews[i].placement().value_or(Rect({0, 0}, subviews[i].sizeThatFits({})));
+        if (env2.direction == LayoutDirection::rightToLeft) local.origin.x = rect.width() - local.maxX();
+        result.children.push_back(place(node.children[i],
+                                        Rect(rect.minX() + local.minX(), rect.minY() + local.minY(), local.width(),
+                                             local.height()),
+                                        env2));
+      }
+      break;
+    }
+    case ViewKind::padding: {
+      const EdgeInsets& in = node.insets;
+      const double leading = env2.direction == LayoutDirection::leftToRight ? in.left : in.right;
+      const Rect inside(rect.minX() + leading, rect.minY() + in.top,
+                        std::max(0.0, rect.width() - in.left - in.right), std::max(0.0, rect.height() - in.top - in.bottom));
+      const Size s = size(node.children[0], ProposedSize::of(inside.size), env2);
+      result.children.push_back(place(node.children[0], aligned(Alignment::center(), inside, s, env2.direction), env2));
+      break;
+    }
+    case ViewKind::frame: {
+      const FrameSpec& f = node.frame;
+      ProposedSize childProposal = offered;
+      if (!f.isFlexible()) {
+        childProposal = {f.width ? f.width : offered.width, f.height ? f.height : offered.height};
+      } else {
+        childProposal = {f.width ? f.width : flexibleProposal(offered.width, f.minWidth, f.idealWidth, f.maxWidth),
+                         f.height ? f.height : flexibleProposal(offered.height, f.minHeight, f.idealHeight, f.maxHeight)};
+      }
+      const Size s = size(node.children[0], childProposal, env2);
+      result.children.push_back(place(node.children[0], aligned(f.alignment, rect, s, env2.direction), env2));
+      break;
+    }
+    case ViewKind::fixedSize: {
+      const Size s = size(node.children[0], {node.fixedHorizontal ? std::nullopt : offered.width,
+                                             node.fixedVertical ? std::nullopt : offered.height}, env2);
+      result.children.push_back(place(node.children[0], aligned(Alignment::center(), rect, s, env2.direction), env2));
+      break;
+    }
+    case ViewKind::background:
+    case ViewKind::overlay: {
+      result.children.push_back(place(node.children[0], rect, env2));
+      const Size s = size(node.children[1], offered, env2);
+      result.children.push_back(place(node.children[1], aligned(node.decorationAlignment, rect, s, env2.direction), env2));
+      break;
+    }
+    case ViewKind::opacity:
+    case ViewKind::scale:
+    case ViewKind::shadow:
+    case ViewKind::environment:
+    case ViewKind::button: result.children.push_back(place(node.children[0], rect, env2)); break;
+  }
+  return result;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,104 @@
+#pragma once
+// One node of a view tree: an element (text, image, shape, canvas, spacer, divider), a container (stacks, custom
+// layouts) or a modifier wrapping its first child (padding, frames, fixed size, background and overlay, opacity,
+// scale, shadow, environment, button). Nodes are immutable values shared between trees.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Point.h"
+#include "Platform/Foundation/Size.h"
+#include "Platform/Graphics/EdgeInsets.h"
+#include "Platform/Graphics/GraphicsColor.h"
+#include "Platform/UI/Alignment.h"
+#include "Platform/UI/LayoutDirection.h"
+#include "Platform/UI/ViewFont.h"
+
+namespace platform {
+class GraphicsContext;
+}
+
+namespace platform::ui {
+
+class CustomLayout;
+struct ViewNode;
+using ViewNodePtr = std::shared_ptr<const ViewNode>;
+
+enum class ViewKind {
+  text, image, shape, canvas, spacer, divider,
+  hstack, vstack, zstack, custom,
+  padding, frame, fixedSize, background, overlay, opacity, scale, shadow, environment, button,
+};
+
+enum class ShapeKind { rectangle, roundedRectangle, capsule, ellipse };
+
+struct ShapeStyle {
+  ShapeKind kind = ShapeKind::rectangle;
+  double cornerRadius = 0;
+  bool continuousCorners = true;
+  std::optional<GraphicsColor> fill;
+  std::optional<GraphicsColor> stroke;  // drawn inside the border
+  double lineWidth = 1;
+};
+
+struct FrameSpec {
+  std::optional<double> width, height;  // fixed
+  std::optional<double> minWidth, idealWidth, maxWidth;
+  std::optional<double> minHeight, idealHeight, maxHeight;
+  Alignment alignment;
+  bool isFlexible() const { return minWidth || idealWidth || maxWidth || minHeight || idealHeight || maxHeight; }
+};
+
+struct ShadowSpec {
+  GraphicsColor color = GraphicsColor::rgb(0, 0, 0, 0.33);
+  double radius = 0;
+  double x = 0;
+  double y = 0;
+};
+
+struct ViewNode {
+  ViewKind kind = ViewKind::zstack;
+  std::vector<ViewNodePtr> children;  // a modifier's content first; background and overlay: then the decoration
+
+  // Text and symbols.
+  std::string text;
+  std::optional<ViewFont> font;              // inherited by descendants when set on a modifier-free node
+  std::optional<GraphicsColor> foreground;   // inherited likewise
+  std::optional<int> lineLimit;
+  double minimumScaleFactor = 1;
+  std::string symbolName;  // image: a symbol key; unknown keys draw nothing but stay on the node
+  bool resizable = false;
+
+  ShapeStyle shape;
+  std::function<void(GraphicsContext&, Size)> draw;  // canvas
+
+  // Stacks.
+  HorizontalAlignment stackHorizontal = HorizontalAlignment::center;  // vstack, zstack
+  VerticalAlignment stackVertical = VerticalAlignment::center;        // hstack, zstack
+  double spacing = 8;
+  double minLength = 0;  // spacer
+  std::shared_ptr<const CustomLayout> layout;
+
+  // Modifiers.
+  EdgeInsets insets;
+  FrameSpec frame;
+  bool fixedHorizontal = false, fixedVertical = false;
+  Alignment decorationAlignment;  // background, overlay
+  double opacity = 1;
+  double scale = 1;
+  Point anchor{0.5, 0.5};  // unit point of the scale's fixed point
+  ShadowSpec shadow;
+  std::optional<LayoutDirection> layoutDirection;
+
+  // Attributes read by queries, tests and the next interaction layer.
+  std::string identifier;
+  std::string help;
+  std::string accessibilityLabel;
+  std::string colorToken;
+  std::function<void()> action;  // button
+  bool enabled = true;
+};
+
+}  // namespace platform::ui
