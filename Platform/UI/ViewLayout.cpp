@@ -130,7 +130,8 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
-  // What the children still to come need at least (a spacer's minimum length) is kept back from each share.
+  // An equal share of what is left, but never so much that the children still to come lose their minimum
+  // length (a spacer's, a fixed frame's).
   std::vector<double> minimum(count);
   double minimumLeft = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -141,7 +142,8 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   std::size_t left = count;
   for (std::size_t i : order) {
     minimumLeft -= minimum[i];
-    const double share = std::max(0.0, (remaining - minimumLeft) / static_cast<double>(left));
+    const double share =
+        std::max(0.0, std::min(remaining / static_cast<double>(left), remaining - minimumLeft));
     sizes[i] = stackChildSize(node.children[i], horizontal, proposalWith(share), childEnv);
     remaining -= lengthOf(sizes[i]);
     --left;

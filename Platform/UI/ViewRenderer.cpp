@@ -43,7 +43,7 @@ void ViewRenderer::render(const LayoutNode& root, GraphicsContext& context) cons
 }
 
 std::vector<uint8_t> ViewRenderer::renderPNG(const View& view, Size size, GraphicsColor background) const {
-  PangoTextMeasurer measurer;
+  PangoTextMeasurer measurer(scale_);
   const LayoutNode root = ViewLayout(measurer).layout(view, size);
   CairoGraphicsContext context(std::max(1, static_cast<int>(std::ceil(size.width * scale_))),
                                std::max(1, static_cast<int>(std::ceil(size.height * scale_))));

@@ -5,6 +5,7 @@
 #include "Platform/UI/CustomLayout.h"
 #include "Platform/UI/FixedTextMeasurer.h"
 #include "Platform/UI/ViewLayout.h"
+#include "Platform/UI/ViewQuery.h"
 
 namespace platform::ui {
 namespace {
@@ -59,15 +60,16 @@ TEST_F(ViewLayoutTests, VerticalStackAlignmentAndSpacing) {
 
 TEST_F(ViewLayoutTests, SpacerKeepsItsMinimumLength) {
   const View row = HStack({text("abcdefgh").lineLimit(1), Spacer(15), text("ab")}, 0);
-  // The short text (least flexible) is served first, then the long one, each without the spacer's 15.
+  // The short text (least flexible) is served first, then the long one, each with an equal share of what is
+  // left as long as the spacer keeps its 15.
   const LayoutNode wide = lay(row, {50, 10});
   EXPECT_EQ(wide.children[2].frame, Rect(40, 0, 10, 10));
-  EXPECT_EQ(wide.children[0].frame.width(), 12.5);
-  EXPECT_EQ(wide.children[1].frame.width(), 27.5);
+  EXPECT_EQ(wide.children[0].frame.width(), 20);
+  EXPECT_EQ(wide.children[1].frame.width(), 20);
   const LayoutNode narrow = lay(row, {30, 10});
-  EXPECT_EQ(narrow.children[2].frame.width(), 5);
+  EXPECT_EQ(narrow.children[2].frame.width(), 10);
   EXPECT_EQ(narrow.children[0].frame.width(), 5);
-  EXPECT_EQ(narrow.children[1].frame, Rect(5, 10, 20, 0));  // the short text wraps to two lines
+  EXPECT_EQ(narrow.children[1].frame, Rect(5, 5, 15, 0));
   EXPECT_EQ(lay(row, {10, 10}).children[1].frame.width(), 15);
 }
 
@@ -103,6 +105,16 @@ TEST_F(ViewLayoutTests, FramesClampProposalsAndAnswers) {
   const LayoutNode laid = lay(text("abcd").frame(40, 30, Alignment::bottomTrailing()),
                               {100, 100});
   EXPECT_EQ(laid.children[0].frame, Rect(20, 20, 20, 10));
+}
+
+TEST_F(ViewLayoutTests, FixedFramesInAStackKeepTheirLengthAndNeighboursDoNotWrap) {
+  // Four fixed 44-point columns with short captions in exactly the room they need: none is squeezed.
+  std::vector<View> columns;
+  for (const char* caption : {"accent", "abyss", "2nd", "1st"})
+    columns.push_back(VStack({Shape({}).frame(44, 44), text(caption)}, 3));
+  const LayoutNode laid = lay(HStack(columns, 8), {200, 100});
+  ASSERT_EQ(laid.children.size(), 4u);
+  for (const LayoutNode& column : laid.children) EXPECT_EQ(column.frame.height(), 57) << ViewQuery::dump(laid);
 }
 
 TEST_F(ViewLayoutTests, FixedSizeTakesTheIdealSize) {
