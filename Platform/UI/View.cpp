@@ -209,6 +209,20 @@ View ZStack(std::vector<View> children, Alignment alignment) {
   return View(std::move(node));
 }
 
+View Grid(std::vector<std::vector<View>> rows, double horizontalSpacing, double verticalSpacing, Alignment alignment) {
+  ViewNode node;
+  node.kind = ViewKind::grid;
+  for (const auto& row : rows) {
+    node.gridRowLengths.push_back(row.size());
+    for (const View& cell : row) node.children.push_back(cell.node());
+  }
+  node.spacing = horizontalSpacing;
+  node.verticalSpacing = verticalSpacing;
+  node.stackHorizontal = alignment.horizontal;
+  node.stackVertical = alignment.vertical;
+  return View(std::move(node));
+}
+
 View Layout(std::shared_ptr<const CustomLayout> layout, std::vector<View> children) {
   ViewNode node;
   node.kind = ViewKind::custom;

@@ -68,6 +68,10 @@ View Divider();
 View HStack(std::vector<View> children, double spacing = 8, VerticalAlignment alignment = VerticalAlignment::center);
 View VStack(std::vector<View> children, double spacing = 8, HorizontalAlignment alignment = HorizontalAlignment::center);
 View ZStack(std::vector<View> children, Alignment alignment = {});
+// Rows of cells: each column is as wide as its widest cell, each row as tall as its tallest; cells sit in their
+// space by the alignment. Rows may have fewer cells than others.
+View Grid(std::vector<std::vector<View>> rows, double horizontalSpacing = 8, double verticalSpacing = 8,
+          Alignment alignment = {});
 View Layout(std::shared_ptr<const CustomLayout> layout, std::vector<View> children);
 View Button(View label, std::function<void()> action);
 

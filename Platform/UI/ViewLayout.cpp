@@ -151,6 +151,30 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   return sizes;
 }
 
+ViewLayout::GridMetrics ViewLayout::gridMetrics(const ViewNode& node, const Environment& env) const {
+  // Cells answer their ideal size: a grid is as large as its content.
+  const Environment childEnv = inner(node, env);
+  GridMetrics metrics;
+  std::size_t index = 0;
+  for (std::size_t rowLength : node.gridRowLengths) {
+    double rowHeight = 0;
+    for (std::size_t column = 0; column < rowLength && index < node.children.size(); ++column, ++index) {
+      const Size s = size(node.children[index], {}, childEnv);
+      if (metrics.columns.size() <= column) metrics.columns.push_back(0);
+      metrics.columns[column] = std::max(metrics.columns[column], s.width);
+      rowHeight = std::max(rowHeight, s.height);
+    }
+    metrics.rows.push_back(rowHeight);
+  }
+  double width = 0, height = 0;
+  for (double c : metrics.columns) width += c;
+  for (double r : metrics.rows) height += r;
+  if (!metrics.columns.empty()) width += node.spacing * static_cast<double>(metrics.columns.size() - 1);
+  if (!metrics.rows.empty()) height += node.verticalSpacing * static_cast<double>(metrics.rows.size() - 1);
+  metrics.size = {width, height};
+  return metrics;
+}
+
 Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const Environment& env) const {
   const ViewNode& node = *nodePtr;
   const Environment env2 = inner(node, env);
@@ -190,6 +214,7 @@ Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const E
       }
       return result;
     }
+    case ViewKind::grid: return gridMetrics(node, env).size;
     case ViewKind::custom: {
       std::vector<LayoutSubview> subviews;
       for (const auto& child : node.children)
@@ -271,6 +296,28 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
                                                 size(child, offered, env2), env2.direction),
                                         env2));
       break;
+    case ViewKind::grid: {
+      const GridMetrics metrics = gridMetrics(node, env);
+      std::size_t index = 0;
+      double y = rect.minY();
+      for (std::size_t row = 0; row < node.gridRowLengths.size(); ++row) {
+        double offset = 0;
+        for (std::size_t column = 0; column < node.gridRowLengths[row] && index < node.children.size();
+             ++column, ++index) {
+          const double width = metrics.columns[column];
+          const double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() + offset
+                                                                          : rect.maxX() - offset - width;
+          const Rect cell(x, y, width, metrics.rows[row]);
+          const Size s = size(node.children[index], ProposedSize::of(cell.size), env2);
+          result.children.push_back(
+              place(node.children[index], aligned({node.stackHorizontal, node.stackVertical}, cell, s, env2.direction),
+                    env2));
+          offset += width + node.spacing;
+        }
+        y += metrics.rows[row] + node.verticalSpacing;
+      }
+      break;
+    }
     case ViewKind::custom: {
       std::vector<LayoutSubview> subviews;
       for (const auto& child : node.children)

@@ -27,6 +27,12 @@ class ViewLayout {
   Size size(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const;
   LayoutNode place(const ViewNodePtr& node, Rect rect, const Environment& env) const;
   std::vector<Size> stackSizes(const ViewNode& node, ProposedSize proposal, const Environment& env) const;
+  struct GridMetrics {
+    std::vector<double> columns;
+    std::vector<double> rows;
+    Size size;
+  };
+  GridMetrics gridMetrics(const ViewNode& node, const Environment& env) const;
   Size stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal, const Environment& env) const;
   Environment inner(const ViewNode& node, const Environment& env) const;
 

@@ -28,7 +28,7 @@ using ViewNodePtr = std::shared_ptr<const ViewNode>;
 
 enum class ViewKind {
   text, image, shape, canvas, spacer, divider,
-  hstack, vstack, zstack, custom,
+  hstack, vstack, zstack, grid, custom,
   padding, frame, fixedSize, background, overlay, opacity, scale, shadow, environment, button,
 };
 
@@ -79,6 +79,8 @@ struct ViewNode {
   VerticalAlignment stackVertical = VerticalAlignment::center;        // hstack, zstack
   double spacing = 8;
   double minLength = 0;  // spacer
+  std::vector<std::size_t> gridRowLengths;  // grid: the children are its cells row by row
+  double verticalSpacing = 8;                // grid: between rows (spacing is between columns)
   std::shared_ptr<const CustomLayout> layout;
 
   // Modifiers.

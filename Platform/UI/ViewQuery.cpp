@@ -22,6 +22,7 @@ const char* kindName(ViewKind kind) {
     case ViewKind::hstack: return "HStack";
     case ViewKind::vstack: return "VStack";
     case ViewKind::zstack: return "ZStack";
+    case ViewKind::grid: return "Grid";
     case ViewKind::custom: return "Layout";
     case ViewKind::padding: return "padding";
     case ViewKind::frame: return "frame";

@@ -201,6 +201,21 @@ TEST_F(ViewLayoutTests, CustomLayoutThroughSubviewProxies) {
   EXPECT_EQ(mirrored.children[2].frame, Rect(33, 12, 10, 10));
 }
 
+TEST_F(ViewLayoutTests, GridColumnsTakeTheirWidestCell) {
+  const View grid = Grid({{text("a"), text("abcd")}, {text("abc"), text("ab"), text("abcdef")}}, 4, 2,
+                         Alignment::topLeading());
+  EXPECT_EQ(fit(grid, {}), (Size{15 + 4 + 20 + 4 + 30, 10 + 2 + 10}));
+  const LayoutNode laid = lay(grid, {200, 100});
+  ASSERT_EQ(laid.children.size(), 5u);
+  EXPECT_EQ(laid.children[0].frame, Rect(0, 0, 5, 10));
+  EXPECT_EQ(laid.children[1].frame, Rect(19, 0, 20, 10));
+  EXPECT_EQ(laid.children[2].frame, Rect(0, 12, 15, 10));
+  EXPECT_EQ(laid.children[4].frame, Rect(43, 12, 30, 10));
+  const LayoutNode mirrored = lay(grid, {200, 100}, LayoutDirection::rightToLeft);
+  EXPECT_EQ(mirrored.children[0].frame, Rect(68, 0, 5, 10));  // leading of the first column, on the right
+  EXPECT_EQ(mirrored.children[4].frame, Rect(0, 12, 30, 10));
+}
+
 TEST_F(ViewLayoutTests, ZStackAlignsItsChildren) {
   const LayoutNode laid = lay(ZStack({Shape({}).frame(40, 20), text("ab")}, Alignment::topLeading()), {100, 100});
   EXPECT_EQ(laid.frame, Rect(0, 0, 40, 20));
