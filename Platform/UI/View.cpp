@@ -239,4 +239,35 @@ View Button(View label, std::function<void()> action) {
   return View(std::move(node));
 }
 
+View Scroll(View content, bool horizontal) {
+  ViewNode node;
+  node.kind = ViewKind::scroll;
+  node.children.push_back(content.node());
+  node.scrollsHorizontally = horizontal;
+  return View(std::move(node));
+}
+
+View Progress(std::optional<double> fraction) {
+  ViewNode node;
+  node.kind = ViewKind::progress;
+  node.progress = fraction;
+  return View(std::move(node));
+}
+
+namespace {
+View field(std::string placeholder, TextBinding binding, bool secure, bool multiline) {
+  ViewNode node;
+  node.kind = ViewKind::textField;
+  node.placeholder = std::move(placeholder);
+  node.binding = std::move(binding);
+  node.secure = secure;
+  node.multiline = multiline;
+  return View(std::move(node));
+}
+}  // namespace
+
+View TextField(std::string placeholder, TextBinding binding) { return field(std::move(placeholder), std::move(binding), false, false); }
+View SecureField(std::string placeholder, TextBinding binding) { return field(std::move(placeholder), std::move(binding), true, false); }
+View TextEditor(TextBinding binding) { return field({}, std::move(binding), false, true); }
+
 }  // namespace platform::ui

@@ -74,5 +74,11 @@ View Grid(std::vector<std::vector<View>> rows, double horizontalSpacing = 8, dou
           Alignment alignment = {});
 View Layout(std::shared_ptr<const CustomLayout> layout, std::vector<View> children);
 View Button(View label, std::function<void()> action);
+// The content is proposed no length on the scrolling axis; the viewport takes what it is offered.
+View Scroll(View content, bool horizontal = false);
+View Progress(std::optional<double> fraction);  // nothing: indeterminate
+View TextField(std::string placeholder, TextBinding binding);
+View SecureField(std::string placeholder, TextBinding binding);
+View TextEditor(TextBinding binding);
 
 }  // namespace platform::ui

@@ -121,10 +121,13 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
     return sizes;
   }
   std::vector<double> flexibility(count);
+  std::vector<double> minimum(count);
+  double minimumLeft = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double most = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(ProposedSize::infinity), childEnv));
-    const double least = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(0.0), childEnv));
-    flexibility[i] = most - least;
+    minimum[i] = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(0.0), childEnv));
+    flexibility[i] = most - minimum[i];
+    minimumLeft += minimum[i];
   }
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
@@ -132,12 +135,6 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
                    [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
   // An equal share of what is left, but never so much that the children still to come lose their minimum
   // length (a spacer's, a fixed frame's).
-  std::vector<double> minimum(count);
-  double minimumLeft = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    minimum[i] = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(0.0), childEnv));
-    minimumLeft += minimum[i];
-  }
   double remaining = *along - node.spacing * static_cast<double>(count - 1);
   std::size_t left = count;
   for (std::size_t i : order) {
@@ -215,6 +212,19 @@ Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const E
       return result;
     }
     case ViewKind::grid: return gridMetrics(node, env).size;
+    case ViewKind::scroll: {
+      // As large as offered; with no offer, as large as the content.
+      const Size content = size(node.children[0], node.scrollsHorizontally ? ProposedSize{std::nullopt, proposal.height}
+                                                                            : ProposedSize{proposal.width, std::nullopt},
+                                env2);
+      return {finite(proposal.width) ? *proposal.width : content.width,
+              finite(proposal.height) ? *proposal.height : content.height};
+    }
+    case ViewKind::progress: return {orDefault(proposal.width, 160), 4};
+    case ViewKind::textField: {
+      const double line = measurer_.lineHeight(env2.font) + 8;
+      return {orDefault(proposal.width, 160), node.multiline ? orDefault(proposal.height, 4 * line) : line};
+    }
     case ViewKind::custom: {
       std::vector<LayoutSubview> subviews;
       for (const auto& child : node.children)
@@ -296,6 +306,17 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
                                                 size(child, offered, env2), env2.direction),
                                         env2));
       break;
+    case ViewKind::scroll: {
+      // The content starts at the viewport's top leading corner; the renderer clips it to the viewport.
+      const Size content = size(node.children[0], node.scrollsHorizontally ? ProposedSize{std::nullopt, rect.height()}
+                                                                            : ProposedSize{rect.width(), std::nullopt},
+                                env2);
+      const double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() : rect.maxX() - content.width;
+      result.children.push_back(place(node.children[0], Rect(x, rect.minY(), content.width, content.height), env2));
+      break;
+    }
+    case ViewKind::progress:
+    case ViewKind::textField: break;
     case ViewKind::grid: {
       const GridMetrics metrics = gridMetrics(node, env);
       std::size_t index = 0;

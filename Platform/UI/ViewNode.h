@@ -14,6 +14,7 @@
 #include "Platform/Graphics/GraphicsColor.h"
 #include "Platform/UI/Alignment.h"
 #include "Platform/UI/LayoutDirection.h"
+#include "Platform/UI/TextBinding.h"
 #include "Platform/UI/ViewFont.h"
 
 namespace platform {
@@ -28,7 +29,7 @@ using ViewNodePtr = std::shared_ptr<const ViewNode>;
 
 enum class ViewKind {
   text, image, shape, canvas, spacer, divider,
-  hstack, vstack, zstack, grid, custom,
+  hstack, vstack, zstack, grid, custom, scroll, progress, textField,
   padding, frame, fixedSize, background, overlay, opacity, scale, shadow, environment, button,
 };
 
@@ -82,6 +83,16 @@ struct ViewNode {
   std::vector<std::size_t> gridRowLengths;  // grid: the children are its cells row by row
   double verticalSpacing = 8;                // grid: between rows (spacing is between columns)
   std::shared_ptr<const CustomLayout> layout;
+
+  // Scroll: the axis the content may exceed the viewport on.
+  bool scrollsHorizontally = false;
+  // Progress: a fraction in 0...1, or nothing for an indeterminate (busy) indicator.
+  std::optional<double> progress;
+  // Text fields: the bound text, the placeholder, and whether it is secure (rendered as bullets, never dumped).
+  TextBinding binding;
+  std::string placeholder;
+  bool secure = false;
+  bool multiline = false;  // a text editor
 
   // Modifiers.
   EdgeInsets insets;

@@ -24,6 +24,9 @@ const char* kindName(ViewKind kind) {
     case ViewKind::zstack: return "ZStack";
     case ViewKind::grid: return "Grid";
     case ViewKind::custom: return "Layout";
+    case ViewKind::scroll: return "Scroll";
+    case ViewKind::progress: return "Progress";
+    case ViewKind::textField: return "TextField";
     case ViewKind::padding: return "padding";
     case ViewKind::frame: return "frame";
     case ViewKind::fixedSize: return "fixedSize";
@@ -47,10 +50,17 @@ std::string number(double value) {
 void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
   const ViewNode& node = *laid.node;
   out.append(static_cast<std::size_t>(depth) * 2, ' ');
-  out += kindName(node.kind);
+  out += node.kind == ViewKind::textField && node.secure ? "SecureField" : kindName(node.kind);
   out += " (" + number(laid.frame.minX()) + "," + number(laid.frame.minY()) + " " + number(laid.frame.width()) + "x" +
          number(laid.frame.height()) + ")";
   if (node.kind == ViewKind::text) out += " \"" + node.text + "\"";
+  if (node.kind == ViewKind::textField) {
+    if (!node.placeholder.empty()) out += " placeholder=\"" + node.placeholder + "\"";
+    // A secure field's text never reaches a dump, not even its length.
+    if (!node.secure) out += " value=\"" + node.binding.value() + "\"";
+  }
+  if (node.kind == ViewKind::progress)
+    out += node.progress ? " " + number(*node.progress) : std::string(" indeterminate");
   if (!node.symbolName.empty()) out += " symbol=" + node.symbolName;
   if (!node.colorToken.empty()) out += " colour=" + node.colorToken;
   if (!node.identifier.empty()) out += " id=" + node.identifier;

@@ -137,6 +137,67 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
         g.restoreState();
       }
       break;
+    case ViewKind::scroll:
+      g.saveState();
+      g.beginPath();
+      g.addRect(frame);
+      g.clipToPath();
+      for (const LayoutNode& child : laid.children) draw(child, g);
+      g.restoreState();
+      return;
+    case ViewKind::progress: {
+      const ShapeStyle track{ShapeKind::capsule, 0, true, GraphicsColor::rgb(1, 1, 1, 0.1), std::nullopt, 1};
+      g.beginPath();
+      ShapePath::add(g, track, frame);
+      g.setFillColor(*track.fill);
+      g.fillPath();
+      // Indeterminate: a still segment in the middle, as a snapshot of the moving one.
+      const double fraction = std::clamp(node.progress.value_or(0.3), 0.0, 1.0);
+      const double start = node.progress ? 0 : 0.35;
+      double width = frame.width() * fraction;
+      double x = laid.direction == LayoutDirection::leftToRight ? frame.minX() + frame.width() * start
+                                                                : frame.maxX() - frame.width() * start - width;
+      if (width > 0) {
+        g.beginPath();
+        ShapePath::add(g, track, Rect(x, frame.minY(), width, frame.height()));
+        g.setFillColor(laid.foreground);
+        g.fillPath();
+      }
+      break;
+    }
+    case ViewKind::textField: {
+      const ShapeStyle box{ShapeKind::roundedRectangle, 8, true, GraphicsColor::rgb(1, 1, 1, 0.06),
+                           GraphicsColor::rgb(1, 1, 1, 0.14), 1};
+      g.beginPath();
+      ShapePath::add(g, box, frame);
+      g.setFillColor(*box.fill);
+      g.fillPath();
+      g.beginPath();
+      ShapePath::add(g, box, ShapePath::inset(frame, 0.5));
+      g.setStrokeColor(*box.stroke);
+      g.setLineWidth(1);
+      g.strokePath();
+      std::string shown = node.binding.value();
+      GraphicsColor colour = laid.foreground;
+      if (shown.empty()) {
+        shown = node.placeholder;
+        colour = colour.withAlpha(colour.alpha * 0.5);
+      } else if (node.secure) {
+        std::string bullets;
+        for (unsigned char c : shown)
+          if ((c & 0xC0) != 0x80) bullets += "\xE2\x80\xA2";  // U+2022 BULLET
+        shown = bullets;
+      }
+      if (!shown.empty()) {
+        g.saveState();
+        g.beginPath();
+        g.addRect(ShapePath::inset(frame, 4));
+        g.clipToPath();
+        g.drawText(shown, laid.font.graphicsFont(), colour, {frame.minX() + 8, frame.minY() + 4});
+        g.restoreState();
+      }
+      break;
+    }
     case ViewKind::divider:
       g.setFillColor(GraphicsColor::rgb(1, 1, 1, 0.14));
       g.beginPath();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "Platform/Graphics/RecordingGraphicsContext.h"
 #include "Platform/UI/FixedTextMeasurer.h"
 #include "Platform/UI/SymbolGlyphs.h"
+#include "Platform/UI/Transaction.h"
 #include "Platform/UI/ViewLayout.h"
 #include "Platform/UI/ViewQuery.h"
 #include "Platform/UI/ViewRenderer.h"
@@ -136,6 +138,63 @@ TEST(ViewRendererTests, RendersAPNGWithPangoText) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 240u);
   EXPECT_EQ(decoded->height, 80u);
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+TEST(TransactionTests, WithAnimationSetsTheCurrentAnimationForItsBody) {
+  EXPECT_FALSE(Transaction::currentAnimation());
+  std::optional<Animation> seen, inner;
+  withAnimation(Animation::easeInOut(0.18), [&] {
+    seen = Transaction::currentAnimation();
+    withAnimation(Animation::linear(1), [&] { inner = Transaction::currentAnimation(); });
+    EXPECT_EQ(Transaction::currentAnimation(), Animation::easeInOut(0.18));
+  });
+  EXPECT_EQ(seen, Animation::easeInOut(0.18));
+  EXPECT_EQ(inner, Animation::linear(1));
+  EXPECT_FALSE(Transaction::currentAnimation());
+  EXPECT_THROW(withAnimation(Animation::easeInOut(0.16), [] { throw std::runtime_error("x"); }), std::runtime_error);
+  EXPECT_FALSE(Transaction::currentAnimation());
+}
+
+TEST(ViewQueryTests, SecureFieldsRenderBulletsAndNeverReachADump) {
+  std::string password = "hunter2";
+  std::string name = "Ada";
+  const View form = VStack({TextField("Name", {[&] { return name; }, [&](const std::string& v) { name = v; }}),
+                            SecureField("Password", {[&] { return password; }, [&](const std::string& v) { password = v; }}),
+                            Progress(0.5), Progress(std::nullopt)},
+                           4);
+  FixedTextMeasurer measurer;
+  const LayoutNode root = ViewLayout(measurer).layout(form, {200, 200});
+  const std::string dump = ViewQuery::dump(root);
+  EXPECT_EQ(dump.find("hunter2"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("SecureField"), std::string::npos);
+  EXPECT_NE(dump.find("value=\"Ada\""), std::string::npos);
+  EXPECT_NE(dump.find("Progress (0,"), std::string::npos);
+  EXPECT_NE(dump.find("indeterminate"), std::string::npos);
+  RecordingGraphicsContext context({200, 200});
+  ViewRenderer(1).render(root, context);
+  for (const std::string& op : context.operations()) EXPECT_EQ(op.find("hunter2"), std::string::npos) << op;
+  EXPECT_TRUE(std::any_of(context.operations().begin(), context.operations().end(), [](const std::string& op) {
+    return op.starts_with("drawText \"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\"");
+  }));
+  // The field's setter is reachable through the tree.
+  const LayoutNode* field = ViewQuery::find(root, [](const LayoutNode& n) { return n.node->kind == ViewKind::textField && !n.node->secure; });
+  ASSERT_NE(field, nullptr);
+  field->node->binding.set("Grace");
+  EXPECT_EQ(name, "Grace");
+}
+
+TEST(ViewLayoutScrollTests, ScrollOffersUnboundedLengthAndTakesTheViewport) {
+  FixedTextMeasurer measurer;
+  const View list = Scroll(VStack({Shape({}).frame(50, 300), Text("end").font(ViewFont::system(10))}, 0));
+  const LayoutNode root = ViewLayout(measurer).layout(list, {80, 100});
+  EXPECT_EQ(root.frame, Rect(0, 0, 80, 100));
+  EXPECT_EQ(root.children[0].frame, Rect(0, 0, 50, 310));  // the content keeps its own size
 }
 
 }  // namespace
