@@ -137,6 +137,16 @@ View Symbol(std::string symbolName, ViewFont font) {
   return View(std::move(node));
 }
 
+View Image(std::shared_ptr<const GraphicsImage> bitmap, bool resizable, ViewNode::ContentMode mode, bool isTemplate) {
+  ViewNode node;
+  node.kind = ViewKind::image;
+  node.bitmap = std::move(bitmap);
+  node.resizable = resizable;
+  node.contentMode = mode;
+  node.isTemplate = isTemplate;
+  return View(std::move(node));
+}
+
 View Shape(ShapeStyle style) {
   ViewNode node;
   node.kind = ViewKind::shape;

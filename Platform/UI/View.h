@@ -58,6 +58,9 @@ class View {
 
 View Text(std::string text);
 View Symbol(std::string symbolName, ViewFont font = {});  // a symbol image sized by its font
+// A picture at its pixel size in points, or, resizable, scaled to fit or fill what it is offered.
+View Image(std::shared_ptr<const GraphicsImage> bitmap, bool resizable = false,
+           ViewNode::ContentMode mode = ViewNode::ContentMode::fit, bool isTemplate = false);
 View Shape(ShapeStyle style);
 View RoundedRectangle(double cornerRadius, std::optional<GraphicsColor> fill, std::optional<GraphicsColor> stroke = {},
                       double lineWidth = 1);

@@ -182,9 +182,23 @@ Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const E
       if (node.lineLimit == 1 && width) measured.width = std::min(measured.width, *width);
       return measured;
     }
-    case ViewKind::image:
+    case ViewKind::image: {
+      if (node.bitmap && node.bitmap->isConsistent()) {
+        const Size natural{static_cast<double>(node.bitmap->width), static_cast<double>(node.bitmap->height)};
+        if (!node.resizable) return natural;
+        // Keeps the picture's aspect: fit inside the offer, or fill it on the longer side.
+        const double sx = finite(proposal.width) ? *proposal.width / natural.width : std::nan("");
+        const double sy = finite(proposal.height) ? *proposal.height / natural.height : std::nan("");
+        double factor = 1;
+        if (!std::isnan(sx) && !std::isnan(sy))
+          factor = node.contentMode == ViewNode::ContentMode::fit ? std::min(sx, sy) : std::max(sx, sy);
+        else if (!std::isnan(sx)) factor = sx;
+        else if (!std::isnan(sy)) factor = sy;
+        return {natural.width * factor, natural.height * factor};
+      }
       if (node.resizable) return {orDefault(proposal.width, env2.font.size), orDefault(proposal.height, env2.font.size)};
       return {env2.font.size, env2.font.size};
+    }
     case ViewKind::shape:
     case ViewKind::canvas: return {proposal.width.value_or(10), proposal.height.value_or(10)};
     case ViewKind::spacer:

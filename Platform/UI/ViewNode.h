@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Size.h"
 #include "Platform/Graphics/EdgeInsets.h"
 #include "Platform/Graphics/GraphicsColor.h"
+#include "Platform/Graphics/GraphicsImage.h"
 #include "Platform/UI/Alignment.h"
 #include "Platform/UI/LayoutDirection.h"
 #include "Platform/UI/TextBinding.h"
@@ -70,7 +71,10 @@ struct ViewNode {
   std::optional<int> lineLimit;
   double minimumScaleFactor = 1;
   std::string symbolName;  // image: a symbol key; unknown keys draw nothing but stay on the node
+  std::shared_ptr<const GraphicsImage> bitmap;  // image: a picture (an emblem's bitmap, a thumbnail)
   bool resizable = false;
+  bool isTemplate = false;  // a bitmap drawn as a mask in the foreground colour
+  enum class ContentMode { fit, fill } contentMode = ContentMode::fit;
 
   ShapeStyle shape;
   std::function<void(GraphicsContext&, Size)> draw;  // canvas

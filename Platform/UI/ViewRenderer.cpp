@@ -105,7 +105,27 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
       g.restoreState();
       break;
     }
-    case ViewKind::image: SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground); break;
+    case ViewKind::image:
+      if (node.bitmap) {
+        if (!node.isTemplate) {
+          g.drawImage(*node.bitmap, frame);
+        } else if (node.bitmap->isConsistent()) {
+          // A template picture keeps only its alpha, painted in the foreground colour.
+          GraphicsImage tinted = *node.bitmap;
+          for (uint32_t y = 0; y < tinted.height; ++y)
+            for (uint32_t x = 0; x < tinted.width; ++x) {
+              uint8_t* p = tinted.pixel(x, y);
+              p[0] = static_cast<uint8_t>(std::lround(laid.foreground.red * 255));
+              p[1] = static_cast<uint8_t>(std::lround(laid.foreground.green * 255));
+              p[2] = static_cast<uint8_t>(std::lround(laid.foreground.blue * 255));
+              p[3] = static_cast<uint8_t>(std::lround(p[3] * std::clamp(laid.foreground.alpha, 0.0, 1.0)));
+            }
+          g.drawImage(tinted, frame);
+        }
+      } else {
+        SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground);
+      }
+      break;
     case ViewKind::shape: {
       const ShapeStyle& shape = node.shape;
       if (shape.fill) {

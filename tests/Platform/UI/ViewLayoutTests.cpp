@@ -216,6 +216,15 @@ TEST_F(ViewLayoutTests, GridColumnsTakeTheirWidestCell) {
   EXPECT_EQ(mirrored.children[4].frame, Rect(0, 12, 30, 10));
 }
 
+TEST_F(ViewLayoutTests, BitmapImagesKeepTheirAspect) {
+  const auto picture = std::make_shared<const GraphicsImage>(GraphicsImage::filled(40, 20, 255, 0, 0));
+  EXPECT_EQ(fit(Image(picture), {100.0, 100.0}), (Size{40, 20}));
+  EXPECT_EQ(fit(Image(picture, true), {100.0, 100.0}), (Size{100, 50}));
+  EXPECT_EQ(fit(Image(picture, true, ViewNode::ContentMode::fill), {100.0, 100.0}), (Size{200, 100}));
+  EXPECT_EQ(fit(Image(picture, true), {std::nullopt, 10.0}), (Size{20, 10}));
+  EXPECT_EQ(fit(Image(picture, true), {}), (Size{40, 20}));
+}
+
 TEST_F(ViewLayoutTests, ZStackAlignsItsChildren) {
   const LayoutNode laid = lay(ZStack({Shape({}).frame(40, 20), text("ab")}, Alignment::topLeading()), {100, 100});
   EXPECT_EQ(laid.frame, Rect(0, 0, 40, 20));
