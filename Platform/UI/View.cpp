@@ -280,4 +280,27 @@ View TextField(std::string placeholder, TextBinding binding) { return field(std:
 View SecureField(std::string placeholder, TextBinding binding) { return field(std::move(placeholder), std::move(binding), true, false); }
 View TextEditor(TextBinding binding) { return field({}, std::move(binding), false, true); }
 
+View Menu(View label, std::vector<MenuItem> items) {
+  ViewNode node;
+  node.kind = ViewKind::menu;
+  node.children.push_back(label.node());
+  node.menuItems = std::move(items);
+  return View(std::move(node));
+}
+
+View Picker(View label, const std::vector<std::string>& titles, std::size_t selection,
+            std::function<void(std::size_t)> select) {
+  std::vector<MenuItem> items;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    MenuItem item;
+    item.title = titles[i];
+    item.checked = i == selection;
+    item.action = [select, i] {
+      if (select) select(i);
+    };
+    items.push_back(std::move(item));
+  }
+  return Menu(std::move(label), std::move(items));
+}
+
 }  // namespace platform::ui

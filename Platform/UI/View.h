@@ -83,5 +83,9 @@ View Progress(std::optional<double> fraction);  // nothing: indeterminate
 View TextField(std::string placeholder, TextBinding binding);
 View SecureField(std::string placeholder, TextBinding binding);
 View TextEditor(TextBinding binding);
+View Menu(View label, std::vector<MenuItem> items);
+// A menu whose checked item is the selection; choosing an item calls select with its index.
+View Picker(View label, const std::vector<std::string>& titles, std::size_t selection,
+            std::function<void(std::size_t)> select);
 
 }  // namespace platform::ui

@@ -274,6 +274,7 @@ Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const E
     case ViewKind::scale:
     case ViewKind::shadow:
     case ViewKind::environment:
+    case ViewKind::menu:
     case ViewKind::button: return size(node.children[0], proposal, env2);
   }
   return {0, 0};
@@ -407,6 +408,7 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
     case ViewKind::scale:
     case ViewKind::shadow:
     case ViewKind::environment:
+    case ViewKind::menu:
     case ViewKind::button: result.children.push_back(place(node.children[0], rect, env2)); break;
   }
   return result;

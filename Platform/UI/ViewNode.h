@@ -15,6 +15,7 @@
 #include "Platform/Graphics/GraphicsImage.h"
 #include "Platform/UI/Alignment.h"
 #include "Platform/UI/LayoutDirection.h"
+#include "Platform/UI/MenuItem.h"
 #include "Platform/UI/TextBinding.h"
 #include "Platform/UI/ViewFont.h"
 
@@ -30,7 +31,7 @@ using ViewNodePtr = std::shared_ptr<const ViewNode>;
 
 enum class ViewKind {
   text, image, shape, canvas, spacer, divider,
-  hstack, vstack, zstack, grid, custom, scroll, progress, textField,
+  hstack, vstack, zstack, grid, custom, scroll, progress, textField, menu,
   padding, frame, fixedSize, background, overlay, opacity, scale, shadow, environment, button,
 };
 
@@ -97,6 +98,9 @@ struct ViewNode {
   std::string placeholder;
   bool secure = false;
   bool multiline = false;  // a text editor
+
+  // Menus and pickers: the label is the first child, the items open when it is clicked.
+  std::vector<MenuItem> menuItems;
 
   // Modifiers.
   EdgeInsets insets;

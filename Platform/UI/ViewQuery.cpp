@@ -27,6 +27,7 @@ const char* kindName(ViewKind kind) {
     case ViewKind::scroll: return "Scroll";
     case ViewKind::progress: return "Progress";
     case ViewKind::textField: return "TextField";
+    case ViewKind::menu: return "Menu";
     case ViewKind::padding: return "padding";
     case ViewKind::frame: return "frame";
     case ViewKind::fixedSize: return "fixedSize";
@@ -70,6 +71,18 @@ void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
   if (node.kind == ViewKind::opacity) out += " " + number(node.opacity);
   if (node.kind == ViewKind::environment && laid.direction == LayoutDirection::rightToLeft) out += " rightToLeft";
   out += "\n";
+  for (const MenuItem& item : node.menuItems) {
+    out.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
+    if (item.isDivider) {
+      out += "item ---\n";
+      continue;
+    }
+    out += "item \"" + item.title + "\"";
+    if (!item.symbolName.empty()) out += " symbol=" + item.symbolName;
+    if (item.checked) out += " checked";
+    if (!item.enabled) out += " disabled";
+    out += "\n";
+  }
   for (const LayoutNode& child : laid.children) dumpNode(child, depth + 1, out);
 }
 

@@ -189,6 +189,20 @@ TEST(ViewQueryTests, SecureFieldsRenderBulletsAndNeverReachADump) {
   EXPECT_EQ(name, "Grace");
 }
 
+TEST(ViewQueryTests, PickersCheckTheSelectionAndReportChoices) {
+  std::size_t chosen = 99;
+  const View picker = Picker(Text("English"), {"English", "Türkçe", "العربية"}, 1, [&](std::size_t i) { chosen = i; });
+  FixedTextMeasurer measurer;
+  const LayoutNode root = ViewLayout(measurer).layout(picker, {200, 40});
+  ASSERT_EQ(root.node->menuItems.size(), 3u);
+  EXPECT_FALSE(root.node->menuItems[0].checked);
+  EXPECT_TRUE(root.node->menuItems[1].checked);
+  root.node->menuItems[2].action();
+  EXPECT_EQ(chosen, 2u);
+  EXPECT_NE(ViewQuery::dump(root).find("item \"Türkçe\" checked"), std::string::npos) << ViewQuery::dump(root);
+  EXPECT_EQ(root.frame.size, root.children[0].frame.size);  // a menu is as large as its label
+}
+
 TEST(ViewLayoutScrollTests, ScrollOffersUnboundedLengthAndTakesTheViewport) {
   FixedTextMeasurer measurer;
   const View list = Scroll(VStack({Shape({}).frame(50, 300), Text("end").font(ViewFont::system(10))}, 0));
