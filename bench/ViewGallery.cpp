@@ -137,6 +137,22 @@ View sample(tarn::TarnLanguage language, const std::vector<std::string>& titles,
                   .maxWidth(kInfinity, Alignment::topLeading()));
 }
 
+View states(const std::string& name, const std::string& password, const std::string& error) {
+  const std::string nameCopy = name, passwordCopy = password;
+  return card(VStack({TextField("Name", {[nameCopy] { return nameCopy; }, nullptr}).font(ViewFont::system(12)).foreground(tokens::textPrimary),
+                      SecureField("Password", {[passwordCopy] { return passwordCopy; }, nullptr}).font(ViewFont::system(12)).foreground(tokens::textPrimary),
+                      TextField("Empty shows the placeholder", {nullptr, nullptr}).font(ViewFont::system(12)).foreground(tokens::textPrimary),
+                      Progress(0.62).foreground(tokens::accentViolet),
+                      Progress(std::nullopt).foreground(tokens::accentCyan),
+                      HStack({Symbol("exclamationmark.triangle.fill", ViewFont::system(12)).foreground(tokens::danger),
+                              Text(error).font(ViewFont::system(11, 600)).foreground(tokens::danger).lineLimit(1), Spacer()},
+                             6)
+                          .padding(8)
+                          .background(RoundedRectangle(8, tokens::danger.withAlpha(0.12)))},
+                     10, HorizontalAlignment::leading)
+                  .maxWidth(kInfinity, Alignment::topLeading()));
+}
+
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -151,7 +167,7 @@ int main(int argc, char** argv) {
 
   // The sample tree: three languages side by side over the violet atmosphere.
   {
-    const Size sheet{3 * 300 + 4 * 20, 300};
+    const Size sheet{3 * 300 + 4 * 20, 300 + 240};
     platform::CairoGraphicsContext context(static_cast<int>(sheet.width * kScale), static_cast<int>(sheet.height * kScale));
     context.scale(kScale, kScale);
     drawAtmosphere(context, sheet, tarn::TarnProductPalette::deepViolet, tarn::TarnBackgroundAtmosphere::sidebarBloom, 0);
@@ -167,6 +183,18 @@ int main(int argc, char** argv) {
       const LayoutNode root = ViewLayout(measurer).layout(samples[i], {300, 260});
       context.saveState();
       context.translate((20 + i * 320) * kScale, 20 * kScale);
+      ViewRenderer(kScale).render(root, context);
+      context.restoreState();
+    }
+    const View stateSamples[] = {
+        states("Ada Lovelace", "hunter2", "The server could not be reached."),
+        states("Ayşe Yılmaz", "parola", "Sunucuya ulaşılamadı."),
+        states("ليلى", "كلمة", "تعذر الوصول إلى الخادم.").layoutDirection(LayoutDirection::rightToLeft),
+    };
+    for (int i = 0; i < 3; ++i) {
+      const LayoutNode root = ViewLayout(measurer).layout(stateSamples[i], {300, 220});
+      context.saveState();
+      context.translate((20 + i * 320) * kScale, 300 * kScale);
       ViewRenderer(kScale).render(root, context);
       context.restoreState();
     }

@@ -131,14 +131,22 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   }
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+  // Spacers come last: they fill what the views leave and never take a share from a view.
+  auto isSpacer = [&](std::size_t i) { return node.children[i]->kind == ViewKind::spacer; };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (isSpacer(a) != isSpacer(b)) return !isSpacer(a);
+    return flexibility[a] < flexibility[b];
+  });
+  std::size_t viewsLeft = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!isSpacer(i)) ++viewsLeft;
+  std::size_t spacersLeft = count - viewsLeft;
   // An equal share of what is left, but never so much that the children still to come lose their minimum
   // length (a spacer's, a fixed frame's).
   double remaining = *along - node.spacing * static_cast<double>(count - 1);
-  std::size_t left = count;
   for (std::size_t i : order) {
     minimumLeft -= minimum[i];
+    std::size_t& left = isSpacer(i) ? spacersLeft : viewsLeft;
     const double share =
         std::max(0.0, std::min(remaining / static_cast<double>(left), remaining - minimumLeft));
     sizes[i] = stackChildSize(node.children[i], horizontal, proposalWith(share), childEnv);

@@ -2,7 +2,8 @@
 // The proposal layout engine. A container proposes a size to each child and the child answers with the size it
 // takes; no proposal (nullopt) asks for the ideal size, infinity offers all the room there is.
 // - Stacks share the free length among their children, least flexible first (flexibility: the difference
-//   between the lengths answered to infinity and to zero), then place them with their spacing.
+//   between the lengths answered to infinity and to zero), then place them with their spacing. Spacers take
+//   what the views leave, so a text beside a spacer is not cut short.
 // - Frames clamp proposals and answers; fixed size takes the ideal size; padding shrinks the proposal.
 // - Right to left mirrors horizontal placement (stacks run from the right, leading means right).
 #include "Platform/UI/LayoutNode.h"

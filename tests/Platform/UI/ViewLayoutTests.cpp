@@ -34,15 +34,23 @@ TEST_F(ViewLayoutTests, FixedMetrics) {
 }
 
 TEST_F(ViewLayoutTests, HorizontalStackSharesWidthAmongFlexibleChildrenLeastFlexibleFirst) {
-  // A text (flexibility 20), a shape (unbounded) and a spacer: the text takes its 20 first, then the shape and
-  // the spacer split what is left equally.
-  const View row = HStack({text("abcd"), Shape({}), Spacer()}, 10);
+  // A text (flexibility 20) and two shapes (unbounded): the text takes its 20 first, then the shapes split what
+  // is left equally; the spacer gets what the views leave, here nothing.
+  const View row = HStack({text("abcd"), Shape({}), Shape({}), Spacer()}, 10);
   const LayoutNode laid = lay(row, {200, 30});
   EXPECT_EQ(laid.frame, Rect(0, 0, 200, 30));
-  ASSERT_EQ(laid.children.size(), 3u);
+  ASSERT_EQ(laid.children.size(), 4u);
   EXPECT_EQ(laid.children[0].frame, Rect(0, 10, 20, 10));
-  EXPECT_EQ(laid.children[1].frame, Rect(30, 0, 80, 30));
-  EXPECT_EQ(laid.children[2].frame, Rect(120, 15, 80, 0));
+  EXPECT_EQ(laid.children[1].frame, Rect(30, 0, 75, 30));
+  EXPECT_EQ(laid.children[2].frame, Rect(115, 0, 75, 30));
+  EXPECT_EQ(laid.children[3].frame, Rect(200, 15, 0, 0));
+}
+
+TEST_F(ViewLayoutTests, TextBesideASpacerIsNotCutShort) {
+  const View row = HStack({Symbol("x", ViewFont::system(10)), text("abcdefghijklmnop").lineLimit(1), Spacer()}, 6);
+  const LayoutNode laid = lay(row, {120, 10});
+  EXPECT_EQ(laid.children[1].frame, Rect(16, 0, 80, 10));
+  EXPECT_EQ(laid.children[2].frame, Rect(102, 5, 18, 0));
 }
 
 TEST_F(ViewLayoutTests, VerticalStackAlignmentAndSpacing) {
@@ -64,8 +72,8 @@ TEST_F(ViewLayoutTests, SpacerKeepsItsMinimumLength) {
   // left as long as the spacer keeps its 15.
   const LayoutNode wide = lay(row, {50, 10});
   EXPECT_EQ(wide.children[2].frame, Rect(40, 0, 10, 10));
-  EXPECT_EQ(wide.children[0].frame.width(), 20);
-  EXPECT_EQ(wide.children[1].frame.width(), 20);
+  EXPECT_EQ(wide.children[0].frame.width(), 25);
+  EXPECT_EQ(wide.children[1].frame.width(), 15);
   const LayoutNode narrow = lay(row, {30, 10});
   EXPECT_EQ(narrow.children[2].frame.width(), 10);
   EXPECT_EQ(narrow.children[0].frame.width(), 5);
