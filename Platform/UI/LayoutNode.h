@@ -1,9 +1,10 @@
 #pragma once
 // A laid-out view: the node, its frame in the root's coordinates (top-left origin, y down, points), the
-// environment it was laid out in, and its laid-out children in node order.
+// environment it was laid out in (locale, colour scheme and reduce motion for views that read them), and its laid-out children in node order.
 #include <vector>
 
 #include "Platform/Foundation/Rect.h"
+#include "Platform/UI/ViewEnvironment.h"
 #include "Platform/UI/ViewNode.h"
 
 namespace platform::ui {
@@ -14,6 +15,7 @@ struct LayoutNode {
   LayoutDirection direction = LayoutDirection::leftToRight;
   ViewFont font;
   GraphicsColor foreground = GraphicsColor::rgb(1, 1, 1, 1);
+  ViewEnvironment environment;  // everything the node inherited, the three above included
   std::vector<LayoutNode> children;
 };
 

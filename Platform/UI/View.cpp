@@ -94,6 +94,24 @@ View View::layoutDirection(LayoutDirection direction) const {
   return wrap(ViewKind::environment, std::move(node));
 }
 
+View View::locale(std::string identifier) const {
+  ViewNode node;
+  node.locale = std::move(identifier);
+  return wrap(ViewKind::environment, std::move(node));
+}
+
+View View::lightColorScheme(bool light) const {
+  ViewNode node;
+  node.lightColorScheme = light;
+  return wrap(ViewKind::environment, std::move(node));
+}
+
+View View::reduceMotion(bool reduce) const {
+  ViewNode node;
+  node.reduceMotion = reduce;
+  return wrap(ViewKind::environment, std::move(node));
+}
+
 View View::font(ViewFont font) const {
   return with([&](ViewNode& n) { n.font = font; });
 }

@@ -39,6 +39,9 @@ class View {
   View scaleEffect(double value, Point anchor = {0.5, 0.5}) const;
   View shadow(ShadowSpec spec) const;
   View layoutDirection(LayoutDirection direction) const;
+  View locale(std::string identifier) const;
+  View lightColorScheme(bool light) const;
+  View reduceMotion(bool reduce) const;
 
   // Attribute modifiers: a copy of this node with the attribute set.
   View font(ViewFont font) const;

@@ -77,6 +77,10 @@ ViewLayout::Environment ViewLayout::inner(const ViewNode& node, const Environmen
   if (node.font) result.font = *node.font;
   if (node.foreground) result.foreground = *node.foreground;
   if (node.layoutDirection) result.direction = *node.layoutDirection;
+  if (node.locale) result.locale = *node.locale;
+  if (node.lightColorScheme)
+    result.colorScheme = *node.lightColorScheme ? ViewEnvironment::ColorScheme::light : ViewEnvironment::ColorScheme::dark;
+  if (node.reduceMotion) result.reduceMotion = *node.reduceMotion;
   return result;
 }
 
@@ -291,7 +295,7 @@ Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const E
 LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Environment& env) const {
   const ViewNode& node = *nodePtr;
   const Environment env2 = inner(node, env);
-  LayoutNode result{nodePtr, rect, env2.direction, env2.font, env2.foreground, {}};
+  LayoutNode result{nodePtr, rect, env2.direction, env2.font, env2.foreground, env2, {}};
   const ProposedSize offered = ProposedSize::of(rect.size);
   switch (node.kind) {
     case ViewKind::text:

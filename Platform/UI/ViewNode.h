@@ -112,6 +112,9 @@ struct ViewNode {
   Point anchor{0.5, 0.5};  // unit point of the scale's fixed point
   ShadowSpec shadow;
   std::optional<LayoutDirection> layoutDirection;
+  std::optional<std::string> locale;
+  std::optional<bool> lightColorScheme;
+  std::optional<bool> reduceMotion;
 
   // Attributes read by queries, tests and the next interaction layer.
   std::string identifier;

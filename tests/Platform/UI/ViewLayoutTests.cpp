@@ -233,6 +233,25 @@ TEST_F(ViewLayoutTests, BitmapImagesKeepTheirAspect) {
   EXPECT_EQ(fit(Image(picture, true), {}), (Size{40, 20}));
 }
 
+TEST_F(ViewLayoutTests, EnvironmentValuesReachTheSubtreeOnly) {
+  const View tree = VStack({text("inner").locale("tr").reduceMotion(true).lightColorScheme(true), text("outer")});
+  const LayoutNode laid = lay(tree, {100, 100});
+  const LayoutNode* inner = ViewQuery::findText(laid, "inner");
+  const LayoutNode* outer = ViewQuery::findText(laid, "outer");
+  ASSERT_TRUE(inner && outer);
+  EXPECT_EQ(inner->environment.locale, "tr");
+  EXPECT_TRUE(inner->environment.reduceMotion);
+  EXPECT_EQ(inner->environment.colorScheme, ViewEnvironment::ColorScheme::light);
+  EXPECT_EQ(outer->environment.locale, "en");
+  EXPECT_FALSE(outer->environment.reduceMotion);
+  EXPECT_EQ(outer->environment.colorScheme, ViewEnvironment::ColorScheme::dark);
+  // Font and foreground set on a container reach its descendants.
+  const LayoutNode styled = lay(VStack({Text("x")}).font(ViewFont::system(20)).foreground(GraphicsColor::rgb(1, 0, 0)),
+                                {100, 100});
+  EXPECT_EQ(styled.children[0].frame, Rect(0, 0, 10, 20));
+  EXPECT_EQ(styled.children[0].foreground, GraphicsColor::rgb(1, 0, 0));
+}
+
 TEST_F(ViewLayoutTests, ZStackAlignsItsChildren) {
   const LayoutNode laid = lay(ZStack({Shape({}).frame(40, 20), text("ab")}, Alignment::topLeading()), {100, 100});
   EXPECT_EQ(laid.frame, Rect(0, 0, 40, 20));
