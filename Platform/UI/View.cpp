@@ -140,6 +140,35 @@ View View::disabled(bool isDisabled) const {
   return with([&](ViewNode& n) { n.enabled = !isDisabled; });
 }
 
+View View::accessibility(std::string role, std::string label, std::function<void()> defaultAction) const {
+  return with([&](ViewNode& n) {
+    n.accessibilityRole = std::move(role);
+    if (!label.empty()) n.accessibilityLabel = std::move(label);
+    n.accessibilityAction = std::move(defaultAction);
+  });
+}
+View View::onTap(std::function<void()> action) const {
+  return with([&](ViewNode& n) { n.onTap = std::move(action); });
+}
+View View::onAppear(std::function<void()> action) const {
+  return with([&](ViewNode& n) { n.onAppear = std::move(action); });
+}
+View View::onDisappear(std::function<void()> action) const {
+  return with([&](ViewNode& n) { n.onDisappear = std::move(action); });
+}
+View View::keyboardShortcut(std::string key) const {
+  return with([&](ViewNode& n) { n.keyboardShortcut = std::move(key); });
+}
+View View::focusable(bool isFocusable) const {
+  return with([&](ViewNode& n) { n.focusable = isFocusable; });
+}
+View View::allowsHitTesting(bool allows) const {
+  return with([&](ViewNode& n) { n.allowsHitTesting = allows; });
+}
+View View::contentShape(ShapeStyle shape) const {
+  return with([&](ViewNode& n) { n.contentShape = shape; });
+}
+
 View Text(std::string text) {
   ViewNode node;
   node.kind = ViewKind::text;

@@ -52,6 +52,14 @@ class View {
   View accessibilityLabel(std::string text) const;
   View identifier(std::string id) const;
   View disabled(bool isDisabled = true) const;
+  View accessibility(std::string role, std::string label = {}, std::function<void()> defaultAction = {}) const;
+  View onTap(std::function<void()> action) const;
+  View onAppear(std::function<void()> action) const;
+  View onDisappear(std::function<void()> action) const;
+  View keyboardShortcut(std::string key) const;
+  View focusable(bool isFocusable = true) const;
+  View allowsHitTesting(bool allows) const;
+  View contentShape(ShapeStyle shape) const;
 
  private:
   View wrap(ViewKind kind, ViewNode&& node) const;

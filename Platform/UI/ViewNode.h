@@ -123,6 +123,15 @@ struct ViewNode {
   std::string colorToken;
   std::function<void()> action;  // button
   bool enabled = true;
+  std::string accessibilityRole;             // "button", "header", "image", ...
+  std::function<void()> accessibilityAction; // the default action
+  std::function<void()> onTap;
+  std::function<void()> onAppear;
+  std::function<void()> onDisappear;
+  std::string keyboardShortcut;  // a key name such as "escape" or "return"
+  bool focusable = false;
+  bool allowsHitTesting = true;
+  std::optional<ShapeStyle> contentShape;  // the hit shape, when it differs from the frame
 };
 
 }  // namespace platform::ui

@@ -68,6 +68,11 @@ void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
   if (!node.help.empty()) out += " help=\"" + node.help + "\"";
   if (!node.accessibilityLabel.empty()) out += " label=\"" + node.accessibilityLabel + "\"";
   if (!node.enabled) out += " disabled";
+  if (!node.accessibilityRole.empty()) out += " role=" + node.accessibilityRole;
+  if (!node.keyboardShortcut.empty()) out += " shortcut=" + node.keyboardShortcut;
+  if (node.focusable) out += " focusable";
+  if (!node.allowsHitTesting) out += " noHitTesting";
+  if (node.onTap) out += " onTap";
   if (node.kind == ViewKind::opacity) out += " " + number(node.opacity);
   if (node.kind == ViewKind::environment && laid.direction == LayoutDirection::rightToLeft) out += " rightToLeft";
   out += "\n";

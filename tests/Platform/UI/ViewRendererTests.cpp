@@ -203,6 +203,27 @@ TEST(ViewQueryTests, PickersCheckTheSelectionAndReportChoices) {
   EXPECT_EQ(root.frame.size, root.children[0].frame.size);  // a menu is as large as its label
 }
 
+TEST(ViewQueryTests, AttributeModifiersKeepTheirValuesAndDump) {
+  int taps = 0, appeared = 0;
+  const View view = Text("Close")
+                        .accessibility("button", "Close panel", [&] { ++taps; })
+                        .onTap([&] { ++taps; })
+                        .onAppear([&] { ++appeared; })
+                        .keyboardShortcut("escape")
+                        .focusable()
+                        .allowsHitTesting(false);
+  FixedTextMeasurer measurer;
+  const LayoutNode root = ViewLayout(measurer).layout(view, {100, 20});
+  root.node->accessibilityAction();
+  root.node->onTap();
+  root.node->onAppear();
+  EXPECT_EQ(taps, 2);
+  EXPECT_EQ(appeared, 1);
+  EXPECT_EQ(root.node->text, "Close");  // attribute modifiers keep the node itself
+  EXPECT_EQ(ViewQuery::dump(root),
+            "Text (0,0 32.5x13) \"Close\" label=\"Close panel\" role=button shortcut=escape focusable noHitTesting onTap\n");
+}
+
 TEST(ViewLayoutScrollTests, ScrollOffersUnboundedLengthAndTakesTheViewport) {
   FixedTextMeasurer measurer;
   const View list = Scroll(VStack({Shape({}).frame(50, 300), Text("end").font(ViewFont::system(10))}, 0));
