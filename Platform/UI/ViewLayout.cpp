@@ -85,12 +85,27 @@ ViewLayout::Environment ViewLayout::inner(const ViewNode& node, const Environmen
 }
 
 Size ViewLayout::sizeThatFits(const View& view, ProposedSize proposal) const {
-  return size(view.node(), proposal, environment_);
+  cache_.clear();
+  const Size answered = size(view.node(), proposal, environment_);
+  cache_.clear();
+  return answered;
 }
 
 LayoutNode ViewLayout::layout(const View& view, Size size) const {
+  cache_.clear();
   const Size answered = this->size(view.node(), ProposedSize::of(size), environment_);
-  return place(view.node(), Rect({0, 0}, answered), environment_);
+  LayoutNode root = place(view.node(), Rect({0, 0}, answered), environment_);
+  cache_.clear();
+  return root;
+}
+
+Size ViewLayout::size(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const {
+  const CacheKey key{node.get(), proposal.width, proposal.height, static_cast<int>(env.direction), env.font.size,
+                     env.font.weight, static_cast<int>(env.font.design)};
+  if (const auto found = cache_.find(key); found != cache_.end()) return found->second;
+  const Size answered = measure(node, proposal, env);
+  cache_.emplace(key, answered);
+  return answered;
 }
 
 Size ViewLayout::stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal,
@@ -184,7 +199,7 @@ ViewLayout::GridMetrics ViewLayout::gridMetrics(const ViewNode& node, const Envi
   return metrics;
 }
 
-Size ViewLayout::size(const ViewNodePtr& nodePtr, ProposedSize proposal, const Environment& env) const {
+Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, const Environment& env) const {
   const ViewNode& node = *nodePtr;
   const Environment env2 = inner(node, env);
   switch (node.kind) {

@@ -6,6 +6,9 @@
 //   what the views leave, so a text beside a spacer is not cut short.
 // - Frames clamp proposals and answers; fixed size takes the ideal size; padding shrinks the proposal.
 // - Right to left mirrors horizontal placement (stacks run from the right, leading means right).
+#include <map>
+#include <tuple>
+
 #include "Platform/UI/LayoutNode.h"
 #include "Platform/UI/ProposedSize.h"
 #include "Platform/UI/TextMeasurer.h"
@@ -26,6 +29,7 @@ class ViewLayout {
 
  private:
   Size size(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const;
+  Size measure(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const;
   LayoutNode place(const ViewNodePtr& node, Rect rect, const Environment& env) const;
   std::vector<Size> stackSizes(const ViewNode& node, ProposedSize proposal, const Environment& env) const;
   struct GridMetrics {
@@ -36,6 +40,11 @@ class ViewLayout {
   GridMetrics gridMetrics(const ViewNode& node, const Environment& env) const;
   Size stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal, const Environment& env) const;
   Environment inner(const ViewNode& node, const Environment& env) const;
+
+  // Answers already given in this pass: stacks ask each child several times, and without this the work would
+  // grow with the power of the nesting depth. Keyed by node, proposal and the environment values sizes read.
+  using CacheKey = std::tuple<const ViewNode*, std::optional<double>, std::optional<double>, int, double, int, int>;
+  mutable std::map<CacheKey, Size> cache_;
 
   TextMeasurer& measurer_;
   Environment environment_;

@@ -252,6 +252,35 @@ TEST_F(ViewLayoutTests, EnvironmentValuesReachTheSubtreeOnly) {
   EXPECT_EQ(styled.children[0].foreground, GraphicsColor::rgb(1, 0, 0));
 }
 
+// Counts how often text is measured.
+class CountingMeasurer final : public TextMeasurer {
+ public:
+  Size measureLine(const std::string& text, const ViewFont& font) override {
+    ++calls;
+    return inner.measureLine(text, font);
+  }
+  double lineHeight(const ViewFont& font) override { return inner.lineHeight(font); }
+  int calls = 0;
+  FixedTextMeasurer inner;
+};
+
+int measurementsForDepth(int depth) {
+  View view = Text("leaf").font(ViewFont::system(10));
+  for (int level = 0; level < depth; ++level)
+    view = (level % 2 ? VStack({view, Text("side")}, 2) : HStack({view, Text("side"), Spacer()}, 2)).padding(1);
+  CountingMeasurer measurer;
+  ViewLayout(measurer).layout(view, {300, 300});
+  return measurer.calls;
+}
+
+TEST_F(ViewLayoutTests, NestingDeeperAddsWorkInsteadOfMultiplyingIt) {
+  const int shallow = measurementsForDepth(8);
+  const int deep = measurementsForDepth(16);
+  EXPECT_GT(shallow, 0);
+  // Eight more levels of stacks: a bounded amount of work per level, not a factor per level.
+  EXPECT_LT(deep, shallow * 4) << shallow << " " << deep;
+}
+
 TEST_F(ViewLayoutTests, ZStackAlignsItsChildren) {
   const LayoutNode laid = lay(ZStack({Shape({}).frame(40, 20), text("ab")}, Alignment::topLeading()), {100, 100});
   EXPECT_EQ(laid.frame, Rect(0, 0, 40, 20));
