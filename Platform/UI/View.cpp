@@ -296,6 +296,22 @@ View Button(View label, std::function<void()> action) {
   return View(std::move(node));
 }
 
+View Button(View label, std::function<void()> action, ButtonStyle style) {
+  if (!style) return Button(std::move(label), std::move(action));
+  ViewNode node;
+  node.kind = ViewKind::button;
+  node.children.push_back(style(label, false).node());
+  node.buttonLabel = label.node();
+  node.buttonStyle = [style](const ViewNodePtr& l, bool pressed) { return style(View(l), pressed).node(); };
+  node.action = std::move(action);
+  return View(std::move(node));
+}
+
+View pressedBody(const ViewNode& button) {
+  if (button.buttonStyle && button.buttonLabel) return View(button.buttonStyle(button.buttonLabel, true));
+  return button.children.empty() ? View() : View(button.children[0]);
+}
+
 View Scroll(View content, bool horizontal) {
   ViewNode node;
   node.kind = ViewKind::scroll;

@@ -1,6 +1,7 @@
 #pragma once
 // A view value: builders for the elements and containers, and modifiers that wrap a view in a new node.
 //   VStack({Text("Title").font(ViewFont::system(13, 700)), Spacer()}, 4).padding(6).frame({.maxWidth = inf})
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -88,6 +89,11 @@ View Grid(std::vector<std::vector<View>> rows, double horizontalSpacing = 8, dou
           Alignment alignment = {});
 View Layout(std::shared_ptr<const CustomLayout> layout, std::vector<View> children);
 View Button(View label, std::function<void()> action);
+// A button style builds the button's body from its label and whether it is pressed.
+using ButtonStyle = std::function<View(const View& label, bool pressed)>;
+// The body is built unpressed; the pressed body is pressedBody() of the node (for press tracking).
+View Button(View label, std::function<void()> action, ButtonStyle style);
+View pressedBody(const ViewNode& button);
 // The content is proposed no length on the scrolling axis; the viewport takes what it is offered.
 View Scroll(View content, bool horizontal = false);
 View Progress(std::optional<double> fraction);  // nothing: indeterminate

@@ -122,6 +122,8 @@ struct ViewNode {
   std::string accessibilityLabel;
   std::string colorToken;
   std::function<void()> action;  // button
+  ViewNodePtr buttonLabel;       // a styled button: its label, from which the style builds the body
+  std::function<ViewNodePtr(const ViewNodePtr& label, bool pressed)> buttonStyle;
   bool enabled = true;
   std::string accessibilityRole;             // "button", "header", "image", ...
   std::function<void()> accessibilityAction; // the default action

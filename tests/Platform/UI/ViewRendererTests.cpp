@@ -224,6 +224,23 @@ TEST(ViewQueryTests, AttributeModifiersKeepTheirValuesAndDump) {
             "Text (0,0 32.5x13) \"Close\" label=\"Close panel\" role=button shortcut=escape focusable noHitTesting onTap\n");
 }
 
+TEST(ViewQueryTests, ButtonStylesBuildTheBodyFromLabelAndPressedState) {
+  const ButtonStyle glass = [](const View& label, bool pressed) {
+    return label.padding(6).opacity(pressed ? 0.6 : 1);
+  };
+  int fired = 0;
+  const View button = Button(Text("Send").font(ViewFont::system(10)), [&] { ++fired; }, glass);
+  FixedTextMeasurer measurer;
+  const LayoutNode root = ViewLayout(measurer).layout(button, {100, 40});
+  EXPECT_EQ(root.frame, Rect(0, 0, 32, 22));
+  EXPECT_EQ(root.children[0].node->kind, ViewKind::opacity);
+  EXPECT_EQ(root.children[0].node->opacity, 1);
+  EXPECT_EQ(pressedBody(*root.node)->opacity, 0.6);
+  ASSERT_NE(ViewQuery::findButton(root, "Send"), nullptr);
+  root.node->action();
+  EXPECT_EQ(fired, 1);
+}
+
 TEST(ViewLayoutScrollTests, ScrollOffersUnboundedLengthAndTakesTheViewport) {
   FixedTextMeasurer measurer;
   const View list = Scroll(VStack({Shape({}).frame(50, 300), Text("end").font(ViewFont::system(10))}, 0));
