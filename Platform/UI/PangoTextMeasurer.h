@@ -1,0 +1,26 @@
+#pragma once
+// Measures with Pango in the DejaVu faces, as the renderer sets the text. Hinted metrics depend on the pixel
+// size, so text is measured at the scale factor it will be drawn at and the result given back in points.
+#include <memory>
+
+#include "Platform/UI/TextMeasurer.h"
+
+namespace platform {
+class CairoGraphicsContext;
+}
+
+namespace platform::ui {
+
+class PangoTextMeasurer final : public TextMeasurer {
+ public:
+  explicit PangoTextMeasurer(double scale = 2);
+  ~PangoTextMeasurer() override;
+  Size measureLine(const std::string& text, const ViewFont& font) override;
+  double lineHeight(const ViewFont& font) override;
+
+ private:
+  double scale_;
+  std::unique_ptr<CairoGraphicsContext> context_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,53 @@
+#pragma once
+// The proposal layout engine. A container proposes a size to each child and the child answers with the size it
+// takes; no proposal (nullopt) asks for the ideal size, infinity offers all the room there is.
+// - Stacks share the free length among their children, least flexible first (flexibility: the difference
+//   between the lengths answered to infinity and to zero), then place them with their spacing. Spacers take
+//   what the views leave, so a text beside a spacer is not cut short.
+// - Frames clamp proposals and answers; fixed size takes the ideal size; padding shrinks the proposal.
+// - Right to left mirrors horizontal placement (stacks run from the right, leading means right).
+#include <map>
+#include <tuple>
+
+#include "Platform/UI/LayoutNode.h"
+#include "Platform/UI/ProposedSize.h"
+#include "Platform/UI/TextMeasurer.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/ViewEnvironment.h"
+
+namespace platform::ui {
+
+class ViewLayout {
+ public:
+  using Environment = ViewEnvironment;
+
+  explicit ViewLayout(TextMeasurer& measurer, Environment environment = ViewEnvironment());
+
+  Size sizeThatFits(const View& view, ProposedSize proposal) const;
+  // Proposes the size to the root and places it at the origin with the size it answers.
+  LayoutNode layout(const View& view, Size size) const;
+
+ private:
+  Size size(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const;
+  Size measure(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const;
+  LayoutNode place(const ViewNodePtr& node, Rect rect, const Environment& env) const;
+  std::vector<Size> stackSizes(const ViewNode& node, ProposedSize proposal, const Environment& env) const;
+  struct GridMetrics {
+    std::vector<double> columns;
+    std::vector<double> rows;
+    Size size;
+  };
+  GridMetrics gridMetrics(const ViewNode& node, const Environment& env) const;
+  Size stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal, const Environment& env) const;
+  Environment inner(const ViewNode& node, const Environment& env) const;
+
+  // Answers already given in this pass: stacks ask each child several times, and without this the work would
+  // grow with the power of the nesting depth. Keyed by node, proposal and the environment values sizes read.
+  using CacheKey = std::tuple<const ViewNode*, std::optional<double>, std::optional<double>, int, double, int, int>;
+  mutable std::map<CacheKey, Size> cache_;
+
+  TextMeasurer& measurer_;
+  Environment environment_;
+};
+
+}  // namespace platform::ui
