@@ -1,0 +1,33 @@
+#pragma once
+// The distributed centre within one process, for unit tests: a post is recorded and delivered to the
+// observers of its name on the main queue, as the real centre does, without sockets.
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Notifications/DistributedNotificationCenter.h"
+
+namespace platform {
+
+class FakeDistributedNotificationCenter final : public DistributedNotificationCenter {
+ public:
+  ObserverToken addObserver(std::string name, Callback callback) override;
+  void removeObserver(ObserverToken token) override;
+  void post(std::string_view name, std::optional<std::string> object = std::nullopt) override;
+
+  // Every post so far, in order.
+  std::vector<Notification> posted() const;
+  std::size_t observerCount(std::string_view name) const;
+
+ private:
+  struct Registration {
+    std::string name;
+    Callback callback;
+  };
+  mutable std::mutex mutex_;
+  uint64_t nextToken_ = 1;
+  std::map<uint64_t, Registration> registrations_;
+  std::vector<Notification> posted_;
+};
+
+}  // namespace platform
