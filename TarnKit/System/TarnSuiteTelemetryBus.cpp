@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -11,7 +14,10 @@
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Memory/KernelMemoryFigures.h"
+#include "Platform/Memory/VolumeCapacity.h"
 #include "Platform/Text/AsciiText.h"
+#include "Platform/Text/UnicodeText.h"
 
 namespace tarn {
 
@@ -88,8 +94,10 @@ TarnSuiteTelemetryBus& TarnSuiteTelemetryBus::shared() {
 }
 
 TarnSuiteTelemetryBus::TarnSuiteTelemetryBus(std::optional<std::string> baseDirectory,
-                                             platform::DistributedNotificationCenter* center)
-    : baseDirectory_(baseDirectory ? std::move(*baseDirectory) : defaultDirectory()), center_(center) {}
+                                             platform::DistributedNotificationCenter* center, std::string systemRoot)
+    : baseDirectory_(baseDirectory ? std::move(*baseDirectory) : defaultDirectory()),
+      center_(center),
+      systemRoot_(std::move(systemRoot)) {}
 
 std::string TarnSuiteTelemetryBus::defaultDirectory() {
   return appending(appending(platform::FilePaths::dataHome(), "Veyra"), "SuiteTelemetry");
@@ -229,6 +237,101 @@ std::vector<TarnLiveActivityTile> TarnSuiteTelemetryBus::readLiveTiles(platform:
     return a.timestamp > b.timestamp;
   });
   return tiles;
+}
+
+std::string TarnSuiteTelemetryBus::cachesDirectory() {
+  const char* value = std::getenv("XDG_CACHE_HOME");
+  if (value != nullptr && value[0] == '/') return value;
+  return appending(platform::FilePaths::homeDirectory(), ".cache");
+}
+
+std::vector<std::string> TarnSuiteTelemetryBus::norvikPoolDirectories() {
+  std::vector<std::string> folders{appending(appending(cachesDirectory(), "Norvik"), "Pools")};
+  std::optional<std::string> text;
+  try {
+    text = platform::FileIO::readFile(appending(appending(platform::FilePaths::dataHome(), "Norvik"), "config.json"));
+  } catch (const std::exception&) {
+    return folders;
+  }
+  const auto config = nlohmann::json::parse(*text, nullptr, false);
+  if (!config.is_object()) return folders;
+  const auto found = config.find("customPoolDirectory");
+  if (found == config.end() || !found->is_string()) return folders;
+  std::string custom = platform::UnicodeText::trimmingWhitespaceAndNewlines(found->get<std::string>());
+  if (!custom.empty()) folders.push_back(std::move(custom));
+  return folders;
+}
+
+void TarnSuiteTelemetryBus::detectMountedNorvikSparseDisks(TarnVirtualMemorySummary& summary) const {
+  std::set<std::string> seen;
+  std::string volumes = systemRoot_;
+  while (!volumes.empty() && volumes.back() == '/') volumes.pop_back();
+  volumes += "/Volumes/";
+  for (const std::string& folder : norvikPoolDirectories()) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) continue;
+    std::vector<std::string> bundles;
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string name = entry->d_name;
+      if (name.empty() || name[0] == '.') continue;
+      if (platform::AsciiText::lowercased(platform::FilePaths::extension(name)) == "sparsebundle")
+        bundles.push_back(name);
+    }
+    ::closedir(directory);
+    for (const std::string& bundle : bundles) {
+      const std::string name = platform::FilePaths::deletingExtension(bundle);
+      // A name counts once, mounted or not: a later bundle of the same name is not looked at.
+      if (!seen.insert(name).second) continue;
+      struct stat info {};
+      if (::stat((volumes + name).c_str(), &info) != 0) continue;
+      const auto capacity = platform::VolumeCapacity::of(volumes + name);
+      if (!capacity || capacity->totalBytes < 1) continue;
+      ++summary.mountedSparseDiskCount;
+      summary.sparseDiskVirtualBytes += capacity->totalBytes;
+      summary.sparseDiskActualBytes += std::max<int64_t>(capacity->totalBytes - capacity->availableBytes, 0);
+      summary.sparseDiskNames.push_back(name);
+    }
+  }
+}
+
+TarnVirtualMemorySummary TarnSuiteTelemetryBus::readVirtualMemorySummary(platform::Date now) const {
+  const auto kernel = platform::KernelMemoryFigures::read(systemRoot_);
+  TarnVirtualMemorySummary summary;
+  if (const auto status = readNorvikStatus(now, virtualMemoryStatusMaxAgeSeconds)) {
+    summary.physicalTotalBytes = status->physicalTotalBytes > 0 ? status->physicalTotalBytes : kernel.physicalTotalBytes;
+    summary.physicalUsedBytes = status->physicalUsedBytes > 0 ? status->physicalUsedBytes : kernel.physicalUsedBytes;
+    summary.compressedBytes = status->compressedBytes > 0 ? status->compressedBytes : kernel.compressedBytes;
+    summary.swapTotalBytes = std::max(kernel.swapTotalBytes, status->swapTotalBytes);
+    summary.swapUsedBytes = std::max(kernel.swapUsedBytes, status->swapUsedBytes);
+    summary.swapFileCount = status->swapFileCount;
+    summary.swapEncrypted = status->swapEncrypted;
+    summary.pressureLevel = status->pressureLevel;
+    summary.isNorvikRunning = true;
+    summary.activeDiskPoolCount = status->activeDiskPoolCount;
+    summary.diskPoolVirtualBytes = status->diskPoolVirtualBytes;
+    summary.diskPoolActualDiskBytes = status->diskPoolActualDiskBytes;
+    summary.diskPoolNames = status->diskPoolNames;
+    summary.mountedSparseDiskCount = status->mountedSparseDiskCount;
+    summary.sparseDiskVirtualBytes = status->sparseDiskVirtualBytes;
+    summary.sparseDiskActualBytes = status->sparseDiskActualBytes;
+    summary.sparseDiskNames = status->sparseDiskNames;
+    summary.mountedRAMDiskCount = status->mountedRAMDiskCount;
+    summary.ramDiskTotalBytes = status->ramDiskTotalBytes;
+    summary.ramDiskNames = status->ramDiskNames;
+    summary.frozenAppCount = status->frozenAppCount;
+    summary.frozenPIDs = status->frozenPIDs;
+    summary.reclaimedFromFrozenBytes = status->reclaimedFromFrozenBytes;
+    return summary;
+  }
+  summary.physicalTotalBytes = kernel.physicalTotalBytes;
+  summary.physicalUsedBytes = kernel.physicalUsedBytes;
+  summary.compressedBytes = kernel.compressedBytes;
+  summary.swapTotalBytes = kernel.swapTotalBytes;
+  summary.swapUsedBytes = kernel.swapUsedBytes;
+  summary.swapEncrypted = kernel.swapEncrypted;
+  summary.pressureLevel = kernel.pressureLevel;
+  detectMountedNorvikSparseDisks(summary);
+  return summary;
 }
 
 void TarnSuiteTelemetryBus::clearStatus(TarnSuiteApp app) {

@@ -24,6 +24,7 @@
 #include "TarnKit/System/TarnLiveActivityTile.h"
 #include "TarnKit/System/TarnScreenRect.h"
 #include "TarnKit/System/TarnSuiteApp.h"
+#include "TarnKit/System/TarnVirtualMemorySummary.h"
 #include "TarnKit/System/TolvernLiveStatus.h"
 #include "TarnKit/System/ZandricLiveStatus.h"
 
@@ -40,9 +41,11 @@ class TarnSuiteTelemetryBus final {
   static TarnSuiteTelemetryBus& shared();
 
   // No folder selects defaultDirectory(); a given one is used unchanged. Nothing is created here. No
-  // centre selects the process-wide one at each use.
+  // centre selects the process-wide one at each use. The system root is where the kernel's files
+  // (proc/, sys/) and the mounted volumes (Volumes/) are looked up: "/" except in tests.
   explicit TarnSuiteTelemetryBus(std::optional<std::string> baseDirectory = std::nullopt,
-                                 platform::DistributedNotificationCenter* center = nullptr);
+                                 platform::DistributedNotificationCenter* center = nullptr,
+                                 std::string systemRoot = "/");
 
   // "<data home>/Veyra/SuiteTelemetry" ($XDG_DATA_HOME, else ~/.local/share).
   static std::string defaultDirectory();
@@ -72,6 +75,15 @@ class TarnSuiteTelemetryBus final {
   std::optional<TolvernLiveStatus> readTolvernStatus(platform::Date now, double maxAgeSeconds) const;
   // The fresh tiles: higher priority first, then the later timestamp first, otherwise listing order.
   std::vector<TarnLiveActivityTile> readLiveTiles(platform::Date now, double maxAgeSeconds) const;
+
+  // The kernel's figures, merged with the memory application's status while it is at most 18 s old
+  // and its writer alive; without one, the mounted sparse-bundle disks of its pool folders.
+  TarnVirtualMemorySummary readVirtualMemorySummary(platform::Date now) const;
+  // The pool folders of the memory application: "<caches>/Norvik/Pools", then the trimmed
+  // "customPoolDirectory" of "<data home>/Norvik/config.json" when that is a text that is not blank.
+  static std::vector<std::string> norvikPoolDirectories();
+  // $XDG_CACHE_HOME when absolute, else ~/.cache.
+  static std::string cachesDirectory();
 
   // Removes the application's file; applications without a live-status file are ignored.
   void clearStatus(TarnSuiteApp app);
@@ -106,8 +118,13 @@ class TarnSuiteTelemetryBus final {
   std::optional<std::string> readFile(std::string_view fileName) const;
   void postTelemetryUpdated();
 
+  // Fills the four sparse-disk fields: each "<name>.sparsebundle" of the pool folders (a name once)
+  // whose volume is mounted at "<system root>/Volumes/<name>" with a capacity of at least one byte.
+  void detectMountedNorvikSparseDisks(TarnVirtualMemorySummary& summary) const;
+
   std::string baseDirectory_;
   platform::DistributedNotificationCenter* center_;
+  std::string systemRoot_;
 };
 
 }  // namespace tarn
