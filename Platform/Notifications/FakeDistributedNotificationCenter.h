@@ -2,6 +2,7 @@
 // The distributed centre within one process, for unit tests: a post is recorded and delivered to the
 // observers of its name on the main queue, as the real centre does, without sockets.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,10 +25,14 @@ class FakeDistributedNotificationCenter final : public DistributedNotificationCe
     std::string name;
     Callback callback;
   };
-  mutable std::mutex mutex_;
-  uint64_t nextToken_ = 1;
-  std::map<uint64_t, Registration> registrations_;
-  std::vector<Notification> posted_;
+  // Shared with the deliveries queued on the main queue, which may outlive the centre.
+  struct State {
+    std::mutex mutex;
+    uint64_t nextToken = 1;
+    std::map<uint64_t, Registration> registrations;
+    std::vector<Notification> posted;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace platform

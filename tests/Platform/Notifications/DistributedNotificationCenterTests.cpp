@@ -335,6 +335,30 @@ TEST(FakeDistributedNotificationCenterTests, RecordsPostsAndDeliversOnTheMainQue
   EXPECT_EQ(center.observerCount("a"), 1u);
 }
 
+TEST(FakeDistributedNotificationCenterTests, ADeliveryQueuedWhenTheCentreGoesIsDropped) {
+  int calls = 0;
+  {
+    FakeDistributedNotificationCenter center;
+    center.addObserver("a", [&](const auto&) { ++calls; });
+    center.post("a");
+  }
+  strevio::test::serveMainQueueFor(20ms);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(DistributedNotificationCenterTests, ADeliveryQueuedWhenTheCentreGoesIsDropped) {
+  int calls = 0;
+  {
+    SocketDistributedNotificationCenter center(folder);
+    center.addObserver("a", [&](const auto&) { ++calls; });
+    center.post("a");
+    ASSERT_TRUE(center.waitUntilSent(10s));
+    std::this_thread::sleep_for(20ms);  // lets the receiver queue the delivery
+  }
+  strevio::test::serveMainQueueFor(20ms);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(DistributedNotificationCenterDefaultTests, AnInstalledCentreReplacesTheProcessWideOne) {
   FakeDistributedNotificationCenter fake;
   DistributedNotificationCenter::setDefaultCenter(&fake);
