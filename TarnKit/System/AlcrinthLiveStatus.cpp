@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -70,6 +71,10 @@ std::optional<AlcrinthLiveStatus> AlcrinthLiveStatus::decode(std::string_view te
   } catch (const platform::JsonDecodingError&) {
     return std::nullopt;
   }
+}
+
+bool AlcrinthLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

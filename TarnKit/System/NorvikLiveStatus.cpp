@@ -4,6 +4,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -146,6 +147,10 @@ std::optional<NorvikLiveStatus> NorvikLiveStatus::decode(std::string_view text) 
   } catch (const platform::JsonDecodingError&) {
     return std::nullopt;
   }
+}
+
+bool NorvikLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -109,6 +110,10 @@ std::optional<SandrikLiveStatus> SandrikLiveStatus::decode(std::string_view text
   } catch (const platform::JsonDecodingError&) {
     return std::nullopt;
   }
+}
+
+bool SandrikLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

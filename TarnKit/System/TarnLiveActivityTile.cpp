@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -90,6 +91,10 @@ std::optional<TarnLiveActivityTile> TarnLiveActivityTile::decode(std::string_vie
   } catch (const platform::JsonDecodingError&) {
     return std::nullopt;
   }
+}
+
+bool TarnLiveActivityTile::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

@@ -18,6 +18,7 @@
 #include "Platform/Memory/VolumeCapacity.h"
 #include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -32,7 +33,7 @@ template <typename Record>
 std::optional<Record> decodeFresh(const std::optional<std::string>& text, platform::Date now, double maxAgeSeconds) {
   if (!text) return std::nullopt;
   auto record = Record::decode(*text);
-  if (!record || !TarnSuiteTelemetryBus::isFresh(*record, now, maxAgeSeconds)) return std::nullopt;
+  if (!record || !record->isFresh(now, maxAgeSeconds)) return std::nullopt;
   return record;
 }
 
@@ -368,17 +369,11 @@ std::optional<std::string> TarnSuiteTelemetryBus::detectDockDropTarget(const Tar
   return std::nullopt;
 }
 
-bool TarnSuiteTelemetryBus::isPIDAlive(int32_t pid) {
-  if (pid <= 0) return false;
-  if (::kill(pid, 0) == 0) return true;
-  return errno == EPERM;
-}
+bool TarnSuiteTelemetryBus::isPIDAlive(int32_t pid) { return TarnLiveRecordFreshness::isPIDAlive(pid); }
 
 bool TarnSuiteTelemetryBus::isFresh(platform::Date timestamp, int32_t senderPID, platform::Date now,
                                     double maxAgeSeconds) {
-  const double age = std::fabs(timestamp.timeIntervalSince(now));
-  if (!(age <= maxAgeSeconds)) return false;
-  return isPIDAlive(senderPID);
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

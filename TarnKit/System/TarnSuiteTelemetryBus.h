@@ -107,10 +107,6 @@ class TarnSuiteTelemetryBus final {
   static bool isPIDAlive(int32_t pid);
   // |timestamp - now| <= maxAgeSeconds (a NaN on either side is never fresh) and the sender is alive.
   static bool isFresh(platform::Date timestamp, int32_t senderPID, platform::Date now, double maxAgeSeconds);
-  template <typename Record>
-  static bool isFresh(const Record& record, platform::Date now, double maxAgeSeconds) {
-    return isFresh(record.timestamp, record.senderPID, now, maxAgeSeconds);
-  }
 
  private:
   platform::DistributedNotificationCenter& center() const;

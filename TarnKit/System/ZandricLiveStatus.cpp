@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -60,6 +61,10 @@ std::optional<ZandricLiveStatus> ZandricLiveStatus::decode(std::string_view text
   } catch (const platform::JsonDecodingError&) {
     return std::nullopt;
   }
+}
+
+bool ZandricLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

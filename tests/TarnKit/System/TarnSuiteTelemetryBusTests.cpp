@@ -178,6 +178,29 @@ TEST_F(TarnSuiteTelemetryBusTests, FreshnessTakesTheAbsoluteAgeAndALiveSender) {
   }
 }
 
+template <typename Record>
+void expectRecordFreshness(int32_t gone) {
+  const Date now = sampleTime();
+  EXPECT_TRUE(stamped<Record>(now.addingTimeInterval(-18), ownPID).isFresh(now, 18));
+  EXPECT_TRUE(stamped<Record>(now.addingTimeInterval(10), ownPID).isFresh(now, 18));
+  EXPECT_FALSE(stamped<Record>(now.addingTimeInterval(-18.5), ownPID).isFresh(now, 18));
+  EXPECT_FALSE(stamped<Record>(now, ownPID).isFresh(now, std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(stamped<Record>(now, gone).isFresh(now, 18));
+  EXPECT_FALSE(stamped<Record>(now, 0).isFresh(now, 18));
+}
+
+TEST(TarnSuiteTelemetryBusRecordTests, EveryRecordTypeAppliesTheSameFreshnessRule) {
+  const int32_t gone = exitedPID();
+  expectRecordFreshness<NorvikLiveStatus>(gone);
+  expectRecordFreshness<PardaneLiveStatus>(gone);
+  expectRecordFreshness<QuarnelLiveStatus>(gone);
+  expectRecordFreshness<ZandricLiveStatus>(gone);
+  expectRecordFreshness<AlcrinthLiveStatus>(gone);
+  expectRecordFreshness<SandrikLiveStatus>(gone);
+  expectRecordFreshness<TolvernLiveStatus>(gone);
+  expectRecordFreshness<TarnLiveActivityTile>(gone);
+}
+
 TEST(TarnSuiteTelemetryBusPIDTests, AnotherUsersProcessCountsAsAlive) {
   STREVIO_RUN_AS_UNPRIVILEGED_USER();
   // Process 1 is root's: signalling it fails with EPERM.
