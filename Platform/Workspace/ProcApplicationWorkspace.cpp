@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "Platform/Bundle/PropertyList.h"
-#include "Platform/Notifications/DistributedNotificationCenter.h"
+#include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Workspace/DetachedLaunch.h"
 
 namespace platform {
@@ -122,7 +122,7 @@ bool ProcApplicationWorkspace::activate(const RunningApplication& application) {
   const pid_t pid = application.processIdentifier;
   if (pid <= 0) return false;
   if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-  DistributedNotificationCenter::defaultCenter().post(activationRequestNotification, std::to_string(pid));
+  NotificationCenter::defaultCenter().post(activationRequestNotification, std::any(pid));
   return true;
 }
 

@@ -3,9 +3,9 @@
 // /proc; a process whose executable lies at "<X>.app/Contents/MacOS/<exe>" takes its bundle identifier
 // and name from "<X>.app/Contents/Info.plist". Opening starts "Contents/MacOS/<CFBundleExecutable>" of
 // a bundle folder, detached and without a shell, in "/". There is no window server to raise another
-// process's window: activating one posts `activationRequestNotification` on the default distributed
-// notification centre, which reaches the target process, with the target's process identifier in
-// decimal as object; the suite's own window shell honours it, elsewhere it does nothing.
+// process's window: activating one posts `activationRequestNotification` on the default notification
+// center with the target's process identifier (pid_t) as object, which the suite's own window shell
+// honours; elsewhere it does nothing.
 #include <string>
 #include <string_view>
 

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Bundle/PropertyList.h"
-#include "Platform/Notifications/FakeDistributedNotificationCenter.h"
+#include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Workspace/FakeApplicationWorkspace.h"
 #include "tests/Support/TestSupport.h"
 
@@ -214,8 +214,13 @@ TEST(ProcApplicationWorkspaceTests, RefusesFoldersThatAreNoRunnableBundle) {
 }
 
 TEST(ProcApplicationWorkspaceTests, ActivatingALiveProcessPostsTheRequestAndAGoneOneFails) {
-  FakeDistributedNotificationCenter center;
-  DistributedNotificationCenter::setDefaultCenter(&center);
+  std::vector<pid_t> requests;
+  auto& center = NotificationCenter::defaultCenter();
+  const auto token = center.addObserver(std::string(ProcApplicationWorkspace::activationRequestNotification),
+                                        [&](const Notification& notification) {
+                                          if (const auto* pid = notification.objectAs<pid_t>())
+                                            requests.push_back(*pid);
+                                        });
   ProcApplicationWorkspace workspace;
   RunningApplication self;
   self.processIdentifier = ::getpid();
@@ -232,11 +237,8 @@ TEST(ProcApplicationWorkspaceTests, ActivatingALiveProcessPostsTheRequestAndAGon
   EXPECT_FALSE(workspace.activate(gone));
   RunningApplication none;
   EXPECT_FALSE(workspace.activate(none));
-  DistributedNotificationCenter::setDefaultCenter(nullptr);
-  const auto posted = center.posted();
-  ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].name, ProcApplicationWorkspace::activationRequestNotification);
-  EXPECT_EQ(posted[0].object, std::optional<std::string>(std::to_string(::getpid())));
+  center.removeObserver(token);
+  EXPECT_EQ(requests, std::vector<pid_t>{::getpid()});
 }
 
 TEST(FakeApplicationWorkspaceTests, RecordsActivationsAndOpens) {
