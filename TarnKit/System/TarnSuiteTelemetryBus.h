@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Date.h"
-#include "Platform/Notifications/DistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 #include "TarnKit/System/AlcrinthLiveStatus.h"
 #include "TarnKit/System/NorvikLiveStatus.h"
 #include "TarnKit/System/PardaneLiveStatus.h"

@@ -11,7 +11,7 @@
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Memory/KernelMemoryFigures.h"
-#include "Platform/Notifications/FakeDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
 #include "TarnKit/System/TarnSuiteTelemetryBus.h"
 #include "tests/Support/TestSupport.h"
 #include "tests/TarnKit/System/SuiteRecordTestSupport.h"

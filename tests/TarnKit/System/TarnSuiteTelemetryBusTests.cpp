@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
-#include "Platform/Notifications/FakeDistributedNotificationCenter.h"
-#include "Platform/Notifications/SocketDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/SocketDistributedNotificationCenter.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 #include "tests/TarnKit/System/SuiteRecordTestSupport.h"

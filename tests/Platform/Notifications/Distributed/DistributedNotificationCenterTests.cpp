@@ -1,4 +1,4 @@
-#include "Platform/Notifications/DistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
-#include "Platform/Notifications/DistributedNotificationFrame.h"
-#include "Platform/Notifications/FakeDistributedNotificationCenter.h"
-#include "Platform/Notifications/SocketDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationFrame.h"
+#include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/SocketDistributedNotificationCenter.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Notifications/SocketDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/SocketDistributedNotificationCenter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,7 +27,7 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/PerUserTemporaryRoot.h"
-#include "Platform/Notifications/DistributedNotificationFrame.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationFrame.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "Platform/Notifications/DistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 
 #include <atomic>
 
-#include "Platform/Notifications/SocketDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/SocketDistributedNotificationCenter.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/Notifications/DistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Platform/Notifications/FakeDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
 
 #include <utility>
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Notifications/DistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 
 namespace platform {
 

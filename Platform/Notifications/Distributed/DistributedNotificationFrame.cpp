@@ -1,4 +1,4 @@
-#include "Platform/Notifications/DistributedNotificationFrame.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationFrame.h"
 
 namespace platform {
 
