@@ -293,6 +293,9 @@ TEST_F(DistributedNotificationCenterTests, RefusesAFolderThatIsASymbolicLinkOrAn
     ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
     ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
     EXPECT_THROW(SocketDistributedNotificationCenter::ensureRendezvousFolder(foreign), DistributedNotificationError);
+  } else {
+    // Root's own folder is another user's folder here.
+    EXPECT_THROW(SocketDistributedNotificationCenter::ensureRendezvousFolder("/"), DistributedNotificationError);
   }
 }
 
