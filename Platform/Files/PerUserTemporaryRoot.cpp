@@ -40,24 +40,28 @@ std::string location(std::string_view name) {
 
 std::string ensure(std::string_view name) {
   const std::string path = location(name);
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno == ENOENT) {
     // A missing TMPDIR folder is made too, with the usual modes; the root itself stays 0700.
-    if (errno != ENOENT) fail(path, errno);
     try {
       FileIO::createDirectories(FilePaths::deletingLastComponent(path));
     } catch (const FileError& error) {
       fail(path, error.errorNumber());
     }
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) fail(path, errno);
   }
+  return ensureAt(path);
+}
+
+std::string ensureAt(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) fail(path, errno);
   struct stat info {};
   if (const int problem = checkEntry(path, info); problem != 0) fail(path, problem);
   if ((info.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0) fail(path, errno);
   return path;
 }
 
-std::optional<std::string> existing(std::string_view name) {
-  std::string path = location(name);
+std::optional<std::string> existing(std::string_view name) { return existingAt(location(name)); }
+
+std::optional<std::string> existingAt(const std::string& path) {
   struct stat info {};
   if (checkEntry(path, info) != 0) return std::nullopt;
   return path;

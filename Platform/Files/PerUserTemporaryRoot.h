@@ -22,4 +22,8 @@ std::string ensure(std::string_view name);
 // Creates nothing.
 std::optional<std::string> existing(std::string_view name);
 
+// The same two operations for a root at a given path (a runtime folder, say), whose parent must exist.
+std::string ensureAt(const std::string& path);
+std::optional<std::string> existingAt(const std::string& path);
+
 }  // namespace platform::PerUserTemporaryRoot

@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -64,6 +65,10 @@ AlcrinthLiveStatus AlcrinthLiveStatus::fromJson(const nlohmann::json& value, con
 
 std::optional<AlcrinthLiveStatus> AlcrinthLiveStatus::decode(std::string_view text) {
   return C::decodeText<AlcrinthLiveStatus>(text);
+}
+
+bool AlcrinthLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -140,6 +141,10 @@ NorvikLiveStatus NorvikLiveStatus::fromJson(const nlohmann::json& value, const s
 
 std::optional<NorvikLiveStatus> NorvikLiveStatus::decode(std::string_view text) {
   return C::decodeText<NorvikLiveStatus>(text);
+}
+
+bool NorvikLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

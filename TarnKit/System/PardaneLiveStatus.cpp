@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -77,6 +78,10 @@ PardaneLiveStatus PardaneLiveStatus::fromJson(const nlohmann::json& value, const
 
 std::optional<PardaneLiveStatus> PardaneLiveStatus::decode(std::string_view text) {
   return C::decodeText<PardaneLiveStatus>(text);
+}
+
+bool PardaneLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

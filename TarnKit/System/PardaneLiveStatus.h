@@ -51,6 +51,9 @@ struct PardaneLiveStatus {
   // Never throws: nullopt for text that is not JSON or not this record.
   static std::optional<PardaneLiveStatus> decode(std::string_view text);
 
+  // At most maxAgeSeconds from now, either way, and written by a live process (TarnLiveRecordFreshness).
+  bool isFresh(platform::Date now, double maxAgeSeconds) const;
+
   friend bool operator==(const PardaneLiveStatus&, const PardaneLiveStatus&) = default;
 };
 

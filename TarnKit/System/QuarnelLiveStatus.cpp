@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -62,6 +63,10 @@ QuarnelLiveStatus QuarnelLiveStatus::fromJson(const nlohmann::json& value, const
 
 std::optional<QuarnelLiveStatus> QuarnelLiveStatus::decode(std::string_view text) {
   return C::decodeText<QuarnelLiveStatus>(text);
+}
+
+bool QuarnelLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -103,6 +104,10 @@ SandrikLiveStatus SandrikLiveStatus::fromJson(const nlohmann::json& value, const
 
 std::optional<SandrikLiveStatus> SandrikLiveStatus::decode(std::string_view text) {
   return C::decodeText<SandrikLiveStatus>(text);
+}
+
+bool SandrikLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

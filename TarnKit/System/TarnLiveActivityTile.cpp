@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -84,6 +85,10 @@ TarnLiveActivityTile TarnLiveActivityTile::fromJson(const nlohmann::json& value,
 
 std::optional<TarnLiveActivityTile> TarnLiveActivityTile::decode(std::string_view text) {
   return C::decodeText<TarnLiveActivityTile>(text);
+}
+
+bool TarnLiveActivityTile::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

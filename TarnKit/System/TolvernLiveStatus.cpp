@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -77,6 +78,10 @@ TolvernLiveStatus TolvernLiveStatus::fromJson(const nlohmann::json& value, const
 
 std::optional<TolvernLiveStatus> TolvernLiveStatus::decode(std::string_view text) {
   return C::decodeText<TolvernLiveStatus>(text);
+}
+
+bool TolvernLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

@@ -2,6 +2,7 @@
 
 #include "Platform/Json/JsonReader.h"
 #include "TarnKit/System/TarnSuiteRecordCoding.h"
+#include "TarnKit/System/TarnLiveRecordFreshness.h"
 
 namespace tarn {
 
@@ -54,6 +55,10 @@ ZandricLiveStatus ZandricLiveStatus::fromJson(const nlohmann::json& value, const
 
 std::optional<ZandricLiveStatus> ZandricLiveStatus::decode(std::string_view text) {
   return C::decodeText<ZandricLiveStatus>(text);
+}
+
+bool ZandricLiveStatus::isFresh(platform::Date now, double maxAgeSeconds) const {
+  return TarnLiveRecordFreshness::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
 }  // namespace tarn

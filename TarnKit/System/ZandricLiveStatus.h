@@ -42,6 +42,9 @@ struct ZandricLiveStatus {
   // Never throws: nullopt for text that is not JSON or not this record.
   static std::optional<ZandricLiveStatus> decode(std::string_view text);
 
+  // At most maxAgeSeconds from now, either way, and written by a live process (TarnLiveRecordFreshness).
+  bool isFresh(platform::Date now, double maxAgeSeconds) const;
+
   friend bool operator==(const ZandricLiveStatus&, const ZandricLiveStatus&) = default;
 };
 
