@@ -1,0 +1,1 @@
+#include "TarnKit/System/TarnSuiteCommandResult.h"
