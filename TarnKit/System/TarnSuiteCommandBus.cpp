@@ -1,0 +1,200 @@
+#include "TarnKit/System/TarnSuiteCommandBus.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include <asio/steady_timer.hpp>
+
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Text/AsciiText.h"
+
+namespace tarn {
+
+namespace {
+
+using platform::FilePaths::appending;
+
+std::string lowerName(TarnSuiteApp app) { return platform::AsciiText::lowercased(TarnSuiteApps::rawValue(app)); }
+
+// A folder that is a real folder (not a link), owned by this user and closed to everyone else.
+bool isPrivateFolder(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Reads an untrusted envelope file: no link is followed, and only this user's regular files of at most
+// the limit are read (a FIFO would block, a device or a huge file would flood us).
+std::optional<std::string> readUntrustedFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> result;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+      info.st_size >= 0 && static_cast<std::size_t>(info.st_size) <= TarnSuiteCommandBus::maximumEnvelopeBytes) {
+    std::string data;
+    char buffer[8192];
+    bool failed = false;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failed = true;
+        break;
+      }
+      if (n == 0) break;
+      data.append(buffer, static_cast<std::size_t>(n));
+      // The file may have grown after fstat.
+      if (data.size() > TarnSuiteCommandBus::maximumEnvelopeBytes) {
+        failed = true;
+        break;
+      }
+    }
+    if (!failed) result = std::move(data);
+  }
+  ::close(fd);
+  return result;
+}
+
+std::string claimSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+  return text;
+}
+
+std::optional<TarnSuiteCommandEnvelope> accepted(const std::string& text, TarnSuiteApp app, platform::Date now,
+                                                 double maxAgeSeconds) {
+  auto envelope = TarnSuiteCommandEnvelope::decode(text);
+  if (!envelope || envelope->targetApp != app) return std::nullopt;
+  // A NaN on either side is never fresh.
+  const double age = std::fabs(envelope->timestamp.timeIntervalSince(now));
+  if (!(age <= maxAgeSeconds)) return std::nullopt;
+  return envelope;
+}
+
+}  // namespace
+
+TarnSuiteCommandBus& TarnSuiteCommandBus::shared() {
+  static TarnSuiteCommandBus bus;
+  return bus;
+}
+
+TarnSuiteCommandBus::TarnSuiteCommandBus(std::optional<std::string> baseDirectory,
+                                         platform::DistributedNotificationCenter* center)
+    : commandsDirectory_(baseDirectory ? appending(*baseDirectory, "Commands")
+                                       : appending(appending(appending(platform::FilePaths::dataHome(), "Veyra"),
+                                                             "SuiteTelemetry"),
+                                                   "Commands")),
+      center_(center),
+      self_(std::make_shared<const TarnSuiteCommandBus*>(this)) {}
+
+std::string TarnSuiteCommandBus::envelopePath(TarnSuiteApp target) const {
+  return appending(commandsDirectory_, lowerName(target) + "-cmd.json");
+}
+
+std::string TarnSuiteCommandBus::notificationName(TarnSuiteApp app) {
+  return "com.veyra.suite.command." + lowerName(app);
+}
+
+std::string TarnSuiteCommandBus::dataChangedNotificationName(TarnSuiteApp app) {
+  return "com.veyra.suite.datachanged." + lowerName(app);
+}
+
+platform::DistributedNotificationCenter& TarnSuiteCommandBus::center() const {
+  return center_ != nullptr ? *center_ : platform::DistributedNotificationCenter::defaultCenter();
+}
+
+bool TarnSuiteCommandBus::ensurePrivateFolder() const {
+  try {
+    platform::FileIO::createDirectories(commandsDirectory_, 0700);
+  } catch (const std::exception&) {
+    return false;
+  }
+  struct stat info {};
+  if (::lstat(commandsDirectory_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    return false;
+  // Our own folder left open by an older writer or the umask is closed; anyone else's is refused.
+  if ((info.st_mode & 077) != 0 && ::chmod(commandsDirectory_.c_str(), 0700) != 0) return false;
+  return isPrivateFolder(commandsDirectory_);
+}
+
+bool TarnSuiteCommandBus::enqueue(const TarnSuiteCommandEnvelope& envelope) const {
+  if (!ensurePrivateFolder()) return false;
+  std::string data;
+  try {
+    data = envelope.encoded();
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::string path = envelopePath(envelope.targetApp);
+  // The atomic writer follows a link at the path; a link here is never ours to follow.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::unlink(path.c_str()) != 0) return false;
+  try {
+    platform::FileIO::writeFileAtomically(path, data, 0600);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+std::optional<TarnSuiteCommandEnvelope> TarnSuiteCommandBus::peekPendingCommand(TarnSuiteApp app, platform::Date now,
+                                                                                double maxAgeSeconds) const {
+  if (!isPrivateFolder(commandsDirectory_)) return std::nullopt;
+  const auto text = readUntrustedFile(envelopePath(app));
+  if (!text) return std::nullopt;
+  return accepted(*text, app, now, maxAgeSeconds);
+}
+
+std::optional<TarnSuiteCommandEnvelope> TarnSuiteCommandBus::consumePendingCommand(TarnSuiteApp app,
+                                                                                   platform::Date now,
+                                                                                   double maxAgeSeconds) const {
+  if (!isPrivateFolder(commandsDirectory_)) return std::nullopt;
+  const std::string path = envelopePath(app);
+  // The rename is the claim: only one consumer can move a given file, and the moved file is ours alone.
+  const std::string claimed = appending(commandsDirectory_, "." + lowerName(app) + "-cmd." + claimSuffix() + ".claim");
+  if (::rename(path.c_str(), claimed.c_str()) != 0) return std::nullopt;
+  const auto text = readUntrustedFile(claimed);
+  ::unlink(claimed.c_str());
+  if (!text) return std::nullopt;
+  return accepted(*text, app, now, maxAgeSeconds);
+}
+
+void TarnSuiteCommandBus::postCommandNotification(TarnSuiteApp app) const { center().post(notificationName(app)); }
+
+platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::startListening(
+    TarnSuiteApp app, std::function<void(const TarnSuiteCommandEnvelope&)> handler) {
+  auto shared = std::make_shared<std::function<void(const TarnSuiteCommandEnvelope&)>>(std::move(handler));
+  std::weak_ptr<const TarnSuiteCommandBus*> weak = self_;
+  auto consumeAndHandle = [weak, app, shared] {
+    const auto self = weak.lock();
+    if (!self) return;
+    if (const auto envelope = (*self)->consumePendingCommand(app, platform::Date::now(), listenerMaxAgeSeconds))
+      (*shared)(*envelope);
+  };
+  const auto token = center().addObserver(
+      notificationName(app), [consumeAndHandle](const auto&) { platform::MainQueue::post(consumeAndHandle); });
+  // A target started to pick up an envelope finds it without a notification.
+  auto timer = std::make_shared<asio::steady_timer>(platform::MainQueue::context());
+  timer->expires_after(std::chrono::milliseconds(350));
+  timer->async_wait([timer, consumeAndHandle](const std::error_code&) { consumeAndHandle(); });
+  return token;
+}
+
+platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::observeDataChanged(
+    TarnSuiteApp app, std::function<void()> handler) {
+  return center().addObserver(dataChangedNotificationName(app),
+                              [handler = std::move(handler)](const auto&) { platform::MainQueue::post(handler); });
+}
+
+}  // namespace tarn

@@ -1,0 +1,79 @@
+#pragma once
+// Suite commands carried as envelope files: one pending "<app>-cmd.json" per target application in the
+// commands folder, and a distributed notification "com.veyra.suite.command.<app>" that wakes the
+// target. Files in the folder are treated as untrusted: the folder must be this user's and 0700, and an
+// envelope is read only when it is a regular file of this user, not a symbolic link, at most 64 KiB.
+// A consumer claims the file by renaming it to a name of its own before reading, so of two racing
+// consumers exactly one gets each envelope and none is lost between reading and removing.
+//
+// Nothing here throws: file and coding failures become false or nothing.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/Date.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
+#include "TarnKit/System/TarnSuiteApp.h"
+#include "TarnKit/System/TarnSuiteCommandEnvelope.h"
+
+namespace tarn {
+
+class TarnSuiteCommandBus final {
+ public:
+  static constexpr double listenerMaxAgeSeconds = 25;
+  static constexpr double startupPickupSeconds = 0.35;
+  static constexpr std::size_t maximumEnvelopeBytes = 64 * 1024;
+
+  static TarnSuiteCommandBus& shared();
+
+  // No base folder selects "<data home>/Veyra/SuiteTelemetry/Commands"; a given one selects its
+  // "Commands" sub-folder. Nothing is created here. No centre selects the process-wide one at each use.
+  explicit TarnSuiteCommandBus(std::optional<std::string> baseDirectory = std::nullopt,
+                               platform::DistributedNotificationCenter* center = nullptr);
+  TarnSuiteCommandBus(const TarnSuiteCommandBus&) = delete;
+  TarnSuiteCommandBus& operator=(const TarnSuiteCommandBus&) = delete;
+
+  const std::string& commandsDirectory() const { return commandsDirectory_; }
+  // The target's display name in lower case + "-cmd.json", in the commands folder.
+  std::string envelopePath(TarnSuiteApp target) const;
+  // "com.veyra.suite.command." + the display name in lower case.
+  static std::string notificationName(TarnSuiteApp app);
+  // "com.veyra.suite.datachanged." + the display name in lower case.
+  static std::string dataChangedNotificationName(TarnSuiteApp app);
+
+  // Creates the folder (0700) when missing and replaces the target's envelope atomically. False when
+  // the folder is not this user's private folder or the file cannot be written.
+  bool enqueue(const TarnSuiteCommandEnvelope& envelope) const;
+  // The pending envelope when it is addressed to the application and at most maxAgeSeconds from now
+  // either way; the file is left in place.
+  std::optional<TarnSuiteCommandEnvelope> peekPendingCommand(TarnSuiteApp app, platform::Date now,
+                                                             double maxAgeSeconds) const;
+  // The same, but the file is claimed and removed whenever there was one, so a stale, misaddressed or
+  // undecodable envelope is discarded.
+  std::optional<TarnSuiteCommandEnvelope> consumePendingCommand(TarnSuiteApp app, platform::Date now,
+                                                                double maxAgeSeconds) const;
+
+  // Posts the application's command notification.
+  void postCommandNotification(TarnSuiteApp app) const;
+
+  // On each command notification, and once 0.35 s after this call, consumes the application's envelope
+  // (25 s limit) on the main queue and hands it to the handler. The caller removes the token from the
+  // centre to stop; a destroyed bus hands nothing further.
+  platform::DistributedNotificationCenter::ObserverToken startListening(
+      TarnSuiteApp app, std::function<void(const TarnSuiteCommandEnvelope&)> handler);
+  platform::DistributedNotificationCenter::ObserverToken observeDataChanged(TarnSuiteApp app,
+                                                                            std::function<void()> handler);
+
+ private:
+  platform::DistributedNotificationCenter& center() const;
+  bool ensurePrivateFolder() const;
+
+  std::string commandsDirectory_;
+  platform::DistributedNotificationCenter* center_;
+  // Listeners hold this weakly: once the bus is gone they do nothing.
+  std::shared_ptr<const TarnSuiteCommandBus*> self_;
+};
+
+}  // namespace tarn
