@@ -98,7 +98,7 @@ ChildProcess::~ChildProcess() {
   closePipes();
   std::lock_guard guard(lock_);
   if (state_ == State::running) {
-    ::kill(pid_, SIGKILL);
+    signalLocked(SIGKILL);
     int raw = 0;
     while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
     }
@@ -182,7 +182,12 @@ void ChildProcess::launch() {
     sigdelset(&allSignals, SIGKILL);
     sigdelset(&allSignals, SIGSTOP);
     posix_spawnattr_setsigdefault(&settings.attributes, &allSignals);
-    posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (ownProcessGroup_) {
+      posix_spawnattr_setpgroup(&settings.attributes, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&settings.attributes, flags);
     result = ::posix_spawn(&pid, executablePath_.c_str(), &settings.actions, &settings.attributes, argv.data(),
                            environment_ ? envp.data() : environ);
   }
@@ -211,14 +216,21 @@ bool ChildProcess::isRunning() const {
   return info.si_pid == 0;
 }
 
+void ChildProcess::signalLocked(int signal) const {
+  // The group exists while its unreaped leader does; the leader itself is signalled too in case the
+  // group could not be set up.
+  if (ownProcessGroup_) ::kill(-pid_, signal);
+  ::kill(pid_, signal);
+}
+
 void ChildProcess::terminate() {
   std::lock_guard guard(lock_);
-  if (state_ == State::running) ::kill(pid_, SIGTERM);
+  if (state_ == State::running) signalLocked(SIGTERM);
 }
 
 void ChildProcess::kill() {
   std::lock_guard guard(lock_);
-  if (state_ == State::running) ::kill(pid_, SIGKILL);
+  if (state_ == State::running) signalLocked(SIGKILL);
 }
 
 int ChildProcess::terminationStatus() const {

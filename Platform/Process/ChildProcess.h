@@ -35,11 +35,15 @@ class ChildProcess {
   // The child's whole environment; without one it inherits the parent's.
   void setEnvironment(std::map<std::string, std::string> environment);
 
+  // Starts the child as the leader of a new process group; terminate(), kill() and the destructor then
+  // signal the whole group, so helpers the child started are stopped with it.
+  void setOwnProcessGroup() { ownProcessGroup_ = true; }
+
   // Starts the child. Throws ProcessLaunchError; a second call throws std::logic_error.
   void launch();
   // Launched and not yet exited.
   bool isRunning() const;
-  // Sends SIGTERM while the child runs; does nothing before launch or once it has exited.
+  // Sends SIGTERM (to the group, with setOwnProcessGroup) while the child runs; does nothing before launch or once it has exited.
   void terminate();
   // Sends SIGKILL, for a child that does not end on terminate(); does nothing before launch or once
   // it has exited.
@@ -64,11 +68,14 @@ class ChildProcess {
   // Reaps the child when it has exited; true once it has. Takes the lock.
   bool reapIfExited();
   void closePipes();
+  // Under the lock, while the child has not been reaped (so its pid, and its group's, are not reused).
+  void signalLocked(int signal) const;
 
   std::string executablePath_;
   std::vector<std::string> arguments_;
   std::optional<std::string> workingDirectory_;
   std::optional<std::map<std::string, std::string>> environment_;
+  bool ownProcessGroup_ = false;
 
   mutable std::mutex lock_;
   State state_ = State::notLaunched;

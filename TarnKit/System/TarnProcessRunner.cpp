@@ -54,6 +54,8 @@ TarnProcessResult run(const platform::Url& executable, const std::vector<std::st
   }
 
   auto process = std::make_shared<platform::ChildProcess>(executable.path(), arguments);
+  // Its own group, so that stopping it also stops the helpers it started.
+  process->setOwnProcessGroup();
   if (workingDirectory) process->setWorkingDirectory(workingDirectory->path());
   if (environment) {
     std::map<std::string, std::string> merged = platform::ChildProcess::currentEnvironment();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -253,6 +254,76 @@ TEST(TarnProcessRunnerTests, AChunkThatIsNotUTF8IsCapturedButNotDelivered) {
   EXPECT_EQ(result.stdout, "ok\xff");
   EXPECT_TRUE(delivered.empty());
   EXPECT_EQ(result.stdoutString(), "ok\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+bool isCancelled(const TarnProcessError& error) { return error.errorCase() == TarnProcessError::Case::cancelled; }
+
+// Waits (bounded) until the process is gone or only a zombie awaiting its new parent.
+bool endsWithin(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::string state;
+    try {
+      state = platform::FileIO::readFile("/proc/" + std::to_string(pid) + "/stat");
+    } catch (const std::exception&) {
+      return true;
+    }
+    const auto close = state.rfind(')');
+    if (close != std::string::npos && close + 2 < state.size() && state[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(TarnProcessRunnerEscalation, AToolThatIgnoresTerminationIsKilledAfterTheGracePeriod) {
+  auto cancellation = std::make_shared<TarnProcessCancellation>(std::chrono::milliseconds(200));
+  std::string seen;
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    // Ignoring TERM is inherited by sleep; only SIGKILL of the group ends the run before sleep does.
+    TarnProcessRunner::run(kShell, {"-c", "trap '' TERM; echo started; sleep 60; echo woke"}, std::nullopt,
+                           std::nullopt, false, cancellation, [&](const std::string& chunk) {
+                             seen += chunk;
+                             if (seen.find("started") != std::string::npos) cancellation->cancel();
+                           });
+    ADD_FAILURE() << "returned";
+  } catch (const TarnProcessError& error) {
+    EXPECT_TRUE(isCancelled(error));
+  }
+  // Generous: well under the 60 s the tool would otherwise take.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(seen.find("woke"), std::string::npos);
+}
+
+TEST(TarnProcessRunnerEscalation, CancellingStopsTheHelpersTheToolStarted) {
+  auto cancellation = std::make_shared<TarnProcessCancellation>();
+  std::string seen;
+  pid_t helper = 0;
+  try {
+    TarnProcessRunner::run(kShell, {"-c", "sleep 60 & echo \"helper $!\"; wait"}, std::nullopt, std::nullopt, false,
+                           cancellation, [&](const std::string& chunk) {
+                             seen += chunk;
+                             const auto at = seen.find("helper ");
+                             if (at != std::string::npos && seen.find('\n', at) != std::string::npos && helper == 0) {
+                               helper = static_cast<pid_t>(std::atol(seen.c_str() + at + 7));
+                               cancellation->cancel();
+                             }
+                           });
+    ADD_FAILURE() << "returned";
+  } catch (const TarnProcessError& error) {
+    EXPECT_TRUE(isCancelled(error));
+  }
+  ASSERT_GT(helper, 0);
+  const bool ended = endsWithin(helper, std::chrono::seconds(20));
+  EXPECT_TRUE(ended);
+  if (!ended) ::kill(helper, SIGKILL);
 }
 
 }  // namespace
