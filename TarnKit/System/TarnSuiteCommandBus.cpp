@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include <asio/steady_timer.hpp>
 
@@ -16,6 +17,8 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Text/AsciiText.h"
+#include "TarnKit/Localization/TarnLocalization.h"
+#include "TarnKit/System/TarnSuiteCLIBridge.h"
 
 namespace tarn {
 
@@ -82,7 +85,109 @@ std::optional<TarnSuiteCommandEnvelope> accepted(const std::string& text, TarnSu
   return envelope;
 }
 
+TarnSuiteCommandResult result(bool succeeded, int32_t code, std::string stderrText, TarnSuiteCommandTransport transport,
+                              std::string summary) {
+  return TarnSuiteCommandResult{succeeded, code, "", std::move(stderrText), std::move(transport), std::move(summary)};
+}
+
 }  // namespace
+
+void TarnSuiteCommandBus::setApplicationEnvironment(platform::ApplicationWorkspace* workspace,
+                                                    std::string systemApplicationsDirectory) {
+  workspace_ = workspace;
+  systemApplicationsDirectory_ = std::move(systemApplicationsDirectory);
+}
+
+platform::ApplicationWorkspace& TarnSuiteCommandBus::workspace() const {
+  return workspace_ != nullptr ? *workspace_ : platform::ApplicationWorkspace::shared();
+}
+
+TarnSuiteCommandResult TarnSuiteCommandBus::execute(TarnSuiteCommandKind kind, TarnSuiteApp from, TarnSuiteApp to,
+                                                    std::optional<int32_t> targetPID,
+                                                    std::optional<std::string> targetName,
+                                                    std::optional<std::string> payload, bool launchIfNeeded,
+                                                    bool bringToFront,
+                                                    const std::vector<std::string>& extraCLISearchDirectories,
+                                                    double timeoutSeconds) {
+  using T = TarnSuiteCommandTransport;
+  if (targetPID && *targetPID <= 1)
+    return result(false, 2, "Invalid target PID.", T::unavailable(),
+                  tarnText("Invalid target process ID.", "Geçersiz hedef süreç kimliği."));
+  const TarnSuiteCommandEnvelope envelope(platform::Uuid(), platform::Date::now(), from, to, kind, targetPID,
+                                          std::move(targetName), std::move(payload));
+  const std::string name(TarnSuiteApps::rawValue(to));
+  const std::string kindName(TarnSuiteCommandKinds::rawValue(kind));
+  const auto unavailable = [&] {
+    return result(false, 1, name + " is not installed or unavailable.", T::unavailable(),
+                  tarnText(name + " is not installed.", name + " kurulu değil."));
+  };
+  const std::string dispatched =
+      tarnText("Dispatched " + kindName + " to " + name + ".", name + " uygulamasına iletildi.");
+  const auto style = TarnSuiteCommandKinds::executionStyle(kind);
+  if (style == TarnSuiteCommandExecutionStyle::headlessFeature) {
+    if (auto ran = TarnSuiteCLIBridge::runCLI(envelope, extraCLISearchDirectories, timeoutSeconds)) return *ran;
+    if (!TarnSuiteApps::isRunning(to, workspace()))
+      return result(false, 127, name + " CLI is unavailable and " + name + " is not running.", T::unavailable(),
+                    tarnText(name + " CLI not found and app is not running in background.",
+                             name + " CLI bulunamadı ve arka planda çalışmıyor."));
+    if (!enqueue(envelope))
+      return result(false, 1, "Failed to enqueue silent IPC command.", T::liveDaemonSilentIPC(),
+                    tarnText("Failed to send command to " + name + ".", name + " uygulamasına komut gönderilemedi."));
+    postCommandNotification(to);
+    return result(true, 0, "", T::liveDaemonSilentIPC(),
+                  tarnText("Sent " + kindName + " silently to running " + name + ".",
+                           name + " arka plan işlemine sessizce iletildi."));
+  }
+  const bool front = style == TarnSuiteCommandExecutionStyle::openUI && bringToFront;
+  if (TarnSuiteApps::isRunning(to, workspace())) {
+    if (!enqueue(envelope)) return unavailable();
+    postCommandNotification(to);
+    if (front) TarnSuiteApps::launch(to, workspace(), systemApplicationsDirectory_);
+    return result(true, 0, "", T::liveDaemonSilentIPC(), dispatched);
+  }
+  if (!launchIfNeeded || !TarnSuiteApps::isInstalled(to, systemApplicationsDirectory_)) return unavailable();
+  if (!enqueue(envelope)) return unavailable();
+  const auto url = TarnSuiteApps::installedURL(to, systemApplicationsDirectory_);
+  if (!url) return unavailable();
+  // No notification: the started target finds the envelope in its start-up pickup.
+  workspace().openApplication(url->path(), front);
+  return result(true, 0, "", T::guiLaunch(), dispatched);
+}
+
+bool TarnSuiteCommandBus::send(TarnSuiteCommandKind kind, TarnSuiteApp from, TarnSuiteApp to,
+                               std::optional<int32_t> targetPID, std::optional<std::string> targetName,
+                               std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) {
+  if (targetPID && *targetPID < 2) return false;
+  const TarnSuiteCommandEnvelope envelope(platform::Uuid(), platform::Date::now(), from, to, kind, targetPID,
+                                          std::move(targetName), std::move(payload));
+  const auto style = TarnSuiteCommandKinds::executionStyle(kind);
+  if (style == TarnSuiteCommandExecutionStyle::headlessFeature) {
+    if (const auto call = TarnSuiteCLIBridge::invocation(envelope)) {
+      if (const auto tool = TarnSuiteCLIBridge::cliExecutableURL(call->targetApp, {})) {
+        std::thread([tool = *tool, arguments = call->arguments] {
+          TarnSuiteCLIBridge::runExecutable(tool, arguments, sendToolTimeoutSeconds);
+        }).detach();
+        return true;
+      }
+    }
+    if (!TarnSuiteApps::isRunning(to, workspace()) || !enqueue(envelope)) return false;
+    postCommandNotification(to);
+    return true;
+  }
+  const bool front = style == TarnSuiteCommandExecutionStyle::openUI && bringToFront;
+  if (TarnSuiteApps::isRunning(to, workspace())) {
+    if (!enqueue(envelope)) return false;
+    postCommandNotification(to);
+    if (front) TarnSuiteApps::launch(to, workspace(), systemApplicationsDirectory_);
+    return true;
+  }
+  if (!launchIfNeeded || !TarnSuiteApps::isInstalled(to, systemApplicationsDirectory_) || !enqueue(envelope))
+    return false;
+  const auto url = TarnSuiteApps::installedURL(to, systemApplicationsDirectory_);
+  if (!url) return false;
+  workspace().openApplication(url->path(), front);
+  return true;
+}
 
 TarnSuiteCommandBus& TarnSuiteCommandBus::shared() {
   static TarnSuiteCommandBus bus;

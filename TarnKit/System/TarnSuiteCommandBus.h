@@ -12,11 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 #include "TarnKit/System/TarnSuiteApp.h"
+#include "Platform/Workspace/ApplicationWorkspace.h"
 #include "TarnKit/System/TarnSuiteCommandEnvelope.h"
+#include "TarnKit/System/TarnSuiteCommandResult.h"
 
 namespace tarn {
 
@@ -25,6 +29,7 @@ class TarnSuiteCommandBus final {
   static constexpr double listenerMaxAgeSeconds = 25;
   static constexpr double startupPickupSeconds = 0.35;
   static constexpr std::size_t maximumEnvelopeBytes = 64 * 1024;
+  static constexpr double sendToolTimeoutSeconds = 45;
 
   static TarnSuiteCommandBus& shared();
 
@@ -66,12 +71,33 @@ class TarnSuiteCommandBus final {
   platform::DistributedNotificationCenter::ObserverToken observeDataChanged(TarnSuiteApp app,
                                                                             std::function<void()> handler);
 
+  // Where running and installed applications are looked up; the process-wide workspace and the
+  // system Applications folder unless a test sets others. The caller keeps the workspace alive.
+  void setApplicationEnvironment(platform::ApplicationWorkspace* workspace, std::string systemApplicationsDirectory);
+
+  // Carries the command out: a headless kind through the target's tool when it has one (the tool's
+  // result is returned whatever its status), else as an envelope to the running target (never
+  // starting it); other kinds as an envelope, starting the target when allowed. Blocks while a tool
+  // runs. Summaries are in the interface language.
+  TarnSuiteCommandResult execute(TarnSuiteCommandKind kind, TarnSuiteApp from, TarnSuiteApp to,
+                                 std::optional<int32_t> targetPID, std::optional<std::string> targetName,
+                                 std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront,
+                                 const std::vector<std::string>& extraCLISearchDirectories, double timeoutSeconds);
+  // The same routes without waiting for a tool (it runs on a thread of its own, its result dropped);
+  // true when the command left.
+  bool send(TarnSuiteCommandKind kind, TarnSuiteApp from, TarnSuiteApp to, std::optional<int32_t> targetPID,
+            std::optional<std::string> targetName, std::optional<std::string> payload, bool launchIfNeeded,
+            bool bringToFront);
+
  private:
   platform::DistributedNotificationCenter& center() const;
+  platform::ApplicationWorkspace& workspace() const;
   bool ensurePrivateFolder() const;
 
   std::string commandsDirectory_;
   platform::DistributedNotificationCenter* center_;
+  platform::ApplicationWorkspace* workspace_ = nullptr;
+  std::string systemApplicationsDirectory_{TarnSuiteApps::systemApplicationsDirectory};
   // Listeners hold this weakly: once the bus is gone they do nothing.
   std::shared_ptr<const TarnSuiteCommandBus*> self_;
 };
