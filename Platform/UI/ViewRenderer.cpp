@@ -91,17 +91,21 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
       g.beginPath();
       g.addRect(frame);
       g.clipToPath();
-      ViewFont font = laid.font;
-      // Shrink towards the minimum scale before the frame clips the text.
-      if (node.minimumScaleFactor < 1) {
-        const double natural = g.measureText(node.text, font.graphicsFont()).width;
-        if (natural > frame.width() && natural > 0)
-          font.size *= std::max(node.minimumScaleFactor, frame.width() / natural);
+      // The layout has wrapped the text and shrunk its font; lines are centred as a block and aligned to the
+      // leading edge, which is the right one right to left.
+      const GraphicsFont font = laid.font.graphicsFont();
+      const std::vector<std::string> lines = laid.lines.empty() ? std::vector<std::string>{node.text} : laid.lines;
+      const double lineHeight = g.measureText("Hg", font).height;
+      const double block = lineHeight * static_cast<double>(lines.size());
+      double y = frame.minY() + std::max(0.0, (frame.height() - block) / 2);
+      for (const std::string& line : lines) {
+        if (!line.empty()) {
+          const double width = g.measureText(line, font).width;
+          const double x = laid.direction == LayoutDirection::leftToRight ? frame.minX() : frame.maxX() - width;
+          g.drawText(line, font, laid.foreground, {x, y});
+        }
+        y += lineHeight;
       }
-      const double textHeight = g.measureText(node.text, font.graphicsFont()).height;
-      const double lineHeight = node.lineLimit == 1 ? textHeight : frame.height();
-      g.drawText(node.text, font.graphicsFont(), laid.foreground,
-                 {frame.minX(), frame.minY() + std::max(0.0, (std::min(lineHeight, frame.height()) - textHeight) / 2)});
       g.restoreState();
       break;
     }
@@ -123,7 +127,16 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
           g.drawImage(tinted, frame);
         }
       } else {
-        SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground);
+        if (laid.direction == LayoutDirection::rightToLeft && SymbolGlyphs::isDirectional(node.symbolName)) {
+          // Chevrons and arrows point along the reading direction, so right to left mirrors them.
+          g.saveState();
+          g.translate(frame.minX() + frame.maxX(), 0);
+          g.scale(-1, 1);
+          SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground);
+          g.restoreState();
+        } else {
+          SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground);
+        }
       }
       break;
     case ViewKind::shape: {
@@ -213,7 +226,11 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
         g.beginPath();
         g.addRect(ShapePath::inset(frame, 4));
         g.clipToPath();
-        g.drawText(shown, laid.font.graphicsFont(), colour, {frame.minX() + 8, frame.minY() + 4});
+        const GraphicsFont font = laid.font.graphicsFont();
+        const double x = laid.direction == LayoutDirection::leftToRight
+                             ? frame.minX() + 8
+                             : frame.maxX() - 8 - g.measureText(shown, font).width;
+        g.drawText(shown, font, colour, {x, frame.minY() + 4});
         g.restoreState();
       }
       break;
