@@ -168,6 +168,9 @@ View View::allowsHitTesting(bool allows) const {
 View View::contentShape(ShapeStyle shape) const {
   return with([&](ViewNode& n) { n.contentShape = shape; });
 }
+View View::animation(Animation animation) const {
+  return with([&](ViewNode& n) { n.animation = animation; });
+}
 
 View Text(std::string text) {
   ViewNode node;

@@ -61,6 +61,7 @@ class View {
   View focusable(bool isFocusable = true) const;
   View allowsHitTesting(bool allows) const;
   View contentShape(ShapeStyle shape) const;
+  View animation(Animation animation) const;
 
  private:
   View wrap(ViewKind kind, ViewNode&& node) const;

@@ -14,6 +14,7 @@
 #include "Platform/Graphics/GraphicsColor.h"
 #include "Platform/Graphics/GraphicsImage.h"
 #include "Platform/UI/Alignment.h"
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/LayoutDirection.h"
 #include "Platform/UI/MenuItem.h"
 #include "Platform/UI/TextBinding.h"
@@ -134,6 +135,7 @@ struct ViewNode {
   bool focusable = false;
   bool allowsHitTesting = true;
   std::optional<ShapeStyle> contentShape;  // the hit shape, when it differs from the frame
+  std::optional<Animation> animation;      // the animation changes of this node's look are wrapped in
 };
 
 }  // namespace platform::ui
