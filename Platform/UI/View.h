@@ -62,6 +62,12 @@ class View {
   View allowsHitTesting(bool allows) const;
   View contentShape(ShapeStyle shape) const;
   View animation(Animation animation) const;
+  // Presents the content as a sheet (or a popover from the edge of this view) while the flag is true; dismissing
+  // it sets the flag false.
+  View sheet(std::function<bool()> isPresented, std::function<void(bool)> setPresented,
+             std::function<View()> content) const;
+  View popover(std::function<bool()> isPresented, std::function<void(bool)> setPresented, Presentation::Edge edge,
+               std::function<View()> content) const;
 
  private:
   View wrap(ViewKind kind, ViewNode&& node) const;

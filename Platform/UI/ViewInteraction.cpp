@@ -165,7 +165,35 @@ const LayoutNode* ViewInteraction::nextFocus(const LayoutNode* current, bool bac
   return backwards ? order[(index + order.size() - 1) % order.size()] : order[(index + 1) % order.size()];
 }
 
+namespace {
+
+void collectPresentations(const LayoutNode& laid, std::vector<PresentedView>& out) {
+  for (const Presentation& p : laid.node->presentations)
+    if (p.isPresented && p.isPresented() && p.content) {
+      const auto set = p.setPresented;
+      out.push_back({p.kind, p.edge, p.content(), laid.frame, [set] {
+                       if (set) set(false);
+                     }});
+    }
+  for (const LayoutNode& child : laid.children) collectPresentations(child, out);
+}
+
+}  // namespace
+
+std::vector<PresentedView> ViewInteraction::presentations() const {
+  std::vector<PresentedView> shown;
+  collectPresentations(root_, shown);
+  return shown;
+}
+
 bool ViewInteraction::pressKey(const std::string& key) const {
+  if (key == "escape") {
+    const auto shown = presentations();
+    if (!shown.empty()) {
+      shown.back().dismiss();
+      return true;
+    }
+  }
   const ViewNode* node = findShortcut(root_, key);
   if (!node) return false;
   if (node->action) node->action();

@@ -7,7 +7,9 @@
 //   never arms. A tap that meets no button runs the nearest tap gesture on the hit path.
 // - Tooltips: the `help` of the deepest node on the hit path that has one.
 // - Focus: the focusable nodes and text fields in node order; Tab moves forward, Shift-Tab back, wrapping.
-// - Keys: a key shortcut runs the first enabled node that carries it (its button action or its tap).
+// - Keys: a key shortcut runs the first enabled node that carries it (its button action or its tap); Escape
+//   dismisses the sheet or popover in front first.
+// - Presentations: the sheets and popovers whose bound flags are set.
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +25,15 @@ struct AccessibilityElement {
   Rect frame;
   std::function<void()> defaultAction;
   std::vector<AccessibilityElement> children;
+};
+
+// A presentation that is showing: its content, the frame of the node presenting it, and how to dismiss it.
+struct PresentedView {
+  Presentation::Kind kind;
+  Presentation::Edge edge;
+  ViewNodePtr content;
+  Rect anchor;
+  std::function<void()> dismiss;
 };
 
 class ViewInteraction {
@@ -46,7 +57,11 @@ class ViewInteraction {
   // The node after (or before) the current one in the focus order, wrapping; the first (or last) for none.
   const LayoutNode* nextFocus(const LayoutNode* current, bool backwards = false) const;
 
-  // Runs the first enabled node with the shortcut; returns whether one ran.
+  // The sheets and popovers whose flags are set, in node order (the last is in front).
+  std::vector<PresentedView> presentations() const;
+
+  // Runs the first enabled node with the shortcut; returns whether one ran. Escape first dismisses the
+  // presentation in front, when one is showing.
   bool pressKey(const std::string& key) const;
 
   // Nodes with an accessibility role or label (and buttons, as "button" with their label's texts), nested as

@@ -62,6 +62,16 @@ struct ShadowSpec {
   double y = 0;
 };
 
+// A sheet or popover a node presents while its bound flag is true. The content is built when it is shown;
+// a popover points at its node's frame from the edge.
+struct Presentation {
+  enum class Kind { sheet, popover } kind = Kind::sheet;
+  enum class Edge { top, bottom, leading, trailing } edge = Edge::bottom;
+  std::function<bool()> isPresented;
+  std::function<void(bool)> setPresented;
+  std::function<ViewNodePtr()> content;
+};
+
 struct ViewNode {
   ViewKind kind = ViewKind::zstack;
   std::vector<ViewNodePtr> children;  // a modifier's content first; background and overlay: then the decoration
@@ -135,6 +145,7 @@ struct ViewNode {
   bool focusable = false;
   bool allowsHitTesting = true;
   std::optional<ShapeStyle> contentShape;  // the hit shape, when it differs from the frame
+  std::vector<Presentation> presentations;
   std::optional<Animation> animation;      // the animation changes of this node's look are wrapped in
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UI/FixedTextMeasurer.h"
+#include "Platform/UI/ViewAppearance.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewLayout.h"
 #include "Platform/UI/ViewQuery.h"
@@ -141,6 +142,72 @@ TEST_F(ViewInteractionTests, EscapeRunsItsShortcut) {
   EXPECT_FALSE(interaction.pressKey("return"));
   EXPECT_TRUE(interaction.pressKey("escape"));
   EXPECT_EQ(cancelled, 1);
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+TEST_F(ViewInteractionTests, SheetsShowThroughTheirBindingAndEscapeDismissesThem) {
+  bool presented = false;
+  int built = 0;
+  const auto view = [&] {
+    return Button(Text("Open"), [&] { presented = true; })
+        .sheet([&] { return presented; }, [&](bool v) { presented = v; },
+               [&] {
+                 ++built;
+                 return Text("Sheet body");
+               });
+  };
+  EXPECT_TRUE(ViewInteraction(lay(view(), {100, 100})).presentations().empty());
+  EXPECT_EQ(built, 0);
+  EXPECT_TRUE(ViewInteraction(lay(view(), {100, 100})).tap({5, 5}));
+  const LayoutNode shown = lay(view(), {100, 100});
+  const auto sheets = ViewInteraction(shown).presentations();
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].kind, Presentation::Kind::sheet);
+  ASSERT_TRUE(sheets[0].content);
+  EXPECT_EQ(sheets[0].content->text, "Sheet body");
+  EXPECT_TRUE(ViewInteraction(shown).pressKey("escape"));
+  EXPECT_FALSE(presented);
+  // Dismissing through the binding itself.
+  presented = true;
+  ViewInteraction(lay(view(), {100, 100})).presentations()[0].dismiss();
+  EXPECT_FALSE(presented);
+}
+
+TEST_F(ViewInteractionTests, PopoversPointAtTheirNodeFromTheirEdge) {
+  bool presented = true;
+  const LayoutNode root = lay(HStack({Spacer(), Text("ab").popover([&] { return presented; }, [&](bool v) { presented = v; },
+                                                                   Presentation::Edge::top, [] { return Text("Tip"); })},
+                                     0),
+                              {100, 10});
+  const auto shown = ViewInteraction(root).presentations();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, Presentation::Kind::popover);
+  EXPECT_EQ(shown[0].edge, Presentation::Edge::top);
+  EXPECT_EQ(shown[0].anchor, Rect(90, 0, 10, 10));
+}
+
+TEST_F(ViewInteractionTests, AppearAndDisappearFollowTheTrees) {
+  std::vector<std::string> events;
+  const auto tree = [&](bool withDetail) {
+    std::vector<View> rows = {Text("title").onAppear([&] { events.push_back("title+"); })};
+    if (withDetail)
+      rows.push_back(Text("detail")
+                         .onAppear([&] { events.push_back("detail+"); })
+                         .onDisappear([&] { events.push_back("detail-"); }));
+    return lay(VStack(rows), {100, 100});
+  };
+  ViewAppearance appearance;
+  appearance.update(tree(false));
+  appearance.update(tree(true));
+  appearance.update(tree(true));  // nothing changes
+  appearance.update(tree(false));
+  appearance.clear();
+  EXPECT_EQ(events, (std::vector<std::string>{"title+", "detail+", "detail-"}));
 }
 
 }  // namespace
