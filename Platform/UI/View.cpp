@@ -182,6 +182,9 @@ View View::popover(std::function<bool()> isPresented, std::function<void(bool)> 
                                [content = std::move(content)] { return content().node(); }});
   });
 }
+View View::plainTextFieldStyle() const {
+  return with([](ViewNode& n) { n.plainField = true; });
+}
 View View::animation(Animation animation) const {
   return with([&](ViewNode& n) { n.animation = animation; });
 }

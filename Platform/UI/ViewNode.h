@@ -109,6 +109,7 @@ struct ViewNode {
   std::string placeholder;
   bool secure = false;
   bool multiline = false;  // a text editor
+  bool plainField = false; // drawn without the platform's box (a decoration supplies one)
 
   // Menus and pickers: the label is the first child, the items open when it is clicked.
   std::vector<MenuItem> menuItems;

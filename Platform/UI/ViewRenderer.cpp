@@ -201,15 +201,17 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
     case ViewKind::textField: {
       const ShapeStyle box{ShapeKind::roundedRectangle, 8, true, GraphicsColor::rgb(1, 1, 1, 0.06),
                            GraphicsColor::rgb(1, 1, 1, 0.14), 1};
-      g.beginPath();
-      ShapePath::add(g, box, frame);
-      g.setFillColor(*box.fill);
-      g.fillPath();
-      g.beginPath();
-      ShapePath::add(g, box, ShapePath::inset(frame, 0.5));
-      g.setStrokeColor(*box.stroke);
-      g.setLineWidth(1);
-      g.strokePath();
+      if (!node.plainField) {
+        g.beginPath();
+        ShapePath::add(g, box, frame);
+        g.setFillColor(*box.fill);
+        g.fillPath();
+        g.beginPath();
+        ShapePath::add(g, box, ShapePath::inset(frame, 0.5));
+        g.setStrokeColor(*box.stroke);
+        g.setLineWidth(1);
+        g.strokePath();
+      }
       std::string shown = node.binding.value();
       GraphicsColor colour = laid.foreground;
       if (shown.empty()) {

@@ -7,7 +7,8 @@ namespace tarn {
 using namespace platform::ui;
 
 View tarnGlassInputField(const View& field, double cornerRadius, double horizontalPadding, double verticalPadding) {
-  return field.font(ViewFont::system(12.5))
+  return field.plainTextFieldStyle()
+      .font(ViewFont::system(12.5))
       .foreground(TarnGlassTokens::textPrimary, "textPrimary")
       .padding(platform::EdgeInsets{0, horizontalPadding, 0, horizontalPadding})
       .padding(platform::EdgeInsets{verticalPadding, 0, verticalPadding, 0})

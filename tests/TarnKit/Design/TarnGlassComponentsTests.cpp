@@ -201,6 +201,7 @@ TEST_F(TarnGlassComponentsTests, InputFieldDecoratesWithItsPaddingAndRadius) {
   const LayoutNode laid = lay(tarnGlassInputField(field, 7, 10, 5).frame(200, 40), {200, 40});
   const LayoutNode* input = first(laid, ViewKind::textField);
   ASSERT_NE(input, nullptr);
+  EXPECT_TRUE(input->node->plainField);  // no platform box under the glass
   EXPECT_EQ(input->font, ViewFont::system(12.5));
   EXPECT_EQ(input->foreground, TarnGlassTokens::textPrimary);
   const LayoutNode* surface = first(laid, ViewKind::shape);
