@@ -175,13 +175,13 @@ View components(const std::string& card, const std::string& send, const std::str
     chipViews.push_back(tarn::TarnGlassButtonStyle(chip == chips.front()).makeBody(Text(chip), false));
   static std::string budget = "25";
   return VStack({tarn::TarnGlassCard(14, 14, [&] {
-                   return VStack({Text(card).font(ViewFont::system(13, 600)),
+                   return VStack({HStack({Text(card).font(ViewFont::system(13, 600)), Spacer(),
+                                          Symbol("chevron.right", ViewFont::system(12))}),
                                   Text(paragraph).font(ViewFont::system(11)).foreground(
                                       GraphicsColor::rgb(1, 1, 1, 0.7)),
                                   HStack({tarn::TarnPrimaryButtonStyle().makeBody(Text(send), false),
                                           tarn::TarnPrimaryButtonStyle().makeBody(Text(send), true),
-                                          tarn::TarnGlassButtonStyle(false).makeBody(Text(logs), true),
-                                          Symbol("chevron.right", ViewFont::system(12))},
+                                          tarn::TarnGlassButtonStyle(false).makeBody(Text(logs), true)},
                                          8),
                                   tarn::TarnFlowLayout(6, 6)(chipViews),
                                   tarn::tarnGlassInputField(
