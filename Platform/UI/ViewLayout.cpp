@@ -368,8 +368,12 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
       result.children.push_back(place(node.children[0], Rect(x, rect.minY(), content.width, content.height), env2));
       break;
     }
-    case ViewKind::progress:
-    case ViewKind::textField: break;
+    case ViewKind::progress: break;
+    case ViewKind::textField:
+      // An editor wraps its text inside the field's 8-point margins; secure fields are never wrapped here.
+      if (node.multiline && !node.secure)
+        result.lines = measurer_.wrap(node.binding.value(), env2.font, std::max(1.0, rect.width() - 16), std::nullopt);
+      break;
     case ViewKind::grid: {
       const GridMetrics metrics = gridMetrics(node, env);
       std::size_t index = 0;

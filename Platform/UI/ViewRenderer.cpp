@@ -223,7 +223,24 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
           if ((c & 0xC0) != 0x80) bullets += "\xE2\x80\xA2";  // U+2022 BULLET
         shown = bullets;
       }
-      if (!shown.empty()) {
+      if (node.multiline && !laid.lines.empty() && !node.binding.value().empty()) {
+        // An editor: its wrapped lines from the top, aligned to the leading edge.
+        g.saveState();
+        g.beginPath();
+        g.addRect(ShapePath::inset(frame, 4));
+        g.clipToPath();
+        const GraphicsFont font = laid.font.graphicsFont();
+        const double lineHeight = g.measureText("Ag", font).height;
+        double y = frame.minY() + 4;
+        for (const std::string& line : laid.lines) {
+          const double x = laid.direction == LayoutDirection::leftToRight
+                               ? frame.minX() + 8
+                               : frame.maxX() - 8 - g.measureText(line, font).width;
+          if (!line.empty()) g.drawText(line, font, colour, {x, y});
+          y += lineHeight;
+        }
+        g.restoreState();
+      } else if (!shown.empty()) {
         g.saveState();
         g.beginPath();
         g.addRect(ShapePath::inset(frame, 4));

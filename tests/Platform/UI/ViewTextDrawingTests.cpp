@@ -79,6 +79,17 @@ TEST(ViewTextDrawingTests, RightToLeftAlignsLinesAndFieldsToTheRight) {
   EXPECT_TRUE(endsWithPoint(rtl[0], "(77, 5)")) << rtl[0];  // 100 - 8 - 15
 }
 
+TEST(ViewTextDrawingTests, EditorsDrawTheirTextInWrappedLines) {
+  std::string notes = "alpha beta gamma";
+  const View editor = TextEditor({[&] { return notes; }, [&](const std::string& v) { notes = v; }}).frame(66, 60);
+  const auto texts = drawnTexts(record(editor, {66, 60}));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_TRUE(texts[0].starts_with("drawText \"alpha beta\"")) << texts[0];
+  EXPECT_TRUE(endsWithPoint(texts[0], "(8, 4)")) << texts[0];
+  EXPECT_TRUE(texts[1].starts_with("drawText \"gamma\"")) << texts[1];
+  EXPECT_TRUE(endsWithPoint(texts[1], "(8, 14)")) << texts[1];
+}
+
 TEST(ViewTextDrawingTests, MinimumScaleShrinksASingleLineDownToItsFloor) {
   FixedTextMeasurer measurer;
   const ViewLayout layout(measurer, {LayoutDirection::leftToRight, ViewFont::system(10), GraphicsColor::rgb(1, 1, 1)});
