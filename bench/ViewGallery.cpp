@@ -1,5 +1,5 @@
 // Writes the view sheets: `ViewGallery [folder]` (default: the working folder) writes view-sample.png, a
-// sample tree of glass controls in English, Turkish and Arabic (right to left), and palettes.png, every
+// sample tree of glass controls in English, Turkish and Arabic (right to left), components.png, the glass components in the three languages, and palettes.png, every
 // product palette with its ground gradient, accent, atmosphere colours and composed atmosphere.
 #include <cmath>
 #include <cstdio>
@@ -15,9 +15,15 @@
 #include "Platform/UI/ViewRenderer.h"
 #include "TarnKit/Design/TarnAtmosphereComposer.h"
 #include "TarnKit/Design/TarnExperienceMode.h"
+#include "TarnKit/Design/TarnFlowLayout.h"
+#include "TarnKit/Design/TarnGlassButtonStyle.h"
+#include "TarnKit/Design/TarnGlassCard.h"
+#include "TarnKit/Design/TarnGlassInputField.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnProductPalette.h"
+#include "TarnKit/Design/TarnPrimaryButtonStyle.h"
 #include "TarnKit/Design/TarnRetinaGradientFactory.h"
+#include "TarnKit/Design/TarnToastBanner.h"
 
 namespace {
 
@@ -159,6 +165,35 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return static_cast<bool>(out);
 }
 
+// The glass components in one language: card, both button styles (pressed and active), the flow layout,
+// both toasts, the input field and a wrapped paragraph.
+View components(const std::string& card, const std::string& send, const std::string& logs,
+                const std::vector<std::string>& chips, const std::string& saved, const std::string& failed,
+                const std::string& paragraph) {
+  std::vector<View> chipViews;
+  for (const std::string& chip : chips)
+    chipViews.push_back(tarn::TarnGlassButtonStyle(chip == chips.front()).makeBody(Text(chip), false));
+  static std::string budget = "25";
+  return VStack({tarn::TarnGlassCard(14, 14, [&] {
+                   return VStack({HStack({Text(card).font(ViewFont::system(13, 600)), Spacer(),
+                                          Symbol("chevron.right", ViewFont::system(12))}),
+                                  Text(paragraph).font(ViewFont::system(11)).foreground(
+                                      GraphicsColor::rgb(1, 1, 1, 0.7)),
+                                  HStack({tarn::TarnPrimaryButtonStyle().makeBody(Text(send), false),
+                                          tarn::TarnPrimaryButtonStyle().makeBody(Text(send), true),
+                                          tarn::TarnGlassButtonStyle(false).makeBody(Text(logs), true)},
+                                         8),
+                                  tarn::TarnFlowLayout(6, 6)(chipViews),
+                                  tarn::tarnGlassInputField(
+                                      TextField("", {[] { return budget; }, [](const std::string& v) { budget = v; }}),
+                                      7, 10, 6)},
+                                 10, HorizontalAlignment::leading)
+                       .maxWidth(272, {HorizontalAlignment::leading});
+                 }).body(),
+                 tarn::TarnToastBanner(saved, false).body(), tarn::TarnToastBanner(failed, true).body()},
+                14);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +234,33 @@ int main(int argc, char** argv) {
       context.restoreState();
     }
     if (!writeFile(folder + "/view-sample.png", context.pngBytes())) return 1;
+  }
+
+  // The glass components in English, Turkish and Arabic.
+  {
+    const Size sheet{3 * 300 + 4 * 20, 420};
+    platform::CairoGraphicsContext context(static_cast<int>(sheet.width * kScale), static_cast<int>(sheet.height * kScale));
+    context.scale(kScale, kScale);
+    drawAtmosphere(context, sheet, tarn::TarnProductPalette::deepViolet, tarn::TarnBackgroundAtmosphere::sidebarBloom, 0);
+    context.scale(1 / kScale, 1 / kScale);
+    PangoTextMeasurer measurer(kScale);
+    const View samples[] = {
+        components("Settings", "Send", "Logs", {"Local", "Cloud", "Hybrid", "Off"}, "Settings saved",
+                   "Could not save", "Long explanations wrap onto further lines inside the card instead of being cut."),
+        components("Ayarlar", "Gönder", "Günlükler", {"Yerel", "Bulut", "Karma", "Kapalı"}, "Ayarlar kaydedildi",
+                   "Kaydedilemedi", "Uzun açıklamalar kesilmek yerine kartın içinde sonraki satırlara geçer."),
+        components("الإعدادات", "إرسال", "السجلات", {"محلي", "سحابي", "هجين", "إيقاف"}, "تم حفظ الإعدادات",
+                   "تعذر الحفظ", "تلتف الشروح الطويلة إلى أسطر أخرى داخل البطاقة بدلاً من قطعها.")
+            .layoutDirection(LayoutDirection::rightToLeft),
+    };
+    for (int i = 0; i < 3; ++i) {
+      const LayoutNode root = ViewLayout(measurer).layout(samples[i], {300, 380});
+      context.saveState();
+      context.translate((20 + i * 320) * kScale, 20 * kScale);
+      ViewRenderer(kScale).render(root, context);
+      context.restoreState();
+    }
+    if (!writeFile(folder + "/components.png", context.pngBytes())) return 1;
   }
 
   // The palettes: one row each with the ground gradient, the accent, the five atmosphere colours and the
@@ -244,6 +306,6 @@ int main(int argc, char** argv) {
     }
     if (!writeFile(folder + "/palettes.png", context.pngBytes())) return 1;
   }
-  std::printf("wrote %s/view-sample.png and %s/palettes.png\n", folder.c_str(), folder.c_str());
+  std::printf("wrote view-sample.png, components.png and palettes.png in %s\n", folder.c_str());
   return 0;
 }

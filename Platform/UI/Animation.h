@@ -10,6 +10,7 @@ struct Animation {
   double duration = 0.35;
 
   static constexpr Animation easeInOut(double duration) { return {Curve::easeInOut, duration}; }
+  static constexpr Animation easeOut(double duration) { return {Curve::easeOut, duration}; }
   static constexpr Animation linear(double duration) { return {Curve::linear, duration}; }
 
   friend constexpr bool operator==(const Animation&, const Animation&) = default;

@@ -177,6 +177,11 @@ const std::vector<std::string_view>& knownNames() {
   return names;
 }
 
+bool isDirectional(std::string_view name) {
+  return name == "chevron.right" || name == "chevron.left" || name == "chevron.forward" ||
+         name == "chevron.backward" || name == "arrow.right" || name == "arrow.left";
+}
+
 bool draw(std::string_view name, GraphicsContext& context, Rect box, GraphicsColor color) {
   const auto found = glyphs().find(name);
   if (found == glyphs().end()) return false;

@@ -168,6 +168,26 @@ View View::allowsHitTesting(bool allows) const {
 View View::contentShape(ShapeStyle shape) const {
   return with([&](ViewNode& n) { n.contentShape = shape; });
 }
+View View::sheet(std::function<bool()> isPresented, std::function<void(bool)> setPresented,
+                 std::function<View()> content) const {
+  return with([&](ViewNode& n) {
+    n.presentations.push_back({Presentation::Kind::sheet, Presentation::Edge::bottom, std::move(isPresented),
+                               std::move(setPresented), [content = std::move(content)] { return content().node(); }});
+  });
+}
+View View::popover(std::function<bool()> isPresented, std::function<void(bool)> setPresented, Presentation::Edge edge,
+                   std::function<View()> content) const {
+  return with([&](ViewNode& n) {
+    n.presentations.push_back({Presentation::Kind::popover, edge, std::move(isPresented), std::move(setPresented),
+                               [content = std::move(content)] { return content().node(); }});
+  });
+}
+View View::plainTextFieldStyle() const {
+  return with([](ViewNode& n) { n.plainField = true; });
+}
+View View::animation(Animation animation) const {
+  return with([&](ViewNode& n) { n.animation = animation; });
+}
 
 View Text(std::string text) {
   ViewNode node;

@@ -61,6 +61,15 @@ class View {
   View focusable(bool isFocusable = true) const;
   View allowsHitTesting(bool allows) const;
   View contentShape(ShapeStyle shape) const;
+  View animation(Animation animation) const;
+  // A text field without the platform's box, for decorations that draw their own.
+  View plainTextFieldStyle() const;
+  // Presents the content as a sheet (or a popover from the edge of this view) while the flag is true; dismissing
+  // it sets the flag false.
+  View sheet(std::function<bool()> isPresented, std::function<void(bool)> setPresented,
+             std::function<View()> content) const;
+  View popover(std::function<bool()> isPresented, std::function<void(bool)> setPresented, Presentation::Edge edge,
+               std::function<View()> content) const;
 
  private:
   View wrap(ViewKind kind, ViewNode&& node) const;

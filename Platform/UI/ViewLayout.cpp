@@ -84,6 +84,14 @@ ViewLayout::Environment ViewLayout::inner(const ViewNode& node, const Environmen
   return result;
 }
 
+ViewFont ViewLayout::textFont(const ViewNode& node, ViewFont font, std::optional<double> width) const {
+  // A single line wider than its room shrinks, down to the minimum scale, before it is clipped.
+  if (node.minimumScaleFactor >= 1 || node.lineLimit != 1 || !width || *width <= 0) return font;
+  const double natural = measurer_.measureLine(node.text, font).width;
+  if (natural > *width) font.size *= std::max(node.minimumScaleFactor, *width / natural);
+  return font;
+}
+
 Size ViewLayout::sizeThatFits(const View& view, ProposedSize proposal) const {
   cache_.clear();
   const Size answered = size(view.node(), proposal, environment_);
@@ -205,7 +213,7 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
   switch (node.kind) {
     case ViewKind::text: {
       std::optional<double> width = finite(proposal.width) ? proposal.width : std::nullopt;
-      Size measured = measurer_.measure(node.text, env2.font, width, node.lineLimit);
+      Size measured = measurer_.measure(node.text, textFont(node, env2.font, width), width, node.lineLimit);
       if (node.lineLimit == 1 && width) measured.width = std::min(measured.width, *width);
       return measured;
     }
@@ -310,10 +318,13 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
 LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Environment& env) const {
   const ViewNode& node = *nodePtr;
   const Environment env2 = inner(node, env);
-  LayoutNode result{nodePtr, rect, env2.direction, env2.font, env2.foreground, env2, {}};
+  LayoutNode result{nodePtr, rect, env2.direction, env2.font, env2.foreground, {}, env2, {}};
   const ProposedSize offered = ProposedSize::of(rect.size);
   switch (node.kind) {
     case ViewKind::text:
+      result.font = textFont(node, env2.font, rect.width());
+      result.lines = measurer_.wrap(node.text, result.font, rect.width(), node.lineLimit);
+      break;
     case ViewKind::image:
     case ViewKind::shape:
     case ViewKind::canvas:
@@ -357,8 +368,12 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
       result.children.push_back(place(node.children[0], Rect(x, rect.minY(), content.width, content.height), env2));
       break;
     }
-    case ViewKind::progress:
-    case ViewKind::textField: break;
+    case ViewKind::progress: break;
+    case ViewKind::textField:
+      // An editor wraps its text inside the field's 8-point margins; secure fields are never wrapped here.
+      if (node.multiline && !node.secure)
+        result.lines = measurer_.wrap(node.binding.value(), env2.font, std::max(1.0, rect.width() - 16), std::nullopt);
+      break;
     case ViewKind::grid: {
       const GridMetrics metrics = gridMetrics(node, env);
       std::size_t index = 0;

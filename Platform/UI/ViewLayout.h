@@ -40,6 +40,7 @@ class ViewLayout {
   GridMetrics gridMetrics(const ViewNode& node, const Environment& env) const;
   Size stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal, const Environment& env) const;
   Environment inner(const ViewNode& node, const Environment& env) const;
+  ViewFont textFont(const ViewNode& node, ViewFont font, std::optional<double> width) const;
 
   // Answers already given in this pass: stacks ask each child several times, and without this the work would
   // grow with the power of the nesting depth. Keyed by node, proposal and the environment values sizes read.

@@ -14,6 +14,7 @@
 #include "Platform/Graphics/GraphicsColor.h"
 #include "Platform/Graphics/GraphicsImage.h"
 #include "Platform/UI/Alignment.h"
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/LayoutDirection.h"
 #include "Platform/UI/MenuItem.h"
 #include "Platform/UI/TextBinding.h"
@@ -61,6 +62,16 @@ struct ShadowSpec {
   double y = 0;
 };
 
+// A sheet or popover a node presents while its bound flag is true. The content is built when it is shown;
+// a popover points at its node's frame from the edge.
+struct Presentation {
+  enum class Kind { sheet, popover } kind = Kind::sheet;
+  enum class Edge { top, bottom, leading, trailing } edge = Edge::bottom;
+  std::function<bool()> isPresented;
+  std::function<void(bool)> setPresented;
+  std::function<ViewNodePtr()> content;
+};
+
 struct ViewNode {
   ViewKind kind = ViewKind::zstack;
   std::vector<ViewNodePtr> children;  // a modifier's content first; background and overlay: then the decoration
@@ -98,6 +109,7 @@ struct ViewNode {
   std::string placeholder;
   bool secure = false;
   bool multiline = false;  // a text editor
+  bool plainField = false; // drawn without the platform's box (a decoration supplies one)
 
   // Menus and pickers: the label is the first child, the items open when it is clicked.
   std::vector<MenuItem> menuItems;
@@ -134,6 +146,8 @@ struct ViewNode {
   bool focusable = false;
   bool allowsHitTesting = true;
   std::optional<ShapeStyle> contentShape;  // the hit shape, when it differs from the frame
+  std::vector<Presentation> presentations;
+  std::optional<Animation> animation;      // the animation changes of this node's look are wrapped in
 };
 
 }  // namespace platform::ui

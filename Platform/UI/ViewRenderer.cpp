@@ -91,17 +91,21 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
       g.beginPath();
       g.addRect(frame);
       g.clipToPath();
-      ViewFont font = laid.font;
-      // Shrink towards the minimum scale before the frame clips the text.
-      if (node.minimumScaleFactor < 1) {
-        const double natural = g.measureText(node.text, font.graphicsFont()).width;
-        if (natural > frame.width() && natural > 0)
-          font.size *= std::max(node.minimumScaleFactor, frame.width() / natural);
+      // The layout has wrapped the text and shrunk its font; lines are centred as a block and aligned to the
+      // leading edge, which is the right one right to left.
+      const GraphicsFont font = laid.font.graphicsFont();
+      const std::vector<std::string> lines = laid.lines.empty() ? std::vector<std::string>{node.text} : laid.lines;
+      const double lineHeight = g.measureText("Hg", font).height;
+      const double block = lineHeight * static_cast<double>(lines.size());
+      double y = frame.minY() + std::max(0.0, (frame.height() - block) / 2);
+      for (const std::string& line : lines) {
+        if (!line.empty()) {
+          const double width = g.measureText(line, font).width;
+          const double x = laid.direction == LayoutDirection::leftToRight ? frame.minX() : frame.maxX() - width;
+          g.drawText(line, font, laid.foreground, {x, y});
+        }
+        y += lineHeight;
       }
-      const double textHeight = g.measureText(node.text, font.graphicsFont()).height;
-      const double lineHeight = node.lineLimit == 1 ? textHeight : frame.height();
-      g.drawText(node.text, font.graphicsFont(), laid.foreground,
-                 {frame.minX(), frame.minY() + std::max(0.0, (std::min(lineHeight, frame.height()) - textHeight) / 2)});
       g.restoreState();
       break;
     }
@@ -123,7 +127,16 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
           g.drawImage(tinted, frame);
         }
       } else {
-        SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground);
+        if (laid.direction == LayoutDirection::rightToLeft && SymbolGlyphs::isDirectional(node.symbolName)) {
+          // Chevrons and arrows point along the reading direction, so right to left mirrors them.
+          g.saveState();
+          g.translate(frame.minX() + frame.maxX(), 0);
+          g.scale(-1, 1);
+          SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground);
+          g.restoreState();
+        } else {
+          SymbolGlyphs::draw(node.symbolName, g, frame, laid.foreground);
+        }
       }
       break;
     case ViewKind::shape: {
@@ -188,15 +201,17 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
     case ViewKind::textField: {
       const ShapeStyle box{ShapeKind::roundedRectangle, 8, true, GraphicsColor::rgb(1, 1, 1, 0.06),
                            GraphicsColor::rgb(1, 1, 1, 0.14), 1};
-      g.beginPath();
-      ShapePath::add(g, box, frame);
-      g.setFillColor(*box.fill);
-      g.fillPath();
-      g.beginPath();
-      ShapePath::add(g, box, ShapePath::inset(frame, 0.5));
-      g.setStrokeColor(*box.stroke);
-      g.setLineWidth(1);
-      g.strokePath();
+      if (!node.plainField) {
+        g.beginPath();
+        ShapePath::add(g, box, frame);
+        g.setFillColor(*box.fill);
+        g.fillPath();
+        g.beginPath();
+        ShapePath::add(g, box, ShapePath::inset(frame, 0.5));
+        g.setStrokeColor(*box.stroke);
+        g.setLineWidth(1);
+        g.strokePath();
+      }
       std::string shown = node.binding.value();
       GraphicsColor colour = laid.foreground;
       if (shown.empty()) {
@@ -208,12 +223,33 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
           if ((c & 0xC0) != 0x80) bullets += "\xE2\x80\xA2";  // U+2022 BULLET
         shown = bullets;
       }
-      if (!shown.empty()) {
+      if (node.multiline && !laid.lines.empty() && !node.binding.value().empty()) {
+        // An editor: its wrapped lines from the top, aligned to the leading edge.
         g.saveState();
         g.beginPath();
         g.addRect(ShapePath::inset(frame, 4));
         g.clipToPath();
-        g.drawText(shown, laid.font.graphicsFont(), colour, {frame.minX() + 8, frame.minY() + 4});
+        const GraphicsFont font = laid.font.graphicsFont();
+        const double lineHeight = g.measureText("Ag", font).height;
+        double y = frame.minY() + 4;
+        for (const std::string& line : laid.lines) {
+          const double x = laid.direction == LayoutDirection::leftToRight
+                               ? frame.minX() + 8
+                               : frame.maxX() - 8 - g.measureText(line, font).width;
+          if (!line.empty()) g.drawText(line, font, colour, {x, y});
+          y += lineHeight;
+        }
+        g.restoreState();
+      } else if (!shown.empty()) {
+        g.saveState();
+        g.beginPath();
+        g.addRect(ShapePath::inset(frame, 4));
+        g.clipToPath();
+        const GraphicsFont font = laid.font.graphicsFont();
+        const double x = laid.direction == LayoutDirection::leftToRight
+                             ? frame.minX() + 8
+                             : frame.maxX() - 8 - g.measureText(shown, font).width;
+        g.drawText(shown, font, colour, {x, frame.minY() + 4});
         g.restoreState();
       }
       break;

@@ -1,6 +1,6 @@
 #pragma once
 // Draws a laid-out tree into a graphics context at a scale factor (2 for snapshots): shapes with continuous
-// corners and borders inside their edge, text in one line clipped to its frame, symbol glyphs, canvases,
+// corners and borders inside their edge, wrapped text clipped to its frame (aligned to the leading edge), symbol glyphs, canvases,
 // opacity, scale about an anchor and shadows from a blurred alpha mask.
 #include <cstdint>
 #include <vector>
