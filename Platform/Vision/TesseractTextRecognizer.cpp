@@ -33,7 +33,7 @@ std::vector<std::string> installedLanguages() {
   return languages;
 }
 
-std::string languageSpecification(const std::vector<std::string>& codes) {
+std::string tesseractLanguageList(const std::vector<std::string>& codes) {
   static const std::vector<std::string> installed = installedLanguages();
   std::vector<std::string> chosen;
   for (const std::string& code : codes) {
@@ -42,9 +42,9 @@ std::string languageSpecification(const std::vector<std::string>& codes) {
     if (std::find(chosen.begin(), chosen.end(), *name) == chosen.end()) chosen.push_back(*name);
   }
   if (chosen.empty()) return "eng";
-  std::string specification = chosen.front();
-  for (std::size_t i = 1; i < chosen.size(); ++i) specification += "+" + chosen[i];
-  return specification;
+  std::string list = chosen.front();
+  for (std::size_t i = 1; i < chosen.size(); ++i) list += "+" + chosen[i];
+  return list;
 }
 
 std::string trimmedLine(const char* text) {
@@ -76,9 +76,9 @@ std::vector<RecognizedTextLine> TesseractTextRecognizer::recognize(const Graphic
   // Sides within the limits keep the row length inside Tesseract's int.
   if (!image.isWithinLimits()) return {};
   tesseract::TessBaseAPI api;
-  const std::string specification = languageSpecification(languages);
-  if (api.Init(nullptr, specification.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-    throw TextRecognitionError("Text recognition could not start for the languages " + specification);
+  const std::string languageList = tesseractLanguageList(languages);
+  if (api.Init(nullptr, languageList.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    throw TextRecognitionError("Text recognition could not start for the languages " + languageList);
   }
   api.SetPageSegMode(tesseract::PSM_AUTO);
   if (!accurate) api.SetVariable("tessedit_do_invert", "0");

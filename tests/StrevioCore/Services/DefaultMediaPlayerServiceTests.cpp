@@ -153,7 +153,7 @@ TEST(DefaultMediaPlayerService, DynamicTypesThatDoNotTakeFailWithTheirIdentifier
   ASSERT_TRUE(DefaultMediaPlayerService::resolveUTType(odd).isDynamic());
   desktop->roleHandlersIgnored = {dynamic, "com.example.xyzv"};
   const auto outcome = apply(desktop, {odd, spec("mkv")});
-  // Both the type's identifier and the spec's preferred one were tried.
+  // Both the type's identifier and the format's preferred one were tried.
   EXPECT_EQ(desktop->roleHandlerCalls.size(), 3u);
   EXPECT_EQ(outcome.failedExtensions, (std::vector<Failure>{{"xyzv", "dynamic UTI (" + dynamic + ")"}}));
   EXPECT_EQ(outcome.succeededExtensions, (std::vector<std::string>{"mkv"}));
