@@ -10,6 +10,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/StrevioCore/Services/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace strevio {
@@ -17,22 +18,7 @@ namespace {
 
 using tarn::TarnLanguage;
 
-class MediaExportErrorTests : public testing::Test {
- protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    tarn::TarnLocalizationStore::shared().reloadCatalogs();
-  }
-  void TearDown() override {
-    tarn::TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
-  }
-
-  test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
-};
+class MediaExportErrorTests : public test::LocalizedTextTest {};
 
 TEST_F(MediaExportErrorTests, DescribesItselfInTheLanguageInForceWhenRead) {
   const struct {
