@@ -1,6 +1,7 @@
-// Writes the view sheets: `ViewGallery [folder]` (default: the working folder) writes view-sample.png, a
-// sample tree of glass controls in English, Turkish and Arabic (right to left), components.png, the glass components in the three languages, and palettes.png, every
-// product palette with its ground gradient, accent, atmosphere colours and composed atmosphere.
+// Writes the view sheets: `ViewGallery [folder [sheet]]` (default: the working folder) writes view-sample.png, a
+// sample tree of glass controls in English, Turkish and Arabic (right to left), components.png, the glass components in
+// the three languages, and palettes.png, every product palette with its ground gradient, accent, atmosphere colours and
+// composed atmosphere.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -20,13 +21,16 @@
 #include "TarnKit/Design/TarnGlassCard.h"
 #include "TarnKit/Design/TarnGlassInputField.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
-#include "TarnKit/Design/TarnProductPalette.h"
 #include "TarnKit/Design/TarnPrimaryButtonStyle.h"
+#include "TarnKit/Design/TarnProductPalette.h"
 #include "TarnKit/Design/TarnRetinaGradientFactory.h"
 #include "TarnKit/Design/TarnToastBanner.h"
+#include "bench/gallery/GallerySheet.h"
 
 namespace {
 
+using gallery::drawAtmosphere;
+using gallery::writeFile;
 using platform::GraphicsColor;
 using platform::GraphicsContext;
 using platform::Rect;
@@ -35,40 +39,6 @@ using namespace platform::ui;
 namespace tokens = tarn::TarnGlassTokens;
 
 constexpr double kInfinity = ProposedSize::infinity;
-
-// The composed atmosphere of a palette: base gradient, then the four lobes bottom to top.
-void drawAtmosphere(GraphicsContext& g, Size size, tarn::TarnProductPalette palette, tarn::TarnBackgroundAtmosphere atmosphere,
-                    double time) {
-  const auto colours = palette.atmospherePalette();
-  const auto base = tarn::TarnAtmosphereComposer::baseCanvas(atmosphere);
-  platform::GraphicsGradient gradient;
-  gradient.extendsBeforeStart = gradient.extendsAfterEnd = true;
-  gradient.stops = {{0, base.usesShadowLeading ? colours.shadow() : colours.abyss()},
-                    {0.5, colours.abyss()},
-                    {1, base.usesShadowTrailing ? colours.shadow() : colours.abyss()}};
-  g.saveState();
-  g.beginPath();
-  g.addRect(Rect(0, 0, size.width, size.height));
-  g.clipToPath();
-  g.drawLinearGradient(gradient, {base.startPoint.x * size.width, base.startPoint.y * size.height},
-                       {base.endPoint.x * size.width, base.endPoint.y * size.height});
-  const auto lobes = tarn::TarnAtmosphereComposer::lobes(atmosphere);
-  for (int i = 0; i < 4; ++i) {
-    const auto lobe =
-        tarn::TarnAtmosphereComposer::animatedLobe(lobes[i], i, time, tarn::TarnBackgroundMotion::oceanDrift);
-    const auto stops = tarn::TarnRetinaGradientFactory::radialColors(lobe.role.hex(colours), lobe.peakOpacity);
-    platform::GraphicsGradient radial;
-    for (std::size_t k = 0; k < stops.size(); ++k)
-      radial.stops.push_back({tarn::TarnRetinaGradientFactory::radialLocations()[k], stops[k]});
-    // An elliptical lobe: a circle of radius 1 stretched to its two radii.
-    g.saveState();
-    g.translate(lobe.center.x * size.width, lobe.center.y * size.height);
-    g.scale(lobe.radiusX * size.width, lobe.radiusY * size.height);
-    g.drawRadialGradient(radial, {0, 0}, 0, {0, 0}, 1);
-    g.restoreState();
-  }
-  g.restoreState();
-}
 
 View segment(tarn::TarnExperienceMode mode, bool selected, bool compact, const std::string& title, GraphicsColor accent) {
   const GraphicsColor tint = mode == tarn::TarnExperienceMode::ultra ? tarn::tarnHexColor(0xFF7A45) : accent;
@@ -157,12 +127,6 @@ View states(const std::string& name, const std::string& password, const std::str
                           .background(RoundedRectangle(8, tokens::danger.withAlpha(0.12)))},
                      10, HorizontalAlignment::leading)
                   .maxWidth(kInfinity, Alignment::topLeading()));
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
 }
 
 // The glass components in one language: card, both button styles (pressed and active), the flow layout,
@@ -306,6 +270,17 @@ int main(int argc, char** argv) {
     }
     if (!writeFile(folder + "/palettes.png", context.pngBytes())) return 1;
   }
-  std::printf("wrote view-sample.png, components.png and palettes.png in %s\n", folder.c_str());
+  // The sheets of the view areas, each from its own file under bench/gallery; a second argument writes only the
+  // sheet of that name.
+  std::string written = "view-sample.png, components.png, palettes.png";
+  for (const auto& [name, writer] : gallery::gallerySheets()) {
+    if (argc > 2 && name != argv[2]) continue;
+    if (!writer(folder)) {
+      std::fprintf(stderr, "could not write the sheet %s in %s\n", name.c_str(), folder.c_str());
+      return 1;
+    }
+    written += ", " + name + ".png";
+  }
+  std::printf("wrote %s in %s\n", written.c_str(), folder.c_str());
   return 0;
 }
