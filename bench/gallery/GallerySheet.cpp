@@ -84,8 +84,8 @@ bool writeViewSheet(const std::string& path, const std::vector<GalleryCell>& cel
                              .foreground(tarn::TarnGlassTokens::textMuted)
                              .lineLimit(1);
     const LayoutNode captionRoot = ViewLayout(measurer).layout(
-        caption.frame({.width = cell.width, .height = kCaption, .alignment = Alignment::leading()}),
-        {cell.width, kCaption});
+        caption.frame(cell.width, kCaption, Alignment::leading()),
+                                                               {cell.width, kCaption});
     const LayoutNode root = ViewLayout(measurer).layout(cells[i].view, cell);
     context.saveState();
     context.translate(x * kGalleryScale, y * kGalleryScale);
