@@ -11,15 +11,15 @@ struct TarnEditMenuOverrides {
   using Action = std::function<void()>;
   using Flag = std::function<bool()>;
 
-  Action undo;
-  Flag canUndo;
-  Action redo;
-  Flag canRedo;
-  Action cut;
-  Action copy;
-  Action paste;
-  Action duplicate;
-  Action selectAll;
+  Action undo{};
+  Flag canUndo{};
+  Action redo{};
+  Flag canRedo{};
+  Action cut{};
+  Action copy{};
+  Action paste{};
+  Action duplicate{};
+  Action selectAll{};
 };
 
 }  // namespace tarn
