@@ -16,7 +16,7 @@ std::unique_ptr<TarnAppMenuController>& strongMenuController() {
 }
 }  // namespace
 
-void TarnAppKitLauncher::run(std::shared_ptr<platform::shell::ApplicationDelegate> delegate, std::string appName,
+void TarnAppKitLauncher::run(std::string appName, std::shared_ptr<platform::shell::ApplicationDelegate> delegate,
                              std::function<TarnLanguage()> language, TarnMenuElement::Title settingsTitle,
                              std::function<void()> onOpenSettings, std::vector<TarnMenuElement> fileMenuItems,
                              std::optional<TarnEditMenuOverrides> editOverrides,

@@ -19,8 +19,8 @@ class TarnAppKitLauncher {
  public:
   TarnAppKitLauncher() = delete;
 
-  // The arguments after the delegate go to the menu controller unchanged.
-  static void run(std::shared_ptr<platform::shell::ApplicationDelegate> delegate, std::string appName,
+  // The other arguments go to the menu controller unchanged. Returns when the event loop ends.
+  static void run(std::string appName, std::shared_ptr<platform::shell::ApplicationDelegate> delegate,
                   std::function<TarnLanguage()> language, TarnMenuElement::Title settingsTitle,
                   std::function<void()> onOpenSettings, std::vector<TarnMenuElement> fileMenuItems,
                   std::optional<TarnEditMenuOverrides> editOverrides, std::vector<TarnCustomMenu> customMenus,

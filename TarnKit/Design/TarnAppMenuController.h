@@ -58,9 +58,8 @@ class TarnAppMenuController : public platform::shell::Responder,
 
   bool validateMenuItem(platform::shell::MenuItem& item) override;
   void menuNeedsUpdate(platform::shell::Menu& menu) override;
-  // Runs the chosen entry's action; an entry without a binding does nothing.
-  void handleMenuAction(platform::shell::MenuItem& item);
-
+  // handleMenuAction:, the command of every bound entry, with the entry as sender: runs the entry's action;
+  // an entry without a binding does nothing.
   bool respondsToAction(const platform::shell::ShellSelector& action) const override;
   bool performAction(const platform::shell::ShellSelector& action, const std::any& sender) override;
 
@@ -88,6 +87,7 @@ class TarnAppMenuController : public platform::shell::Responder,
   };
   using MenuPtr = std::shared_ptr<platform::shell::Menu>;
 
+  void handleMenuAction(platform::shell::MenuItem& item);
   TarnMenuElement::Title label(std::string en, std::string tr) const;
   bool onOwnThread() const { return std::this_thread::get_id() == thread_; }
   void openFeedbackPage() const;

@@ -42,7 +42,7 @@ class TarnAppKitLauncherTests : public testing::Test {
   }
   static void launch(std::shared_ptr<platform::shell::ApplicationDelegate> delegate, std::string name) {
     TarnAppKitLauncher::run(
-        std::move(delegate), std::move(name), [] { return TarnLanguage::en; }, {}, {}, {}, std::nullopt, {}, "w",
+        std::move(name), std::move(delegate), [] { return TarnLanguage::en; }, {}, {}, {}, std::nullopt, {}, "w",
         KeyModifierMask::command);
   }
   strevio::test::ScopedHome home_;

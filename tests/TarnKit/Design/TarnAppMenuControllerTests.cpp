@@ -375,7 +375,7 @@ TEST_F(TarnAppMenuControllerTests, ElementsFollowTheirClosuresAtOpeningAndValida
   // An entry the controller has no binding for validates as enabled and does nothing.
   MenuItem stranger("Stranger");
   EXPECT_TRUE(controller->validateMenuItem(stranger));
-  controller->handleMenuAction(stranger);
+  EXPECT_TRUE(controller->performAction("handleMenuAction:", std::any(&stranger)));
 }
 
 TEST_F(TarnAppMenuControllerTests, ASubmenuIsRebuiltAtEachOpeningAndKeepsOnlyItsCurrentRecords) {
@@ -438,7 +438,7 @@ TEST_F(TarnAppMenuControllerTests, TheLanguageSubmenuSwitchesTheKitsLanguageAndR
       static_cast<std::size_t>(std::find(sorted.begin(), sorted.end(), TarnLanguage::tr) - sorted.begin());
   languages.open();
   EXPECT_TRUE(languages.item(turkish + 2).isEnabled());
-  controller->handleMenuAction(languages.item(turkish + 2));
+  EXPECT_TRUE(languages.performActionForItem(languages.item(turkish + 2)));
   EXPECT_EQ(selected, (std::vector<TarnLanguage>{TarnLanguage::tr}));
   EXPECT_EQ(TarnLanguage::current(), TarnLanguage::tr);
   language_ = TarnLanguage::current();
@@ -457,7 +457,7 @@ TEST_F(TarnAppMenuControllerTests, TheLanguageSubmenuSwitchesTheKitsLanguageAndR
 TEST_F(TarnAppMenuControllerTests, TheFeedbackEntryOpensTheFeaturePageForTheAppAndLanguage) {
   auto controller = make();
   language_ = TarnLanguage::de;
-  controller->handleMenuAction(topMenu(*controller, 0).item(0));
+  EXPECT_TRUE(topMenu(*controller, 0).performActionForItem(topMenu(*controller, 0).item(0)));
   const auto expected = TarnFeedbackService::webFeedbackURL("Lumen", TarnAppVersion{"1.0.0", "100"},
                                                             TarnFeedbackKind::feature, TarnLanguage::de, std::nullopt);
   ASSERT_TRUE(expected.has_value());
@@ -477,12 +477,12 @@ TEST_F(TarnAppMenuControllerTests, EntryPointsDoNothingOffTheControllersThread) 
   std::thread([&] {
     validated = controller->validateMenuItem(file.item(0));
     controller->menuNeedsUpdate(file);
-    controller->handleMenuAction(file.item(0));
+    controller->performAction("handleMenuAction:", std::any(&file.item(0)));
   }).join();
   EXPECT_FALSE(validated);
   EXPECT_EQ(file.title(), "File");
   EXPECT_EQ(runs, 0);
-  controller->handleMenuAction(file.item(0));
+  EXPECT_TRUE(file.performActionForItem(file.item(0)));
   EXPECT_EQ(runs, 1);
 }
 
