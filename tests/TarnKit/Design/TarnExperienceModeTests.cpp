@@ -60,15 +60,9 @@ TEST(TarnExperienceModeTests, Stepping) {
     M expected;
   };
   const Row rows[] = {
-      {M::ultra, M::twoTier(), M::easy},
-      {M::easy, M::twoTier(), M::pro},
-      {M::pro, M::twoTier(), M::easy},
-      {M::ultra, M::threeTier(), M::easy},
-      {M::pro, M::threeTier(), M::ultra},
-      {M::pro, {}, M::easy},
-      {M::easy, {}, M::pro},
-      {M::pro, {M::pro}, M::pro},
-      {M::ultra, {M::pro, M::ultra, M::pro}, M::pro},
+      {M::ultra, M::twoTier(), M::easy}, {M::easy, M::twoTier(), M::pro}, {M::pro, M::twoTier(), M::easy},
+      {M::ultra, M::threeTier(), M::easy}, {M::pro, M::threeTier(), M::ultra}, {M::pro, {}, M::easy},
+      {M::easy, {}, M::pro}, {M::pro, {M::pro}, M::pro}, {M::ultra, {M::pro, M::ultra, M::pro}, M::pro},
   };
   for (const Row& row : rows) EXPECT_EQ(row.from.next(row.modes), row.expected) << row.from.rawValue();
 }
@@ -80,14 +74,9 @@ TEST(TarnExperienceModeTests, Clamping) {
     M expected;
   };
   const Row rows[] = {
-      {M::ultra, M::twoTier(), M::pro},
-      {M::ultra, {M::easy}, M::easy},
-      {M::pro, {M::ultra}, M::ultra},
-      {M::easy, {}, M::easy},
-      {M::pro, {}, M::easy},
-      {M::ultra, {}, M::easy},
-      {M::pro, M::twoTier(), M::pro},
-      {M::easy, {M::ultra, M::pro}, M::ultra},
+      {M::ultra, M::twoTier(), M::pro}, {M::ultra, {M::easy}, M::easy}, {M::pro, {M::ultra}, M::ultra},
+      {M::easy, {}, M::easy},           {M::pro, {}, M::easy},          {M::ultra, {}, M::easy},
+      {M::pro, M::twoTier(), M::pro},   {M::easy, {M::ultra, M::pro}, M::ultra},
   };
   for (const Row& row : rows) EXPECT_EQ(row.from.clamped(row.allowed), row.expected) << row.from.rawValue();
 }

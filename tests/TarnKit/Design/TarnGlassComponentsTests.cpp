@@ -50,7 +50,7 @@ TEST_F(TarnGlassComponentsTests, FlowLayoutSizesByTheWrapRule) {
       {{40, 40, 40}, {std::nullopt, std::nullopt}, {136, 20}},  // one line: widths and spacing
       {{40, 40, 40}, {100.0, std::nullopt}, {100, 46}},
       {{140, 20}, {100.0, std::nullopt}, {100, 46}},  // the wide child sits alone and overflows
-      {{40, 40, 40}, {100.0, 500.0}, {100, 46}},      // the height is ignored
+      {{40, 40, 40}, {100.0, 500.0}, {100, 46}},       // the height is ignored
   };
   for (const Case& c : cases) {
     std::vector<View> children;
@@ -89,8 +89,7 @@ TEST_F(TarnGlassComponentsTests, GlassCardPadsOverASubtleSurface) {
   const LayoutNode laid = lay(card.body(), {200, 200});
   EXPECT_EQ(built, 1);
   EXPECT_EQ(laid.frame.size, (Size{44, 34}));
-  const LayoutNode* surface =
-      ViewQuery::find(laid, [](const LayoutNode& n) { return n.node->kind == ViewKind::shape; });
+  const LayoutNode* surface = ViewQuery::find(laid, [](const LayoutNode& n) { return n.node->kind == ViewKind::shape; });
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(surface->frame, laid.frame);
   EXPECT_EQ(surface->node->shape.kind, ShapeKind::roundedRectangle);
@@ -128,9 +127,7 @@ TEST_F(TarnGlassComponentsTests, PrimaryButtonLooksAndPresses) {
   }
   // The padding is clickable: the rounded rectangle is the hit area.
   int sent = 0;
-  const LayoutNode button = lay(Button(
-                                    Text("Send"), [&] { ++sent; }, TarnPrimaryButtonStyle().style()),
-                                {54, 27});
+  const LayoutNode button = lay(Button(Text("Send"), [&] { ++sent; }, TarnPrimaryButtonStyle().style()), {54, 27});
   EXPECT_TRUE(ViewInteraction(button).tap({27, 2}));
   EXPECT_EQ(sent, 1);
 }
