@@ -46,10 +46,7 @@ NativeView* HostingView::hostedView(const std::string& identifier) const {
 
 ui::View HostingView::nativeViewSlot(const std::string& identifier) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  return ui::View()
-      .flexibleFrame(0, std::nullopt, inf, 0, std::nullopt, inf)
-      .contentShape({})
-      .identifier(identifier);
+  return ui::View().flexibleFrame(0, std::nullopt, inf, 0, std::nullopt, inf).contentShape({}).identifier(identifier);
 }
 
 const ui::LayoutNode& HostingView::layout() {

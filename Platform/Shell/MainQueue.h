@@ -4,10 +4,10 @@
 // task due by the clock's present time, including tasks that running ones add and that are already due. The
 // queue is confined to the main thread, like everything of the shell.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <deque>
 
 #include "Platform/Shell/ShellClock.h"
 

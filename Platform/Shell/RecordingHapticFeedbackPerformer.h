@@ -14,7 +14,9 @@ struct HapticFeedbackRecord {
 
 class RecordingHapticFeedbackPerformer final : public HapticFeedbackPerformer {
  public:
-  void perform(HapticFeedbackPattern pattern, HapticPerformanceTime time) override { records_.push_back({pattern, time}); }
+  void perform(HapticFeedbackPattern pattern, HapticPerformanceTime time) override {
+    records_.push_back({pattern, time});
+  }
   const std::vector<HapticFeedbackRecord>& records() const { return records_; }
 
  private:

@@ -63,9 +63,7 @@ void Window::setFrame(Rect frame) {
 
 void Window::setFrameOrigin(Point origin) { setFrame({origin, frame_.size}); }
 
-void Window::setContentSize(Size size) {
-  setFrame(frameRectForContentRect({frame_.origin, size}, styleMask_));
-}
+void Window::setContentSize(Size size) { setFrame(frameRectForContentRect({frame_.origin, size}, styleMask_)); }
 
 NativeView* Window::setContentView(std::unique_ptr<NativeView> view) {
   mouseTarget_ = nullptr;
@@ -109,9 +107,7 @@ void Window::makeKeyAndOrderFront() {
   if (canBecomeMain()) makeMainWindow();
 }
 
-bool Window::canBecomeKey() const {
-  return (styleMask_ & (WindowStyle::titled | WindowStyle::resizable)) != 0;
-}
+bool Window::canBecomeKey() const { return (styleMask_ & (WindowStyle::titled | WindowStyle::resizable)) != 0; }
 
 void Window::makeKeyWindow() {
   if (isKey_ || !canBecomeKey()) return;

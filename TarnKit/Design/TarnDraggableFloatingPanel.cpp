@@ -60,8 +60,10 @@ bool TarnDraggableFloatingPanel::isInteractiveControlThatTracksDrag(const Native
       case NativeViewKind::textView:
       case NativeViewKind::textField:
       case NativeViewKind::slider:
-      case NativeViewKind::scroller: return true;
-      default: break;
+      case NativeViewKind::scroller:
+        return true;
+      default:
+        break;
     }
     if (dynamic_cast<const TarnCustomDragTrackingView*>(view)) return true;
   }

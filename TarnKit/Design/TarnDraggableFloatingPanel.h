@@ -18,7 +18,8 @@ namespace tarn {
 
 class TarnDraggableFloatingPanel : public platform::shell::Panel {
  public:
-  using MouseEventFactory = std::function<std::optional<platform::shell::Event>(const platform::shell::MouseEventParameters&)>;
+  using MouseEventFactory =
+      std::function<std::optional<platform::shell::Event>(const platform::shell::MouseEventParameters&)>;
 
   // Style, level, behaviours and content are the caller's choice; the panel is movable, but never by the
   // platform's background dragging.

@@ -24,7 +24,8 @@ class TarnTearOffDragNSView final : public platform::shell::NativeView, public T
   // Replaceable, for example by a test.
   platform::shell::PointerLocationProvider screenMouseLocationProvider = &platform::shell::Pointer::location;
   platform::shell::CursorStack* cursorStack = &platform::shell::CursorStack::shared();
-  std::shared_ptr<platform::shell::HapticFeedbackPerformer> haptics = platform::shell::HapticFeedbackPerformer::shared();
+  std::shared_ptr<platform::shell::HapticFeedbackPerformer> haptics =
+      platform::shell::HapticFeedbackPerformer::shared();
 
   bool acceptsFirstMouse(const platform::shell::Event*) const override { return true; }
   bool mouseDownCanMoveWindow() const override { return false; }
