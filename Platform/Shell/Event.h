@@ -16,7 +16,7 @@ namespace platform::shell {
 // this model, so it has no field.
 struct MouseEventParameters {
   EventType type = EventType::leftMouseDown;
-  Point locationInWindow;
+  Point locationInWindow{};
   EventModifierFlags modifierFlags = EventModifier::none;
   double timestamp = 0;
   int windowNumber = 0;
