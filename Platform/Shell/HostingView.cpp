@@ -17,6 +17,8 @@ class HostingView::Control final : public NativeView {
   void mouseDown(const Event& event) override { host_.mouseDown(event); }
   void mouseDragged(const Event& event) override { host_.mouseDragged(event); }
   void mouseUp(const Event& event) override { host_.mouseUp(event); }
+  // The tree's controls take the first click exactly when their hosting view does.
+  bool acceptsFirstMouse(const Event* event) const override { return host_.acceptsFirstMouse(event); }
 
  private:
   HostingView& host_;

@@ -85,5 +85,21 @@ TEST(ShellHostingViewTests, AButtonFiresOnReleaseInsideAndNeverOnAReleaseFarOuts
   EXPECT_EQ(static_cast<HostingView*>(window.contentView())->firedButtonCount(), 1);
 }
 
+TEST(ShellHostingViewTests, TheTreesControlsTakeTheFirstClickExactlyWhenTheirHostingViewDoes) {
+  struct Eager : HostingView {
+    using HostingView::HostingView;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+  };
+  Fixture fixture;
+  auto measurer = std::make_shared<FixedTextMeasurer>();
+  HostingView plain(fixture.tree(), measurer);
+  Eager eager(fixture.tree(), measurer);
+  for (HostingView* host : {&plain, static_cast<HostingView*>(&eager)}) host->setFrame({0, 0, 200, 100});
+  EXPECT_FALSE(plain.hitTest({50, 35})->acceptsFirstMouse(nullptr));
+  EXPECT_TRUE(eager.hitTest({50, 35})->acceptsFirstMouse(nullptr));
+  EXPECT_TRUE(eager.hitTest({20, 85})->acceptsFirstMouse(nullptr));
+  EXPECT_FALSE(eager.hitTest({50, 35})->mouseDownCanMoveWindow());
+}
+
 }  // namespace
 }  // namespace platform::shell
