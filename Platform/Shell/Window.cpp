@@ -191,7 +191,9 @@ void Window::sendEvent(const Event& event) {
       NativeView* hit = contentView_ ? contentView_->hitTest(event.locationInWindow()) : nullptr;
       const bool wasKey = isKey_;
       if (!wasKey) makeKeyWindow();
-      if (!hit || (!wasKey && !hit->acceptsFirstMouse(&event))) return;
+      // Only the click that made the window key is held back; a window that cannot become key gets its clicks.
+      const bool madeKey = !wasKey && isKey_;
+      if (!hit || (madeKey && !hit->acceptsFirstMouse(&event))) return;
       mouseTarget_ = hit;
       hit->mouseDown(event);
       return;

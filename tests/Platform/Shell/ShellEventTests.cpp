@@ -128,6 +128,18 @@ TEST(ShellEventTests, TheClickThatMakesAWindowKeyReachesOnlyViewsThatAcceptTheFi
   EXPECT_EQ(app.keyWindow(), &other);
 }
 
+TEST(ShellEventTests, AWindowThatCannotBecomeKeyGetsEveryClick) {
+  Application app;
+  std::vector<std::string> log;
+  Window window({0, 0, 100, 100}, WindowStyle::borderless, WindowBacking::buffered, false);
+  window.setContentView(std::make_unique<RecordingView>(&log, "plain", Rect{0, 0, 100, 100}));
+  window.orderFront();
+  window.sendEvent(mouse(EventType::leftMouseDown, {10, 10}));
+  window.sendEvent(mouse(EventType::leftMouseUp, {10, 10}));
+  EXPECT_FALSE(window.isKeyWindow());
+  EXPECT_EQ(log, (std::vector<std::string>{"plain down 10", "plain up 10"}));
+}
+
 TEST(ShellEventTests, EscapeRunsTheCancelOperationAndOtherKeysDoNot) {
   struct Cancelling : Window {
     int cancels = 0;

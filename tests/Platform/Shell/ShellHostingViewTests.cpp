@@ -70,6 +70,14 @@ TEST(ShellHostingViewTests, AHostedViewHidesWhileTheTreeHasNoSlotForIt) {
   EXPECT_EQ(hosted->frame(), (Rect{0, 60, 40, 40}));
 }
 
+TEST(ShellHostingViewTests, ASlotTakesAllTheSpaceItIsOffered) {
+  HostingView host(HostingView::nativeViewSlot("slot"), std::make_shared<FixedTextMeasurer>());
+  host.setFrame({0, 0, 120, 80});
+  NativeView* hosted = host.hostNativeView("slot", std::make_unique<NativeView>());
+  EXPECT_EQ(host.hitTest({119, 79}), hosted);
+  EXPECT_EQ(hosted->frame(), (Rect{0, 0, 120, 80}));
+}
+
 TEST(ShellHostingViewTests, AButtonFiresOnReleaseInsideAndNeverOnAReleaseFarOutside) {
   Application app;
   Fixture fixture;

@@ -11,6 +11,7 @@
 #include "Platform/UI/FixedTextMeasurer.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewQuery.h"
+#include "TarnKit/Design/TarnFirstClickHostingView.h"
 #include "TarnKit/Design/TarnFloatingPanelController.h"
 
 namespace tarn {
@@ -87,6 +88,9 @@ TEST(TarnFloatingPanelControllerTests, TheFirstShowMakesABorderlessFloatingPanel
   EXPECT_EQ(h.builds, 1);
   EXPECT_EQ(h.shownTexts(), std::vector<std::string>{"Hello"});
   EXPECT_EQ(panel->contentView()->frame(), (Rect{0, 0, 400, 300}));
+  // The plain hosting view: the controller's panel takes no first click.
+  EXPECT_EQ(dynamic_cast<TarnFirstClickHostingView*>(panel->contentView()), nullptr);
+  EXPECT_EQ(panel->contentView()->kind(), NativeViewKind::hosting);
 }
 
 TEST(TarnFloatingPanelControllerTests, CentringSitsFortyPointsAboveTheMiddleAndKeepsTwentyFourFromTheFoot) {
