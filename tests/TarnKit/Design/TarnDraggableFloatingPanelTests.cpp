@@ -354,5 +354,23 @@ TEST(TarnDraggableFloatingPanelTests, OtherEventsAndAbsentCallbacksPassQuietly) 
   EXPECT_TRUE(h.cursors.isBalanced());
 }
 
+TEST(TarnDraggableFloatingPanelTests, WithoutReplacementsThePanelReadsTheApplicationsPointerAndCursorStack) {
+  const Point before = Pointer::location();
+  CursorStack& shared = CursorStack::shared();
+  const std::size_t depth = shared.depth();
+  TarnDraggableFloatingPanel panel({0, 0, 100, 100}, WindowStyle::borderless, WindowBacking::buffered, false);
+  panel.makeKeyAndOrderFront();
+  Pointer::moveTo({10, 10});
+  panel.sendEvent(*Event::mouseEvent({.type = EventType::leftMouseDown, .locationInWindow = {10, 10}}));
+  Pointer::moveTo({30, 10});
+  panel.sendEvent(*Event::mouseEvent({.type = EventType::leftMouseDragged, .locationInWindow = {30, 10}}));
+  EXPECT_EQ(panel.frame().origin, (Point{20, 0}));
+  EXPECT_EQ(shared.current(), Cursor::closedHand);
+  EXPECT_EQ(shared.depth(), depth + 1);
+  panel.sendEvent(*Event::mouseEvent({.type = EventType::leftMouseUp, .locationInWindow = {10, 10}}));
+  EXPECT_EQ(shared.depth(), depth);
+  Pointer::moveTo(before);
+}
+
 }  // namespace
 }  // namespace tarn

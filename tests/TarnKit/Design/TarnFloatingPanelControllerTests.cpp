@@ -231,5 +231,21 @@ TEST(TarnFloatingPanelControllerTests, WithoutAnApplicationThePanelIsShownAndNot
   EXPECT_TRUE(h.controller->panel()->isKeyWindow());
 }
 
+TEST(TarnFloatingPanelControllerTests, TheFloatingPanelsEscapeCallsOnlyItsCallback) {
+  TarnFloatingNSPanel panel({0, 0, 10, 10}, WindowStyle::borderless, WindowBacking::buffered, false);
+  EXPECT_TRUE(panel.canBecomeKey());
+  EXPECT_FALSE(panel.canBecomeMain());
+  EXPECT_FALSE(panel.onEscapePressed);
+  panel.makeKeyAndOrderFront();
+  panel.cancelOperation({});
+  EXPECT_TRUE(panel.isVisible());
+  int escapes = 0;
+  panel.onEscapePressed = [&] { ++escapes; };
+  panel.sendEvent(*Event::keyEvent(EventType::keyDown, "escape", 0, 0, panel.windowNumber()));
+  EXPECT_EQ(escapes, 1);
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_TRUE(panel.isKeyWindow());
+}
+
 }  // namespace
 }  // namespace tarn
