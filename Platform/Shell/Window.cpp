@@ -1,11 +1,41 @@
 #include "Platform/Shell/Window.h"
 
+#include <functional>
+
 #include "Platform/Shell/Application.h"
+#include "Platform/Shell/Event.h"
+#include "Platform/Shell/NativeView.h"
 #include "Platform/Shell/WindowDelegate.h"
 
 namespace platform::shell {
 
-Window::Window() : application_(Application::shared()) {
+namespace {
+
+int nextWindowNumber = 1;
+
+bool hasTitleBar(WindowStyleMask mask) {
+  return (mask & WindowStyle::titled) != 0 && (mask & WindowStyle::fullSizeContentView) == 0;
+}
+
+void eachView(NativeView* view, const std::function<void(NativeView&)>& visit) {
+  if (!view) return;
+  visit(*view);
+  for (const auto& child : view->subviews()) eachView(child.get(), visit);
+}
+
+}  // namespace
+
+Window::Window()
+    : Window(Rect{}, WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable | WindowStyle::resizable,
+             WindowBacking::buffered, false) {}
+
+Window::Window(Rect contentRect, WindowStyleMask styleMask, WindowBacking backing, bool defer)
+    : application_(Application::shared()),
+      windowNumber_(nextWindowNumber++),
+      frame_(frameRectForContentRect(contentRect, styleMask)),
+      styleMask_(styleMask),
+      backing_(backing),
+      deferred_(defer) {
   if (application_) application_->registerWindow(this);
 }
 
@@ -13,7 +43,71 @@ Window::~Window() {
   if (application_) application_->unregisterWindow(this);
 }
 
+Rect Window::frameRectForContentRect(Rect content, WindowStyleMask mask) {
+  if (hasTitleBar(mask)) content.size.height += titleBarHeight;
+  return content;
+}
+
+Rect Window::contentRectForFrameRect(Rect frame, WindowStyleMask mask) {
+  if (hasTitleBar(mask)) frame.size.height -= titleBarHeight;
+  return frame;
+}
+
+void Window::setFrame(Rect frame) {
+  const bool moved = frame.origin != frame_.origin, resized = frame.size != frame_.size;
+  frame_ = frame;
+  if (contentView_ && resized) contentView_->setFrame({0, 0, contentRect().width(), contentRect().height()});
+  if (moved && delegate_) delegate_->windowDidMove(*this);
+  if (resized && delegate_) delegate_->windowDidResize(*this);
+}
+
+void Window::setFrameOrigin(Point origin) { setFrame({origin, frame_.size}); }
+
+void Window::setContentSize(Size size) { setFrame(frameRectForContentRect({frame_.origin, size}, styleMask_)); }
+
+NativeView* Window::setContentView(std::unique_ptr<NativeView> view) {
+  mouseTarget_ = nullptr;
+  if (contentView_) contentView_->setHostWindow(nullptr);
+  contentView_ = std::move(view);
+  if (contentView_) {
+    contentView_->setFrame({0, 0, contentRect().width(), contentRect().height()});
+    contentView_->setHostWindow(this);
+    contentView_->setNextResponder(this);
+  }
+  return contentView_.get();
+}
+
 void Window::makeFirstResponder(Responder* responder) { firstResponder_ = responder ? responder : this; }
+
+void Window::orderFront() {
+  const bool wasOccluded = isOccluded();
+  visible_ = true;
+  if (miniaturized_) deminiaturize();
+  changeOcclusion(wasOccluded);
+}
+
+void Window::orderOut(const std::any&) {
+  const bool wasOccluded = isOccluded();
+  // Hidden first, so that whoever is told of the lost key status sees the window gone already.
+  visible_ = false;
+  if (isKey_) {
+    if (application_ && application_->keyWindow() == this) {
+      application_->changeKeyWindow(nullptr);
+    } else {
+      resignKey();
+    }
+  }
+  if (isMain_) resignMain();
+  changeOcclusion(wasOccluded);
+}
+
+void Window::makeKeyAndOrderFront() {
+  orderFront();
+  makeKeyWindow();
+  if (canBecomeMain()) makeMainWindow();
+}
+
+bool Window::canBecomeKey() const { return (styleMask_ & (WindowStyle::titled | WindowStyle::resizable)) != 0; }
 
 void Window::makeKeyWindow() {
   if (isKey_ || !canBecomeKey()) return;
@@ -32,6 +126,100 @@ void Window::becomeKey() {
 void Window::resignKey() {
   isKey_ = false;
   if (delegate_) delegate_->windowDidResignKey(*this);
+}
+
+bool Window::canBecomeMain() const { return (styleMask_ & WindowStyle::titled) != 0 && canBecomeKey(); }
+
+void Window::makeMainWindow() {
+  if (isMain_ || !canBecomeMain()) return;
+  if (application_)
+    for (Window* other : application_->windows())
+      if (other != this && other->isMainWindow()) other->resignMain();
+  becomeMain();
+}
+
+void Window::becomeMain() {
+  isMain_ = true;
+  if (delegate_) delegate_->windowDidBecomeMain(*this);
+}
+
+void Window::resignMain() {
+  isMain_ = false;
+  if (delegate_) delegate_->windowDidResignMain(*this);
+}
+
+void Window::miniaturize() {
+  if (miniaturized_) return;
+  const bool wasOccluded = isOccluded();
+  miniaturized_ = true;
+  if (isKey_) {
+    if (application_ && application_->keyWindow() == this) {
+      application_->changeKeyWindow(nullptr);
+    } else {
+      resignKey();
+    }
+  }
+  if (delegate_) delegate_->windowDidMiniaturize(*this);
+  changeOcclusion(wasOccluded);
+}
+
+void Window::deminiaturize() {
+  if (!miniaturized_) return;
+  const bool wasOccluded = isOccluded();
+  miniaturized_ = false;
+  visible_ = true;
+  if (delegate_) delegate_->windowDidDeminiaturize(*this);
+  changeOcclusion(wasOccluded);
+}
+
+void Window::setCovered(bool covered) {
+  const bool wasOccluded = isOccluded();
+  covered_ = covered;
+  changeOcclusion(wasOccluded);
+}
+
+void Window::changeOcclusion(bool wasOccluded) {
+  if (wasOccluded != isOccluded() && delegate_) delegate_->windowDidChangeOcclusionState(*this);
+}
+
+void Window::cancelOperation(const std::any&) {}
+
+void Window::sendEvent(const Event& event) {
+  switch (event.type()) {
+    case EventType::leftMouseDown: {
+      mouseTarget_ = nullptr;
+      NativeView* hit = contentView_ ? contentView_->hitTest(event.locationInWindow()) : nullptr;
+      const bool wasKey = isKey_;
+      if (!wasKey) makeKeyWindow();
+      // Only the click that made the window key is held back; a window that cannot become key gets its clicks.
+      const bool madeKey = !wasKey && isKey_;
+      if (!hit || (madeKey && !hit->acceptsFirstMouse(&event))) return;
+      mouseTarget_ = hit;
+      hit->mouseDown(event);
+      return;
+    }
+    case EventType::leftMouseDragged:
+      if (mouseTarget_) mouseTarget_->mouseDragged(event);
+      return;
+    case EventType::leftMouseUp: {
+      NativeView* target = mouseTarget_;
+      mouseTarget_ = nullptr;
+      if (target) target->mouseUp(event);
+      return;
+    }
+    case EventType::keyDown:
+      if (event.key() == "escape") cancelOperation(std::any(this));
+      return;
+    default:
+      return;
+  }
+}
+
+void Window::resetCursorRects() {
+  eachView(contentView_.get(), [](NativeView& view) {
+    view.discardCursorRects();
+    view.resetCursorRects();
+  });
 }
 
 }  // namespace platform::shell

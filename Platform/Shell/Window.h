@@ -1,18 +1,82 @@
 #pragma once
-// A window: a responder holding a first responder, known to the shared application while it lives. Only the
-// application's key window receives key events and starts the responder chain of menu actions.
+// A window: a responder holding a first responder and a content view, known to the shared application while
+// it lives. Frames are in the y-up screen coordinates spanning all screens (the origin is the lower-left
+// corner). Only the application's key window receives key events and starts the responder chain of menu
+// actions; the main window is the one whose document the menus act on, and only windows that can become main
+// take that role from another.
+//
+// The platform's event handling is `Window::sendEvent`: a left mouse-down goes to the content view hit at its
+// location (making the window key first when it can; the click that made it key reaches the view only when
+// the view accepts the first mouse), the drags and the release after it go to that same view, and the Escape key runs
+// `cancelOperation`. Subclasses override the hooks and call the base for the platform's behaviour.
+#include <any>
+#include <memory>
+
+#include "Platform/Foundation/Rect.h"
+#include "Platform/Graphics/GraphicsColor.h"
 #include "Platform/Shell/Responder.h"
+#include "Platform/Shell/WindowBacking.h"
+#include "Platform/Shell/WindowCollectionBehavior.h"
+#include "Platform/Shell/WindowLevel.h"
+#include "Platform/Shell/WindowStyleMask.h"
 
 namespace platform::shell {
 
 class Application;
+class Event;
+class NativeView;
 class WindowDelegate;
 
 class Window : public Responder {
  public:
-  // Registers with the shared application, when there is one.
+  // The height a title bar adds above the content of a titled window whose content does not take the full size.
+  static constexpr double titleBarHeight = 28;
+
+  // A titled, closable, miniaturisable and resizable window with an empty frame at the screen origin.
   Window();
+  // The frame is made from the content rectangle for the style; the backing and the deferral are kept as
+  // given. Registers with the shared application, when there is one.
+  Window(Rect contentRect, WindowStyleMask styleMask, WindowBacking backing, bool defer);
   ~Window() override;
+
+  // Unique among the windows of the process, from 1 on.
+  int windowNumber() const { return windowNumber_; }
+
+  static Rect frameRectForContentRect(Rect contentRect, WindowStyleMask styleMask);
+  static Rect contentRectForFrameRect(Rect frameRect, WindowStyleMask styleMask);
+
+  const Rect& frame() const { return frame_; }
+  void setFrame(Rect frame);
+  void setFrameOrigin(Point origin);
+  Rect contentRect() const { return contentRectForFrameRect(frame_, styleMask_); }
+  // Keeps the frame's origin (the lower-left corner) and sizes the frame around content of that size.
+  void setContentSize(Size size);
+
+  WindowStyleMask styleMask() const { return styleMask_; }
+  void setStyleMask(WindowStyleMask mask) { styleMask_ = mask; }
+  WindowLevel level() const { return level_; }
+  void setLevel(WindowLevel level) { level_ = level; }
+  WindowCollectionBehavior collectionBehavior() const { return collectionBehavior_; }
+  void setCollectionBehavior(WindowCollectionBehavior behavior) { collectionBehavior_ = behavior; }
+  WindowBacking backing() const { return backing_; }
+  bool isDeferred() const { return deferred_; }
+
+  GraphicsColor backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(GraphicsColor color) { backgroundColor_ = color; }
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+  bool hasShadow() const { return hasShadow_; }
+  void setHasShadow(bool shadow) { hasShadow_ = shadow; }
+  bool isMovable() const { return movable_; }
+  void setMovable(bool movable) { movable_ = movable; }
+  virtual bool isMovableByWindowBackground() const { return movableByBackground_; }
+  virtual void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+  bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
+  void setHidesOnDeactivate(bool hides) { hidesOnDeactivate_ = hides; }
+
+  // The content view fills the content rectangle; setting one replaces (and destroys) the earlier one.
+  NativeView* contentView() const { return contentView_.get(); }
+  NativeView* setContentView(std::unique_ptr<NativeView> view);
 
   Responder* firstResponder() const { return firstResponder_; }
   // Makes the responder (or none) the first responder; the window itself when given none.
@@ -21,8 +85,17 @@ class Window : public Responder {
   WindowDelegate* delegate() const { return delegate_; }
   void setDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
 
+  // Ordering: a visible window is on screen (in front when ordered front); ordering out hides it and gives up
+  // key and main status, telling the delegate.
+  bool isVisible() const { return visible_ && !miniaturized_; }
+  void orderFront();
+  virtual void orderOut(const std::any& sender);
+  // Orders the window front, makes it key and, when it can, main.
+  void makeKeyAndOrderFront();
+
   bool isKeyWindow() const { return isKey_; }
-  virtual bool canBecomeKey() const { return true; }
+  // Windows with a title bar or a resize bar can become key.
+  virtual bool canBecomeKey() const;
   // Makes this the key window when it can become key: the earlier key window resigns first.
   void makeKeyWindow();
   // Key status changes: the overridable hooks, called by the application as the key window changes. The
@@ -30,11 +103,58 @@ class Window : public Responder {
   virtual void becomeKey();
   virtual void resignKey();
 
+  bool isMainWindow() const { return isMain_; }
+  // Titled windows that can become key can become main.
+  virtual bool canBecomeMain() const;
+  // Makes this the main window when it can become main: the earlier main window resigns first.
+  void makeMainWindow();
+  virtual void becomeMain();
+  virtual void resignMain();
+
+  // Miniaturising takes the window off screen into the dock (it gives up key status); deminiaturising brings
+  // it back.
+  bool isMiniaturized() const { return miniaturized_; }
+  void miniaturize();
+  void deminiaturize();
+
+  // Occluded: no part of the window can be seen (ordered out, miniaturised, or covered as the display reports).
+  bool isOccluded() const { return !isVisible() || covered_; }
+  // The display's report that other windows cover this one whole, or no longer do.
+  void setCovered(bool covered);
+
+  // The cancel operation (Escape); the platform's default does nothing.
+  virtual void cancelOperation(const std::any& sender);
+  // Dispatches an event as the platform does (see above).
+  virtual void sendEvent(const Event& event);
+
+  // Discards the cursor rectangles of every view of the content and lets each add its own again.
+  void resetCursorRects();
+
  private:
+  void changeOcclusion(bool wasOccluded);
   Application* application_ = nullptr;
+  int windowNumber_ = 0;
+  Rect frame_;
+  WindowStyleMask styleMask_;
+  WindowBacking backing_ = WindowBacking::buffered;
+  bool deferred_ = false;
+  WindowLevel level_ = WindowLevels::normal;
+  WindowCollectionBehavior collectionBehavior_ = WindowCollection::none;
+  GraphicsColor backgroundColor_ = GraphicsColor::rgb(0.93, 0.93, 0.93, 1);
+  bool opaque_ = true;
+  bool hasShadow_ = true;
+  bool movable_ = true;
+  bool movableByBackground_ = false;
+  bool hidesOnDeactivate_ = false;
+  std::unique_ptr<NativeView> contentView_;
   Responder* firstResponder_ = this;
   WindowDelegate* delegate_ = nullptr;
+  bool visible_ = false;
   bool isKey_ = false;
+  bool isMain_ = false;
+  bool miniaturized_ = false;
+  bool covered_ = false;
+  NativeView* mouseTarget_ = nullptr;
 };
 
 }  // namespace platform::shell

@@ -1,0 +1,62 @@
+#pragma once
+// A native view that shows a view tree (Platform/UI) laid out at its bounds. Hits in the tree are answered
+// with native views of the kind the platform would put there: a text field's node with a text field (a text
+// editor's with a text view), a button's with a button, and a node carrying the identifier of a hosted
+// native view with that view (how a tree holds a platform view); elsewhere with the hosting view itself.
+// Mouse events reaching any of them press and release the tree's buttons at the event's location, so a
+// release far outside never fires the button pressed.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Shell/NativeView.h"
+#include "Platform/UI/LayoutNode.h"
+#include "Platform/UI/TextMeasurer.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/ViewInteraction.h"
+
+namespace platform::shell {
+
+class HostingView : public NativeView {
+ public:
+  HostingView(ui::View rootView, std::shared_ptr<ui::TextMeasurer> measurer);
+  ~HostingView() override;
+
+  const ui::View& rootView() const { return rootView_; }
+  void setRootView(ui::View rootView);
+
+  // Places the native view over the tree's node with that identifier at every layout (hidden while no such
+  // node is laid out). Returns the hosted view.
+  NativeView* hostNativeView(const std::string& identifier, std::unique_ptr<NativeView> view);
+  NativeView* hostedView(const std::string& identifier) const;
+  // A node that takes hits over all the space it is offered, for a hosted native view.
+  static ui::View nativeViewSlot(const std::string& identifier);
+
+  // The tree laid out at the bounds' size (again after the root or the size changed).
+  const ui::LayoutNode& layout();
+  // From this view's coordinates (y up) into the tree's (top-left origin, y down).
+  Point treePoint(Point local) const { return {local.x, frame().height() - local.y}; }
+
+  NativeView* hitTest(Point pointInSuperview) override;
+  void mouseDown(const Event& event) override;
+  void mouseDragged(const Event& event) override;
+  void mouseUp(const Event& event) override;
+
+  // The buttons that fired, counted, for tests of the gesture rules.
+  int firedButtonCount() const { return firedButtons_; }
+
+ private:
+  class Control;
+  NativeView* control(NativeViewKind kind);
+  std::shared_ptr<ui::TextMeasurer> measurer_;
+  ui::View rootView_;
+  std::optional<Size> laidOutSize_;
+  std::unique_ptr<ui::LayoutNode> layout_;
+  std::unique_ptr<ui::ViewInteraction> interaction_;
+  std::map<std::string, NativeView*> hosted_;
+  std::map<NativeViewKind, NativeView*> controls_;
+  int firedButtons_ = 0;
+};
+
+}  // namespace platform::shell
