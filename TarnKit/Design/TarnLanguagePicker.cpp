@@ -45,7 +45,8 @@ View TarnLanguagePicker::body() const {
   std::vector<View> label;
   if (showTitle_)
     label.push_back(Text(title_).font(ViewFont::system(12)).foreground(TarnGlassTokens::textPrimary, "textPrimary"));
-  label.push_back(popUp);
+  // With its title the pop-up hugs the chosen entry; without, it takes the width the frame below allows.
+  label.push_back(showTitle_ ? popUp.fixedSize(true, false) : popUp);
   const std::weak_ptr<TarnLanguagePickerState> weak = state_;
   View picker = Menu(HStack(std::move(label), 8, VerticalAlignment::center),
                      state_->menuItems(language_, onSelect_, TarnLanguagePickerState::Mark::checked))

@@ -244,6 +244,7 @@ TEST_F(TarnLanguagePickerTests, TitleAndWidthLimits) {
       EXPECT_EQ(texts[0], *c.shownTitle);
       // With its title the picker is as wide as its content, over 260 when that is long.
       EXPECT_GT(laid.frame.width(), 0);
+      EXPECT_LT(laid.frame.width(), c.offer);  // hugging, not filling the offer
       if (c.shownTitle->size() > 30) {
         EXPECT_GT(laid.frame.width(), 260);
       }
