@@ -38,21 +38,20 @@ std::optional<TarnAppIdentity> TarnBrandMark::resolvedIdentity() const {
   return std::nullopt;
 }
 
-bool TarnBrandMark::rendersSuiteLockup() const {
-  if (!resolvedIdentity()) return false;
+bool TarnBrandMark::locksUp(const std::optional<TarnAppIdentity>& identity) const {
+  if (!identity) return false;
   if (showSuiteMark_) return *showSuiteMark_;
   return size_ >= automaticLockupMinSize;
 }
 
+bool TarnBrandMark::rendersSuiteLockup() const { return locksUp(resolvedIdentity()); }
+
 View TarnBrandMark::body() const {
+  // The running application is asked once per build, so the rule and the content agree.
   const std::optional<TarnAppIdentity> identity = resolvedIdentity();
   if (!identity) return suiteMark(size_);
-  return applicationMark(*identity);
-}
-
-View TarnBrandMark::applicationMark(TarnAppIdentity identity) const {
-  const View emblem = TarnAppEmblem(identity, size_, false).body();
-  if (!rendersSuiteLockup()) return emblem;
+  const View emblem = TarnAppEmblem(*identity, size_, false).body();
+  if (!locksUp(identity)) return emblem;
   const View divider = Shape({ShapeKind::rectangle, 0, true, GraphicsColor::rgb(1, 1, 1, 0.24), std::nullopt, 1})
                            .frame(1, dividerHeight(size_));
   return HStack({suiteMark(suiteMarkSize(size_)), divider, emblem}, lockupSpacing(size_), VerticalAlignment::center)

@@ -48,7 +48,7 @@ class TarnBrandMark {
 
  private:
   std::optional<TarnAppIdentity> resolvedIdentity() const;
-  platform::ui::View applicationMark(TarnAppIdentity identity) const;
+  bool locksUp(const std::optional<TarnAppIdentity>& identity) const;
 
   double size_;
   TarnBrandMarkStyle style_;

@@ -149,7 +149,7 @@ TEST(TarnBrandMark, TheRunningApplicationIsAskedEachTimeTheMarkIsBuilt) {
   const LayoutNode laid = layOut(mark.body(), {200, 50});
   ASSERT_EQ(ofKind(laid, ViewKind::image).size(), 1u);
   EXPECT_EQ(ofKind(laid, ViewKind::canvas).size(), 1u);
-  EXPECT_GE(asked, 2);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(TarnBrandMark, SuiteMarkDrawsTheThreePiecesWithBothGradientsOverTheWholeCanvas) {
