@@ -107,10 +107,12 @@ std::optional<LayerValue> KeyframeAnimation::valueAtProgress(double progress) co
 std::optional<LayerValue> KeyframeAnimation::valueAt(double localTime) const {
   if (!(localTime >= 0) || !(duration > 0)) return std::nullopt;
   const double cycles = localTime / duration;
-  if (cycles >= repeatCount) {
+  // No repeat count (zero or less) plays the cycle once.
+  const double count = repeatCount > 0 ? repeatCount : 1;
+  if (cycles >= count) {
     if (removedOnCompletion) return std::nullopt;
     // Held at the end of the last cycle (a fraction of a cycle when the count is not whole).
-    const double last = repeatCount - std::floor(repeatCount);
+    const double last = count - std::floor(count);
     return valueAtProgress(last > 0 ? last : 1);
   }
   return valueAtProgress(cycles - std::floor(cycles));

@@ -30,7 +30,7 @@ class KeyframeAnimation {
   CalculationMode calculationMode = CalculationMode::linear;
   TimingFunction timingFunction = TimingFunction::linear;
   double duration = 0.25;
-  double repeatCount = 1;
+  double repeatCount = 1;  // 0 or less: once
   bool removedOnCompletion = true;
   // In layer time; 0 is replaced by the time the animation is added to a layer.
   double beginTime = 0;

@@ -7,6 +7,8 @@
 #include "Platform/Graphics/GraphicsPath.h"
 #include "Platform/UI/KeyframeAnimation.h"
 #include "Platform/UI/LayerTransaction.h"
+#include "Platform/UI/MainQueueDelayedScheduler.h"
+#include "Platform/UI/PlatformProfileLowPowerProvider.h"
 #include "TarnKit/Design/TarnAtmosphereComposer.h"
 #include "TarnKit/Design/TarnRetinaGradientFactory.h"
 
@@ -39,6 +41,15 @@ bool changedBeyondTolerance(Size a, Size b) {
 }
 
 }  // namespace
+
+TarnAtmosphericBackdropNSView::Providers TarnAtmosphericBackdropNSView::systemProviders(
+    std::optional<std::string> bundleIdentifier) {
+  Providers providers;
+  providers.lowPower = std::make_shared<platform::ui::PlatformProfileLowPowerProvider>();
+  providers.scheduler = std::make_shared<platform::ui::MainQueueDelayedScheduler>();
+  providers.bundleIdentifier = std::move(bundleIdentifier);
+  return providers;
+}
 
 std::shared_ptr<TarnAtmosphericBackdropNSView> TarnAtmosphericBackdropNSView::create(Configuration config,
                                                                                      Providers providers) {

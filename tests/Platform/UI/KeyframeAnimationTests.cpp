@@ -92,6 +92,11 @@ TEST(KeyframeAnimationTests, RepeatsAndThenHoldsOrGoes) {
   EXPECT_NEAR(number(animation.valueAt(10)), 1, 1e-12);  // held at the end
   animation.repeatCount = std::numeric_limits<double>::infinity();
   EXPECT_NEAR(number(animation.valueAt(1e6 + 1)), 0.5, 1e-6);
+  animation.repeatCount = 0;  // once
+  EXPECT_NEAR(number(animation.valueAt(1)), 0.5, 1e-12);
+  EXPECT_NEAR(number(animation.valueAt(3)), 1, 1e-12);
+  animation.repeatCount = 1.5;  // held half way through the second cycle
+  EXPECT_NEAR(number(animation.valueAt(9)), 0.5, 1e-12);
 }
 
 TEST(KeyframeAnimationTests, TheEvaluatorLaysRunningAnimationsOverTheModel) {

@@ -4,8 +4,10 @@
 #include "Platform/UI/FakeScreenSleepProvider.h"
 #include "Platform/UI/FakeWindowMiniaturizedProvider.h"
 #include "Platform/UI/FakeWindowOcclusionProvider.h"
+#include "Platform/UI/MainQueueDelayedScheduler.h"
 #include "Platform/UI/ManualDelayedScheduler.h"
 #include "Platform/UI/PlatformProfileLowPowerProvider.h"
+#include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 
 namespace platform::ui {
@@ -95,6 +97,16 @@ TEST(ObservedProviderTests, TheManualSchedulerRunsDueWorkInTimeOrder) {
   scheduler.advance(0.2);
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
   EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST(ObservedProviderTests, TheMainQueueSchedulerRunsWorkOnTheMainQueueInDelayOrder) {
+  MainQueueDelayedScheduler scheduler;
+  std::vector<int> order;
+  scheduler.schedule(0.02, [&] { order.push_back(2); });
+  scheduler.schedule(0, [&] { order.push_back(1); });
+  EXPECT_TRUE(order.empty());  // nothing runs until the queue is served
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -492,5 +492,13 @@ TEST_F(TarnAtmosphericBackdropTests, DestroyingTheViewUnregistersEveryObserver) 
   EXPECT_TRUE(animated(*bare));
 }
 
+TEST_F(TarnAtmosphericBackdropTests, TheSystemProvidersReportPowerAndScheduleOnTheMainQueue) {
+  const View::Providers system = View::systemProviders("com.veyra.demo");
+  EXPECT_NE(system.lowPower, nullptr);
+  EXPECT_NE(system.scheduler, nullptr);
+  EXPECT_EQ(system.application, nullptr);
+  EXPECT_EQ(system.bundleIdentifier, "com.veyra.demo");
+}
+
 }  // namespace
 }  // namespace tarn
