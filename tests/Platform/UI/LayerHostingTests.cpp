@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Graphics/CairoGraphicsContext.h"
 #include "Platform/UI/FixedTextMeasurer.h"
+#include "Platform/UI/GradientLayer.h"
 #include "Platform/UI/HostedLayer.h"
+#include "Platform/UI/LayerClock.h"
+#include "Platform/UI/LayerTransaction.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewLayout.h"
 #include "Platform/UI/ViewQuery.h"
+#include "Platform/UI/ViewRenderer.h"
 
 namespace platform::ui {
 namespace {
@@ -55,6 +60,41 @@ TEST(LayerHostingTests, HitTestingAsksTheHostedView) {
   const LayoutNode open = ViewLayout(measurer).layout(ZStack({behind, HostedLayer(through)}), {50, 50});
   EXPECT_TRUE(ViewInteraction(open).tap({25, 25}));
   EXPECT_TRUE(tapped);
+}
+
+// A flipped backing layer with a red band over its top quarter.
+class BandView : public LayerHostView {
+ protected:
+  std::shared_ptr<Layer> makeBackingLayer() override {
+    auto root = std::make_shared<Layer>();
+    root->setGeometryFlipped(true);
+    band = std::make_shared<GradientLayer>();
+    withActionsDisabled([&] { band->setColors({GraphicsColor::rgb(1, 0, 0), GraphicsColor::rgb(1, 0, 0)}); });
+    root->addSublayer(band);
+    return root;
+  }
+
+ public:
+  void setFrameSize(Size size) override {
+    LayerHostView::setFrameSize(size);
+    withActionsDisabled([&] { band->setFrame(Rect(0, 0, size.width, size.height / 4)); });
+  }
+  std::shared_ptr<GradientLayer> band;
+};
+
+TEST(LayerHostingTests, TheHostedLayerTreeIsDrawnWhereTheNodeIsLaidOut) {
+  const LayerClock::Override clock([] { return 5.0; });
+  auto view = std::make_shared<BandView>();
+  view->setWantsLayer(true);
+  FixedTextMeasurer measurer;
+  const LayoutNode root = ViewLayout(measurer).layout(HostedLayer(view).padding(10), {60, 60});
+  CairoGraphicsContext context(60, 60);
+  ViewRenderer(1).render(root, context);
+  const GraphicsImage image = context.snapshot();
+  auto alpha = [&](int x, int y) { return image.rgba[(static_cast<std::size_t>(y) * 60 + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(30, 12), 255);  // inside the band, below the padding
+  EXPECT_EQ(alpha(30, 5), 0);     // the padding
+  EXPECT_EQ(alpha(30, 30), 0);    // below the band
 }
 
 }  // namespace
