@@ -1,8 +1,8 @@
 #pragma once
 // Low power as Linux reports it: the ACPI platform profile (normally /sys/firmware/acpi/platform_profile) reads
-// "low-power". A missing or unreadable file means no low power mode. The kernel posts no notification a
-// process can wait on without a thread, so refresh() reads the file again and notifies the observers when the
-// state changed; the owner calls it when it wants a fresh answer.
+// "low-power". A missing or unreadable file means no low power mode. Each question reads the file afresh. The
+// kernel posts no notification a process can wait on without a thread, so refresh() reads it and notifies the
+// observers when the state changed since the last refresh; the owner calls it when it wants them told.
 #include <string>
 
 #include "Platform/UI/LowPowerProvider.h"
@@ -13,7 +13,7 @@ class PlatformProfileLowPowerProvider : public LowPowerProvider {
  public:
   explicit PlatformProfileLowPowerProvider(std::string path = "/sys/firmware/acpi/platform_profile");
 
-  bool isLowPowerEnabled() const override { return enabled_; }
+  bool isLowPowerEnabled() const override { return read(); }
   ObserverToken addObserver(std::function<void()> handler) override { return observers_.add(std::move(handler)); }
   void removeObserver(ObserverToken token) override { observers_.remove(token); }
 

@@ -38,8 +38,11 @@ TEST(ObservedProviderTests, RefreshingThePlatformProfileNotifiesOnChangeOnly) {
   provider.refresh();
   EXPECT_EQ(calls, 0);
   folder.write("platform_profile", "low-power\n");
+  EXPECT_TRUE(provider.isLowPowerEnabled());  // read afresh
+  EXPECT_EQ(calls, 0);
   provider.refresh();
-  EXPECT_TRUE(provider.isLowPowerEnabled());
+  EXPECT_EQ(calls, 1);
+  provider.refresh();
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(PlatformProfileLowPowerProvider(folder.file("missing")).isLowPowerEnabled());
 }
