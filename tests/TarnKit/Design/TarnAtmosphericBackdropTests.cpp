@@ -130,10 +130,10 @@ TEST_F(TarnAtmosphericBackdropTests, BaseGradientFollowsTheComposition) {
         View::create({.palette = TarnProductPalette::deepCobalt, .atmosphere = c.atmosphere}, providers());
     EXPECT_EQ(view->baseLayer()->colors(), c.colours) << c.atmosphere.rawValue();
     EXPECT_EQ(view->baseLayer()->locations(), (std::vector<double>{0, c.middle, 1}));
-    const TarnBaseCanvasSpec spec =
+    const TarnBaseCanvasSpec canvas =
         TarnAtmosphereComposer::baseCanvas(c.atmosphere.resolved(TarnProductPalette::deepCobalt, std::nullopt));
-    EXPECT_EQ(view->baseLayer()->startPoint(), (Point{spec.startPoint.x, spec.startPoint.y}));
-    EXPECT_EQ(view->baseLayer()->endPoint(), (Point{spec.endPoint.x, spec.endPoint.y}));
+    EXPECT_EQ(view->baseLayer()->startPoint(), (Point{canvas.startPoint.x, canvas.startPoint.y}));
+    EXPECT_EQ(view->baseLayer()->endPoint(), (Point{canvas.endPoint.x, canvas.endPoint.y}));
   }
   // The maker's bundle identifier picks the automatic composition.
   View::Providers maker = providers();
