@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/UI/LayerHostView.h"
 #include "Platform/UI/ViewQuery.h"
 
 namespace platform::ui {
@@ -48,6 +49,8 @@ bool hit(const LayoutNode& laid, Point p, std::vector<const LayoutNode*>& path) 
   const ViewNode& node = *laid.node;
   if (!node.allowsHitTesting) return false;
   if (node.contentShape && !insideShape(*node.contentShape, laid.frame, p)) return false;
+  // A hosted view decides for itself, in its own coordinates.
+  if (node.hostedView && !node.hostedView->hitTest({p.x - laid.frame.minX(), p.y - laid.frame.minY()})) return false;
   path.push_back(&laid);
   // Later children lie on top, except a background's decoration, which lies under its content.
   std::vector<const LayoutNode*> order;

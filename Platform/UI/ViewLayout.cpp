@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "Platform/UI/CustomLayout.h"
+#include "Platform/UI/LayerHostView.h"
 
 namespace platform::ui {
 
@@ -325,9 +326,15 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
       result.font = textFont(node, env2.font, rect.width());
       result.lines = measurer_.wrap(node.text, result.font, rect.width(), node.lineLimit);
       break;
+    case ViewKind::canvas:
+      // A hosted view takes its laid-out size, as a platform view takes its frame from its host.
+      if (node.hostedView) {
+        node.hostedView->setFrameSize(rect.size);
+        node.hostedView->layout();
+      }
+      break;
     case ViewKind::image:
     case ViewKind::shape:
-    case ViewKind::canvas:
     case ViewKind::spacer:
     case ViewKind::divider: break;
     case ViewKind::hstack:

@@ -27,6 +27,7 @@ class GraphicsContext;
 namespace platform::ui {
 
 class CustomLayout;
+class LayerHostView;
 struct ViewNode;
 using ViewNodePtr = std::shared_ptr<const ViewNode>;
 
@@ -90,6 +91,7 @@ struct ViewNode {
 
   ShapeStyle shape;
   std::function<void(GraphicsContext&, Size)> draw;  // canvas
+  std::shared_ptr<LayerHostView> hostedView;         // canvas: a hosted layer-backed view, sized by layout
 
   // Stacks.
   HorizontalAlignment stackHorizontal = HorizontalAlignment::center;  // vstack, zstack

@@ -72,6 +72,7 @@ void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
   if (!node.keyboardShortcut.empty()) out += " shortcut=" + node.keyboardShortcut;
   if (node.focusable) out += " focusable";
   if (!node.allowsHitTesting) out += " noHitTesting";
+  if (node.hostedView) out += " hostedLayer";
   if (node.onTap) out += " onTap";
   if (node.kind == ViewKind::opacity) out += " " + number(node.opacity);
   if (node.kind == ViewKind::environment && laid.direction == LayoutDirection::rightToLeft) out += " rightToLeft";
