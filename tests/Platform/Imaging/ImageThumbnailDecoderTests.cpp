@@ -166,5 +166,32 @@ TEST(ImageThumbnailDecoderTests, AForgedHugeHeaderIsRefusedBeforeItsPixelsAreMad
   EXPECT_FALSE(Decoder::decode(png).has_value());
 }
 
+TEST(ImageThumbnailDecoderTests, ForgedHugeGifAndJpegHeadersAreRefused) {
+  // A 1 x 1 GIF on a logical screen of 65535 x 65535.
+  const std::string gif(
+      "GIF89a\xFF\xFF\xFF\xFF\x80\0\0"
+      "\0\0\0\xFF\xFF\xFF"
+      ",\0\0\0\0\x01\0\x01\0\0"
+      "\x02\x02\x44\x01\0;",
+      35);
+  EXPECT_FALSE(Decoder::decode(gif).has_value());
+  std::string small = gif;
+  small[6] = small[8] = 1;
+  small[7] = small[9] = 0;
+  EXPECT_TRUE(Decoder::decode(small).has_value());
+
+  TemporaryDirectory folder;
+  auto jpeg = convertedPicture(folder, "shot.jpg", "64x48");
+  if (!jpeg) GTEST_SKIP() << "ffmpeg cannot write JPEG";
+  const std::size_t sof = jpeg->find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  // After the marker: length (2), precision (1), height (2), width (2).
+  for (const std::size_t at : {sof + 5, sof + 7}) {
+    (*jpeg)[at] = static_cast<char>(0xEA);
+    (*jpeg)[at + 1] = static_cast<char>(0x60);
+  }
+  EXPECT_FALSE(Decoder::decode(*jpeg).has_value());
+}
+
 }  // namespace
 }  // namespace platform
