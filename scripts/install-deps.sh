@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libmpv-dev libgif-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng libtiff-dev libpng-dev
-  libglib2.0-dev libglib2.0-bin shared-mime-info
+  libglib2.0-dev libglib2.0-bin shared-mime-info libgdk-pixbuf-2.0-dev webp-pixbuf-loader
   libx11-dev libxtst-dev xvfb libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-tur libfftw3-dev
   hyperfine mediainfo strace time ccache man-db
   chromium nodejs
