@@ -162,9 +162,9 @@ View TarnOffloadProgressBanner::body() const {
                        .foreground(accent.color, accent.token)
                        .fixedSize());
   if (showsCancel()) {
-    header.push_back(Button(Text(tarnText("Cancel", "İptal", language_)).font(ViewFont::system(m.cancelFont, 600)),
-                            onCancel_, TarnGlassButtonStyle(false).style())
-                         .fixedSize());
+    // The style sets its own font on the label; the text inside keeps the banner's smaller one.
+    const View label = ZStack({Text(tarnText("Cancel", "İptal", language_)).font(ViewFont::system(m.cancelFont, 600))});
+    header.push_back(Button(label, onCancel_, TarnGlassButtonStyle(false).style()).fixedSize());
   } else if (showsDismiss()) {
     header.push_back(
         Button(Symbol("xmark", ViewFont::system(9.5, 700)).foreground(textMuted.color, textMuted.token), onDismiss_)

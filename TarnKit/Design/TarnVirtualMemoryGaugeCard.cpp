@@ -265,10 +265,12 @@ View TarnVirtualMemoryGaugeCard::gaugeBar(const Gauge& gauge) {
                              .lineLimit(1)
                              .foreground(textSecondary.color, textSecondary.token),
                          Spacer(),
+                         // The figures stay whole; a long title gives way first.
                          Text(gauge.valueText)
                              .font(ViewFont::system(10.5, 600, mono))
                              .lineLimit(1)
-                             .foreground(textPrimary.color, textPrimary.token)},
+                             .foreground(textPrimary.color, textPrimary.token)
+                             .fixedSize(true, false)},
                         8, VerticalAlignment::center),
                  TarnCapsuleBar(gauge.fraction, style).body()},
                 5, HorizontalAlignment::leading)

@@ -169,6 +169,7 @@ TEST(TarnOffloadProgressBannerTests, StatusIconAndTheActionSlot) {
     EXPECT_EQ(ViewQuery::findSymbol(laid, "checkmark.seal.fill"), nullptr);
     const LayoutNode* button = ViewQuery::findButton(laid, "İptal");
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(ViewQuery::findText(*button, "İptal")->font, ViewFont::system(10.5, 600));
     button->node->action();
     button->node->action();
     EXPECT_EQ(ViewQuery::findSymbol(laid, "xmark"), nullptr);
@@ -206,6 +207,10 @@ TEST(TarnOffloadProgressBannerTests, StatusIconAndTheActionSlot) {
         test::layOut(banner(completed(), TarnLanguage::en, true, cancel, nullptr).body(), {700, 300});
     EXPECT_EQ(ViewQuery::find(laid, [](const LayoutNode& n) { return n.node->kind == ViewKind::button; }), nullptr);
     EXPECT_EQ(ViewQuery::findSymbol(laid, "checkmark.seal.fill")->font.size, 12);
+  }
+  {
+    const LayoutNode laid = test::layOut(banner(running(), TarnLanguage::en, true, cancel, nullptr).body(), {700, 300});
+    EXPECT_EQ(ViewQuery::findText(*ViewQuery::findButton(laid, "Cancel"), "Cancel")->font, ViewFont::system(9.5, 600));
   }
 }
 
