@@ -380,8 +380,9 @@ TEST(TarnVirtualMemoryGaugeCardTests, DiskLabLeavesAnEnvelopeAndWakesOrStartsNor
     f.port->running.insert(TarnSuiteApp::norvik);
     f.port->installed.insert(TarnSuiteApp::norvik);
     EXPECT_EQ(f.card(busy()).openDiskLab(), Outcome::delivered);
-    ASSERT_EQ(f.port->envelopes().size(), 1u);
-    const auto& e = f.port->envelopes()[0];
+    const auto envelopes = f.port->envelopes();
+    ASSERT_EQ(envelopes.size(), 1u);
+    const auto& e = envelopes[0];
     EXPECT_EQ(e.kind, TarnSuiteCommandKind::norvikOpenDiskLab);
     EXPECT_EQ(e.sourceApp, TarnSuiteApp::strevio);
     EXPECT_EQ(e.targetApp, TarnSuiteApp::norvik);
