@@ -119,7 +119,7 @@ std::vector<TarnSuiteQuickActionsStrip::Chip> TarnSuiteQuickActionsStrip::chips(
                         false, true});
   }
   if (groupShown(TarnSuiteApp::pardane)) {
-    result.push_back({8, TarnSuiteApp::pardane, Kind::pardaneToggleHUD, "Pardane HUD",
+    result.push_back({8, TarnSuiteApp::pardane, Kind::pardaneToggleHUD, tarnText("Pardane HUD", "Pardane HUD", l),
                       "rectangle.inset.topright.filled", cyan, false,
                       tarnText("Show or hide the Pardane floating desktop telemetry HUD",
                                "Pardane masaüstü yüzen sensör HUD'unu aç/kapat", l),

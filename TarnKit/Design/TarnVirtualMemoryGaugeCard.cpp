@@ -114,7 +114,9 @@ std::vector<TarnVirtualMemoryGaugeCard::Action> TarnVirtualMemoryGaugeCard::acti
     result.push_back({Action::Which::thaw, tarnText("Thaw (" + count + ")", "Uyandır (" + count + ")", language_),
                       "sun.max.fill", false});
   }
-  if (installed) result.push_back({Action::Which::diskLab, "Disk Lab", "externaldrive.badge.timemachine", false});
+  if (installed)
+    result.push_back({Action::Which::diskLab, tarnText("Disk Lab", "Disk Lab", language_),
+                      "externaldrive.badge.timemachine", false});
   return result;
 }
 
