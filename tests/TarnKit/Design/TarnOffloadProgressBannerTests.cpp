@@ -8,10 +8,14 @@
 #include "Platform/UI/ViewInteraction.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnSuiteColors.h"
+#include "tests/StrevioCore/Services/LocalizedTextTest.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
 
 namespace tarn {
 namespace {
+
+// Texts are looked up with a home, defaults and catalogs of the test's own.
+class TarnOffloadProgressBannerTests : public strevio::test::LocalizedTextTest {};
 
 using namespace platform::ui;
 using State = TarnOffloadProgressBanner::StepState;
@@ -44,7 +48,7 @@ TarnOffloadProgressBanner banner(
   return TarnOffloadProgressBanner(std::move(p), language, compact, std::move(cancel), std::move(dismiss));
 }
 
-TEST(TarnOffloadProgressBannerTests, PercentRoundsHalvesAwayAndSurvivesAnyFraction) {
+TEST_F(TarnOffloadProgressBannerTests, PercentRoundsHalvesAwayAndSurvivesAnyFraction) {
   struct Case {
     double fraction;
     int64_t percent;
@@ -72,7 +76,7 @@ TEST(TarnOffloadProgressBannerTests, PercentRoundsHalvesAwayAndSurvivesAnyFracti
   }
 }
 
-TEST(TarnOffloadProgressBannerTests, BarFillHasAMinimumAndStaysInTheTrack) {
+TEST_F(TarnOffloadProgressBannerTests, BarFillHasAMinimumAndStaysInTheTrack) {
   struct Case {
     double fraction, width;
   };
@@ -94,7 +98,7 @@ TEST(TarnOffloadProgressBannerTests, BarFillHasAMinimumAndStaysInTheTrack) {
   EXPECT_EQ(test::findIdentifier(compact, "capsuleBar.track")->frame.height(), 5);
 }
 
-TEST(TarnOffloadProgressBannerTests, AccentColourByTheFirstRuleThatHolds) {
+TEST_F(TarnOffloadProgressBannerTests, AccentColourByTheFirstRuleThatHolds) {
   struct Case {
     bool completedSummary;
     std::string pressure;
@@ -118,7 +122,7 @@ TEST(TarnOffloadProgressBannerTests, AccentColourByTheFirstRuleThatHolds) {
   EXPECT_EQ(banner(running()).accentColor().color, TarnSuiteColors::violet);
 }
 
-TEST(TarnOffloadProgressBannerTests, BadgeTitleFiguresAndDetail) {
+TEST_F(TarnOffloadProgressBannerTests, BadgeTitleFiguresAndDetail) {
   EXPECT_EQ(banner(running()).badgeText(), "STEP 3/4");
   EXPECT_EQ(banner(running(), TarnLanguage::tr).badgeText(), "ADIM 3/4");
   EXPECT_EQ(banner(completed()).badgeText(), "DONE");
@@ -158,7 +162,7 @@ TEST(TarnOffloadProgressBannerTests, BadgeTitleFiguresAndDetail) {
   EXPECT_EQ(stack->children.size(), 2u);
 }
 
-TEST(TarnOffloadProgressBannerTests, StatusIconAndTheActionSlot) {
+TEST_F(TarnOffloadProgressBannerTests, StatusIconAndTheActionSlot) {
   int cancels = 0, dismissals = 0;
   const auto cancel = [&] { ++cancels; };
   const auto dismiss = [&] { ++dismissals; };
@@ -214,7 +218,7 @@ TEST(TarnOffloadProgressBannerTests, StatusIconAndTheActionSlot) {
   }
 }
 
-TEST(TarnOffloadProgressBannerTests, StepPillsFollowTheStepAndTheRunsState) {
+TEST_F(TarnOffloadProgressBannerTests, StepPillsFollowTheStepAndTheRunsState) {
   const auto states = [](const NorvikOffloadLiveProgress& p) {
     std::vector<State> result;
     for (const auto& step : banner(p).steps()) result.push_back(step.state);
@@ -270,7 +274,7 @@ TEST(TarnOffloadProgressBannerTests, StepPillsFollowTheStepAndTheRunsState) {
   EXPECT_EQ(test::findIdentifier(compact, "offloadStep.1"), nullptr);
 }
 
-TEST(TarnOffloadProgressBannerTests, FormsHaveTheirSizes) {
+TEST_F(TarnOffloadProgressBannerTests, FormsHaveTheirSizes) {
   const auto full = TarnOffloadProgressBanner::metrics(false);
   const auto small = TarnOffloadProgressBanner::metrics(true);
   EXPECT_EQ(full.stackSpacing, 8);

@@ -8,12 +8,16 @@
 #include "Platform/UI/ViewInteraction.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnSuiteColors.h"
+#include "tests/StrevioCore/Services/LocalizedTextTest.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
 
 namespace tarn {
 namespace {
+
+// Texts are looked up with a home, defaults and catalogs of the test's own.
+class TarnSuiteQuickActionsStripTests : public strevio::test::LocalizedTextTest {};
 
 using namespace platform::ui;
 using strevio::test::serveMainQueueUntil;
@@ -44,7 +48,7 @@ std::vector<int> numbers(const std::vector<Chip>& chips) {
   return result;
 }
 
-TEST(TarnSuiteQuickActionsStripTests, GroupsShowForOtherAvailableApplications) {
+TEST_F(TarnSuiteQuickActionsStripTests, GroupsShowForOtherAvailableApplications) {
   struct Case {
     TarnSuiteApp current;
     std::set<TarnSuiteApp> cli, installed;
@@ -79,7 +83,7 @@ TEST(TarnSuiteQuickActionsStripTests, GroupsShowForOtherAvailableApplications) {
   }
 }
 
-TEST(TarnSuiteQuickActionsStripTests, ChipsCarryTheirTextsSymbolsAndTints) {
+TEST_F(TarnSuiteQuickActionsStripTests, ChipsCarryTheirTextsSymbolsAndTints) {
   Fixture f;
   TarnVirtualMemorySummary vm;
   vm.frozenAppCount = 3;
@@ -151,7 +155,7 @@ TEST(TarnSuiteQuickActionsStripTests, ChipsCarryTheirTextsSymbolsAndTints) {
   EXPECT_EQ(g.strip(false, TarnLanguage::tr).chips()[2].title, "Donmuşları Öldür");
 }
 
-TEST(TarnSuiteQuickActionsStripTests, StudioBarAndCompactRowLook) {
+TEST_F(TarnSuiteQuickActionsStripTests, StudioBarAndCompactRowLook) {
   Fixture f;
   QuarnelLiveStatus q;
   q.problematicCount = 2;
@@ -211,7 +215,7 @@ TEST(TarnSuiteQuickActionsStripTests, StudioBarAndCompactRowLook) {
   }
 }
 
-TEST(TarnSuiteQuickActionsStripTests, HeadlessChipsReportTheBusResult) {
+TEST_F(TarnSuiteQuickActionsStripTests, HeadlessChipsReportTheBusResult) {
   struct Case {
     int number;
     TarnLanguage language;
@@ -258,7 +262,7 @@ TEST(TarnSuiteQuickActionsStripTests, HeadlessChipsReportTheBusResult) {
   }
 }
 
-TEST(TarnSuiteQuickActionsStripTests, DirectChipsWakeOrStartTheirTarget) {
+TEST_F(TarnSuiteQuickActionsStripTests, DirectChipsWakeOrStartTheirTarget) {
   struct Case {
     int number;
     bool running;
@@ -311,7 +315,7 @@ TEST(TarnSuiteQuickActionsStripTests, DirectChipsWakeOrStartTheirTarget) {
   }
 }
 
-TEST(TarnSuiteQuickActionsStripTests, DirectChipFailuresSayTheTargetIsNotInstalled) {
+TEST_F(TarnSuiteQuickActionsStripTests, DirectChipFailuresSayTheTargetIsNotInstalled) {
   // The tool alone keeps the group, but a direct chip then has nothing to wake or start.
   {
     Fixture f;
@@ -357,7 +361,7 @@ TEST(TarnSuiteQuickActionsStripTests, DirectChipFailuresSayTheTargetIsNotInstall
   }
 }
 
-TEST(TarnSuiteQuickActionsStripTests, ArabicRightToLeftMirrorsTheRow) {
+TEST_F(TarnSuiteQuickActionsStripTests, ArabicRightToLeftMirrorsTheRow) {
   Fixture f;
   const auto strip = f.strip(false, TarnLanguage::ar);
   const LayoutNode laid = test::layOut(strip.body(), {1400, 100}, LayoutDirection::rightToLeft);

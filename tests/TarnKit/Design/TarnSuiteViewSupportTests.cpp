@@ -13,17 +13,21 @@
 #include "TarnKit/Design/TarnHeaderFitLayout.h"
 #include "TarnKit/Design/TarnSuiteDirectCommand.h"
 #include "TarnKit/Design/TarnSuiteLiveActionPort.h"
+#include "tests/StrevioCore/Services/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
 
 namespace tarn {
 namespace {
 
+// Texts are looked up with a home, defaults and catalogs of the test's own.
+class TarnSuiteViewSupportTests : public strevio::test::LocalizedTextTest {};
+
 using namespace platform::ui;
 using platform::Rect;
 using platform::Size;
 
-TEST(TarnSuiteViewSupportTests, RoundingClampsBeforeConverting) {
+TEST_F(TarnSuiteViewSupportTests, RoundingClampsBeforeConverting) {
   const double inf = std::numeric_limits<double>::infinity();
   constexpr int64_t most = std::numeric_limits<int64_t>::max();
   constexpr int64_t least = std::numeric_limits<int64_t>::min();
@@ -56,7 +60,7 @@ TEST(TarnSuiteViewSupportTests, RoundingClampsBeforeConverting) {
 View box(double w, double h) { return Spacer().frame(w, h); }
 View stretchy(double h) { return Spacer().frame(FrameSpec{}).flexibleFrame(std::nullopt, std::nullopt, 1e9, h, h, h); }
 
-TEST(TarnSuiteViewSupportTests, AdaptiveGridFitsColumnsOfTheMinimumWidth) {
+TEST_F(TarnSuiteViewSupportTests, AdaptiveGridFitsColumnsOfTheMinimumWidth) {
   const TarnAdaptiveGridLayout grid(155, 8, 8);
   struct Case {
     double width;
@@ -81,7 +85,7 @@ TEST(TarnSuiteViewSupportTests, AdaptiveGridFitsColumnsOfTheMinimumWidth) {
   EXPECT_EQ(mirrored.children[0].frame, Rect(204, 0, 196, 20));
 }
 
-TEST(TarnSuiteViewSupportTests, HeaderRowWhenItFitsElseStacked) {
+TEST_F(TarnSuiteViewSupportTests, HeaderRowWhenItFitsElseStacked) {
   const TarnHeaderFitLayout header(8, 8, 8);
   // 100 + 8 + 8 (gap) + 8 + 60 = 184.
   const View view = header({box(100, 20), box(60, 10)});

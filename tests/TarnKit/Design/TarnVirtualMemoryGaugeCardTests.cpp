@@ -9,12 +9,16 @@
 #include "TarnKit/Design/TarnCapsuleBar.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnSuiteColors.h"
+#include "tests/StrevioCore/Services/LocalizedTextTest.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
 
 namespace tarn {
 namespace {
+
+// Texts are looked up with a home, defaults and catalogs of the test's own.
+class TarnVirtualMemoryGaugeCardTests : public strevio::test::LocalizedTextTest {};
 
 using namespace platform::ui;
 using strevio::test::serveMainQueueUntil;
@@ -64,7 +68,7 @@ struct Fixture {
   }
 };
 
-TEST(TarnVirtualMemoryGaugeCardTests, StatusColourAndStateBadge) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, StatusColourAndStateBadge) {
   struct Case {
     TarnVirtualMemorySummary summary;
     std::string token;
@@ -98,7 +102,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, StatusColourAndStateBadge) {
   }
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, TitleBadgesInOrder) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, TitleBadgesInOrder) {
   Fixture f;
   const auto texts = [](const std::vector<TarnVirtualMemoryGaugeCard::Badge>& badges) {
     std::vector<std::string> result;
@@ -124,7 +128,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, TitleBadgesInOrder) {
   EXPECT_EQ(title->font, ViewFont::system(11, 700));
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, ActionRowFollowsTheToolAndTheInstalledCopy) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, ActionRowFollowsTheToolAndTheInstalledCopy) {
   struct Case {
     bool cli, installed;
     int64_t frozen;
@@ -174,7 +178,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, ActionRowFollowsTheToolAndTheInstalledCopy
   EXPECT_GE(f.port->availabilityProbes() - before, 4);
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, HeaderPutsActionsBesideTheBadgesOnlyWhenTheyFit) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, HeaderPutsActionsBesideTheBadgesOnlyWhenTheyFit) {
   Fixture f;
   f.port->withCLI.insert(TarnSuiteApp::norvik);
   f.port->installed.insert(TarnSuiteApp::norvik);
@@ -196,7 +200,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, HeaderPutsActionsBesideTheBadgesOnlyWhenTh
   }
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, GaugesShowFiguresAndClampTheirFill) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, GaugesShowFiguresAndClampTheirFill) {
   Fixture f;
   const auto physical = f.card(idle()).physicalGauge();
   EXPECT_EQ(physical.title, "Physical RAM");
@@ -251,7 +255,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, GaugesShowFiguresAndClampTheirFill) {
   EXPECT_EQ(fill->node->colorToken, "accentColor");
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, TilesInBothLanguages) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, TilesInBothLanguages) {
   Fixture f;
   using Tile = TarnVirtualMemoryGaugeCard::Tile;
   const auto check = [](const Tile& tile, const std::string& label, const std::string& value,
@@ -312,7 +316,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, TilesInBothLanguages) {
   for (const LayoutNode* stack : stacks) EXPECT_EQ(stack->children.size(), 2u);
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, SmartOffloadAndThawReportThroughTheBus) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, SmartOffloadAndThawReportThroughTheBus) {
   struct Case {
     Which which;
     TarnLanguage language;
@@ -351,7 +355,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, SmartOffloadAndThawReportThroughTheBus) {
   }
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, TapsAreIndependentAndOutliveTheCard) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, TapsAreIndependentAndOutliveTheCard) {
   Fixture f;
   f.port->withCLI.insert(TarnSuiteApp::norvik);
   f.port->result = {true, 0, "", "", {}, "ok"};
@@ -373,7 +377,7 @@ TEST(TarnVirtualMemoryGaugeCardTests, TapsAreIndependentAndOutliveTheCard) {
   EXPECT_EQ(quiet.port->executions().size(), 1u);
 }
 
-TEST(TarnVirtualMemoryGaugeCardTests, DiskLabLeavesAnEnvelopeAndWakesOrStartsNorvik) {
+TEST_F(TarnVirtualMemoryGaugeCardTests, DiskLabLeavesAnEnvelopeAndWakesOrStartsNorvik) {
   using Outcome = TarnSuiteDirectCommand::Outcome;
   {
     Fixture f;

@@ -6,11 +6,15 @@
 
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnSuiteColors.h"
+#include "tests/StrevioCore/Services/LocalizedTextTest.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
 
 namespace tarn {
 namespace {
+
+// Texts are looked up with a home, defaults and catalogs of the test's own.
+class TarnVirtualMemoryHeaderPillTests : public strevio::test::LocalizedTextTest {};
 
 using namespace platform::ui;
 using test::FakeSuiteActionPort;
@@ -43,7 +47,7 @@ TarnVirtualMemorySummary pressured(TarnVirtualMemorySummary s, std::string level
   return s;
 }
 
-TEST(TarnVirtualMemoryHeaderPillTests, TintSymbolAndTitleFollowTheSummary) {
+TEST_F(TarnVirtualMemoryHeaderPillTests, TintSymbolAndTitleFollowTheSummary) {
   struct Case {
     TarnVirtualMemorySummary summary;
     TarnLanguage language;
@@ -89,7 +93,7 @@ TEST(TarnVirtualMemoryHeaderPillTests, TintSymbolAndTitleFollowTheSummary) {
   EXPECT_EQ(TarnVirtualMemoryHeaderPill(withPool(), TarnLanguage::en, nullptr).tint().color, TarnSuiteColors::violet);
 }
 
-TEST(TarnVirtualMemoryHeaderPillTests, CapsuleDotAndPaddingHaveTheirSizes) {
+TEST_F(TarnVirtualMemoryHeaderPillTests, CapsuleDotAndPaddingHaveTheirSizes) {
   const TarnVirtualMemoryHeaderPill pill(idle(), TarnLanguage::en, nullptr, std::make_shared<FakeSuiteActionPort>());
   const LayoutNode laid = test::layOut(pill.body(), {600, 100});
   // "VM ON" is 5 characters of 5.5 points; dot 6, symbol 10, two gaps of 5, padding 9 and 4.
@@ -110,7 +114,7 @@ TEST(TarnVirtualMemoryHeaderPillTests, CapsuleDotAndPaddingHaveTheirSizes) {
   EXPECT_EQ(fill->node->colorToken, "accentCyan");
 }
 
-TEST(TarnVirtualMemoryHeaderPillTests, HelpIsTheSameInEveryState) {
+TEST_F(TarnVirtualMemoryHeaderPillTests, HelpIsTheSameInEveryState) {
   for (const auto& summary : {idle(), withPool(), pressured(idle(), "critical")}) {
     EXPECT_EQ(TarnVirtualMemoryHeaderPill(summary, TarnLanguage::en, nullptr).helpText(),
               "Virtual Memory active — click to open Norvik");
@@ -123,7 +127,7 @@ TEST(TarnVirtualMemoryHeaderPillTests, HelpIsTheSameInEveryState) {
             "Virtual Memory active — click to open Norvik");
 }
 
-TEST(TarnVirtualMemoryHeaderPillTests, TapRunsTheHostsFunctionOrBringsNorvikForward) {
+TEST_F(TarnVirtualMemoryHeaderPillTests, TapRunsTheHostsFunctionOrBringsNorvikForward) {
   auto port = std::make_shared<FakeSuiteActionPort>();
   int taps = 0;
   {
