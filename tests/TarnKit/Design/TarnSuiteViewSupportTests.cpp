@@ -1,4 +1,4 @@
-// The pieces the suite views share: clamped rounding, the adaptive grid, the header that picks its
+// What the suite views share: clamped rounding, the adaptive grid, the header that picks its
 // arrangement, and direct delivery through the live port over a real bus.
 #include <gtest/gtest.h>
 
