@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -163,6 +164,34 @@ std::string TarnCreditsUIFormatter::dollarEstimateText(double micros) {
   double dollars = micros / 1000000.0;
   if (!std::isfinite(dollars) || dollars < 0) dollars = 0;
   return "≈ $" + fixedText(dollars, 2);
+}
+
+std::string TarnCreditsUIFormatter::groupedInteger(int64_t value, std::string_view localeIdentifier) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale locale = icu::Locale::forLanguageTag(std::string(localeIdentifier), status);
+  if (U_FAILURE(status)) {
+    status = U_ZERO_ERROR;
+    locale = icu::Locale::getRoot();
+  }
+  const auto formatter = icu::number::NumberFormatter::withLocale(locale).precision(icu::number::Precision::integer());
+  const icu::UnicodeString text = formatter.formatInt(value, status).toString(status);
+  if (U_FAILURE(status)) return std::to_string(value);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::string TarnCreditsUIFormatter::currentFormattingLocale() {
+  for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* raw = std::getenv(name);
+    if (!raw || !*raw) continue;
+    std::string tag(raw);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    if (tag.empty() || tag == "C" || tag == "POSIX") return "en-US";
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    return tag;
+  }
+  return "en-US";
 }
 
 int64_t TarnCreditsUIFormatter::saturatingRound(double value) {

@@ -43,6 +43,13 @@ class TarnCreditsUIFormatter {
   // "≈ $1.25": micros as US dollars with two digits; not finite or negative shows as 0.
   static std::string dollarEstimateText(double micros);
 
+  // A whole number with the grouping of a locale ("5,000" in "en-US", "5.000" in "tr-TR"); a locale
+  // ICU does not know groups as the root locale does.
+  static std::string groupedInteger(int64_t value, std::string_view localeIdentifier);
+  // The user's formatting locale as a language tag: the first of LC_ALL, LC_NUMERIC and LANG that is set
+  // and not empty, without codeset or modifier; "en-US" for none, "C" or "POSIX".
+  static std::string currentFormattingLocale();
+
   // Half away from zero to the nearest 64-bit integer; NaN gives 0, beyond the range the nearest end.
   static int64_t saturatingRound(double value);
   // printf-style fixed notation in the C locale ("%.<digits>f"), for finite values.

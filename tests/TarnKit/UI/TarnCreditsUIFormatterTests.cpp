@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +215,71 @@ TEST_F(TarnCreditsUIFormatterTests, WalletBalanceAndDollarTexts) {
   EXPECT_EQ(F::dollarEstimateText(-10), "≈ $0.00");
   EXPECT_EQ(F::dollarEstimateText(std::numeric_limits<double>::quiet_NaN()), "≈ $0.00");
   EXPECT_EQ(F::dollarEstimateText(std::numeric_limits<double>::infinity()), "≈ $0.00");
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(TarnCreditsUIFormatterLocaleTests, WholeNumbersGroupedByALocale) {
+  EXPECT_EQ(TarnCreditsUIFormatter::groupedInteger(5000, "en-US"), "5,000");
+  EXPECT_EQ(TarnCreditsUIFormatter::groupedInteger(5000, "tr-TR"), "5.000");
+  EXPECT_EQ(TarnCreditsUIFormatter::groupedInteger(25000, "de"), "25.000");
+  EXPECT_EQ(TarnCreditsUIFormatter::groupedInteger(-1234567, "en"), "-1,234,567");
+  EXPECT_EQ(TarnCreditsUIFormatter::groupedInteger(0, "en"), "0");
+  EXPECT_FALSE(TarnCreditsUIFormatter::groupedInteger(5000, "!!not a tag").empty());
+}
+
+TEST(TarnCreditsUIFormatterLocaleTests, TheFormattingLocaleComesFromTheEnvironment) {
+  const struct {
+    const char* all;
+    const char* numeric;
+    const char* lang;
+    const char* tag;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "en-US"},
+      {nullptr, nullptr, "tr_TR.UTF-8", "tr-TR"},
+      {nullptr, "de_DE@euro", "tr_TR", "de-DE"},
+      {"pt_BR.UTF-8", "de_DE", "tr_TR", "pt-BR"},
+      {"", "", "C", "en-US"},
+      {"POSIX", nullptr, "tr_TR", "en-US"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    ScopedEnvironment environment;
+    environment.set("LC_ALL", c.all);
+    environment.set("LC_NUMERIC", c.numeric);
+    environment.set("LANG", c.lang);
+    EXPECT_EQ(TarnCreditsUIFormatter::currentFormattingLocale(), c.tag);
+  }
 }
 
 }  // namespace
