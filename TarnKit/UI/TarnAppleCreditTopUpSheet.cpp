@@ -8,6 +8,7 @@
 #include "TarnKit/Design/TarnPrimaryButtonStyle.h"
 #include "TarnKit/UI/TarnCreditsUIFormatter.h"
 #include "TarnKit/UI/TarnDesktopURLOpener.h"
+#include "TarnKit/UI/TarnSettingsSymbol.h"
 
 namespace tarn {
 
@@ -145,12 +146,12 @@ View TarnAppleCreditTopUpSheet::header(const TarnAppleCreditTopUpModel& model) c
   using namespace platform::ui;
   return HStack(
       {
-          tinted(Symbol("sparkles.rectangle.stack.fill", ViewFont::system(18, 600)), accent_, "accent"),
+          tarnSettingsSymbol("sparkles.rectangle.stack.fill", ViewFont::system(18, 600), accent_, "accent"),
           VStack({tinted(Text(model.title).font(ViewFont::system(15, 700)), tokens::textPrimary, "textPrimary"),
                   tinted(Text(model.subtitle).font(ViewFont::system(11)), tokens::textSecondary, "textSecondary")},
                  2, HorizontalAlignment::leading),
           Spacer(),
-          Button(tinted(Symbol("xmark.circle.fill", ViewFont::system(18)), tokens::textSecondary, "textSecondary"),
+          Button(tarnSettingsSymbol("xmark.circle.fill", ViewFont::system(18), tokens::textSecondary, "textSecondary"),
                  weakly(&TarnAppleCreditTopUpSheet::close))
               .accessibilityLabel("Close")
               .identifier("topup.close"),
@@ -179,7 +180,8 @@ View TarnAppleCreditTopUpSheet::account(const TarnAppleCreditTopUpModel& model) 
   }
   const auto& prompt = *model.signIn;
   return HStack(
-             {tinted(Symbol("person.crop.circle.badge.exclamationmark"), tokens::warning, "warning"),
+             {tarnSettingsSymbol("person.crop.circle.badge.exclamationmark", ViewFont::system(13), tokens::warning,
+                                 "warning"),
               tinted(Text(prompt.message).font(ViewFont::system(11.5)), tokens::textPrimary, "textPrimary"), Spacer(),
               Button(Text(prompt.buttonTitle), weakly(&TarnAppleCreditTopUpSheet::signIn),
                      TarnPrimaryButtonStyle().style())
@@ -194,7 +196,7 @@ View TarnAppleCreditTopUpSheet::account(const TarnAppleCreditTopUpModel& model) 
 View TarnAppleCreditTopUpSheet::pendingNotice(const TarnAppleCreditTopUpModel::PendingNotice& notice) const {
   using namespace platform::ui;
   const View label = notice.isRetrying ? miniProgress("topup.retry.progress") : Text(notice.retryTitle);
-  return HStack({tinted(Symbol("arrow.triangle.2.circlepath.circle.fill"), accent_, "accent"),
+  return HStack({tarnSettingsSymbol("arrow.triangle.2.circlepath.circle.fill", ViewFont::system(13), accent_, "accent"),
                  tinted(Text(notice.message).font(ViewFont::system(11.5, 500)), tokens::textPrimary, "textPrimary"),
                  Spacer(),
                  Button(label, weakly(&TarnAppleCreditTopUpSheet::retryDelivery), TarnGlassButtonStyle(false).style())
@@ -216,10 +218,10 @@ View TarnAppleCreditTopUpSheet::banner(const TarnAppleCreditTopUpModel::Banner& 
                       .identifier("topup.banner.progress");
       break;
     case TarnAppleCreditTopUpModel::BannerIndicator::success:
-      indicator = tinted(Symbol("checkmark.seal.fill"), tokens::success, "success");
+      indicator = tarnSettingsSymbol("checkmark.seal.fill", ViewFont::system(13), tokens::success, "success");
       break;
     case TarnAppleCreditTopUpModel::BannerIndicator::warning:
-      indicator = tinted(Symbol("exclamationmark.triangle.fill"), tokens::warning, "warning");
+      indicator = tarnSettingsSymbol("exclamationmark.triangle.fill", ViewFont::system(13), tokens::warning, "warning");
       break;
   }
   std::vector<View> lines = {
