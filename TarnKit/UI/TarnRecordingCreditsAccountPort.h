@@ -1,7 +1,7 @@
 #pragma once
 // A wallet port for tests: the test sets the snapshot (observers are called at once), every operation
-// is recorded in order, and each awaitable operation waits until the test completes its call. Nothing
-// changes the snapshot by itself. Main thread only.
+// is recorded in order, and each awaitable operation waits until the test completes its call. Only
+// setShowAppleCreditTopUpSheet changes the snapshot by itself, as the store's flag would. Main thread only.
 #include <cstddef>
 #include <functional>
 #include <memory>
