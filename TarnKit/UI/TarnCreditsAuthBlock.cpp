@@ -153,8 +153,10 @@ View TarnCreditsAuthBlock::signInOptions(const TarnCreditsAccountSnapshot& snaps
         Spacer()};
     if (!snapshot.pendingDeviceSignIn && snapshot.pendingConnectURL)
       progress.push_back(
-          Button(Text(t("Open Browser ↗", "Tarayıcıda Aç ↗")), run(&TarnCreditsAuthBlock::openConnectPage), glass()));
-    progress.push_back(Button(Text(t("Cancel", "İptal")), run(&TarnCreditsAuthBlock::cancelSignIn), glass()));
+          Button(Text(t("Open Browser ↗", "Tarayıcıda Aç ↗")), run(&TarnCreditsAuthBlock::openConnectPage), glass())
+              .fixedSize());
+    progress.push_back(
+        Button(Text(t("Cancel", "İptal")), run(&TarnCreditsAuthBlock::cancelSignIn), glass()).fixedSize());
     rows.push_back(HStack(std::move(progress), 8).identifier("auth.progress"));
   }
 
