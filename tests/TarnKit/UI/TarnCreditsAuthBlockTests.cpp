@@ -47,6 +47,39 @@ TEST_F(TarnCreditsAuthBlockTests, SignedOutAndIdleShowsTheBrowserButtonAndTheClo
   EXPECT_EQ(store->operations(), std::vector<CreditsOp>{CreditsOp::startOneClickSignIn});
 }
 
+TEST_F(TarnCreditsAuthBlockTests, WhatShowsForEveryStoreState) {
+  // Every combination of the store's sign-in state and the reconnect toggle, against the rules written out.
+  for (int bits = 0; bits < 32; ++bits) {
+    const bool signedInNow = bits & 1, signingIn = bits & 2, devicePending = bits & 4, connectKnown = bits & 8,
+               reconnectOpen = bits & 16;
+    TarnCreditsAccountSnapshot s;
+    s.isSignedIn = signedInNow;
+    s.isSigningIn = signingIn;
+    if (devicePending) s.pendingDeviceSignIn = device();
+    if (connectKnown) s.pendingConnectURL = platform::Url::parse("https://portal.example.com/baglan");
+    store->setSnapshot(s);
+    auto b = block();
+    if (reconnectOpen) b->toggleReconnectOptions();
+    const LayoutNode root = lay(b->body());
+
+    const bool options = !signedInNow || reconnectOpen;
+    const std::string label = std::to_string(bits);
+    EXPECT_EQ(ViewQuery::findIdentifier(root, "auth.switchAccount") != nullptr, signedInNow) << label;
+    const LayoutNode* browser = ViewQuery::findIdentifier(root, "auth.browser");
+    ASSERT_EQ(browser != nullptr, options) << label;
+    EXPECT_EQ(ViewQuery::findIdentifier(root, "auth.progress") != nullptr, options && signingIn) << label;
+    EXPECT_EQ(ViewQuery::findIdentifier(root, "auth.device") != nullptr, options && devicePending) << label;
+    EXPECT_EQ(button(root, "Open Browser ↗") != nullptr, options && signingIn && !devicePending && connectKnown)
+        << label;
+    EXPECT_EQ(button(root, "Cancel") != nullptr, options && signingIn) << label;
+    if (browser) {
+      EXPECT_EQ(isEnabled(browser), !signingIn) << label;
+      EXPECT_EQ(ViewQuery::findIdentifier(*browser, "busy.small") != nullptr, signingIn && !devicePending) << label;
+      EXPECT_EQ(ViewQuery::findSymbol(*browser, "safari") != nullptr, !(signingIn && !devicePending)) << label;
+    }
+  }
+}
+
 TEST_F(TarnCreditsAuthBlockTests, ABrowserSignInSpinsOffersTheBrowserOnceKnownAndCancel) {
   auto b = block();
   b->toggleOtherOptions();
