@@ -151,7 +151,7 @@ View TarnCreditsHeaderPill::body() const {
           [weak] {
             auto self = weak.lock();
             if (!self) return View();
-            auto& pill = const_cast<TarnCreditsHeaderPill&>(*self);
+            TarnCreditsHeaderPill& pill = *self;
             // The popover always gets a concrete language: the override, else the current one now.
             if (!pill.popover_)
               pill.popover_ = TarnCreditsWalletPopover::make(pill.services_, pill.accentColor_, pill.viewLanguage(),
