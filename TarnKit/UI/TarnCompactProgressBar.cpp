@@ -10,31 +10,28 @@
 
 namespace tarn {
 
+using namespace platform::ui;
+
 namespace {
 
-using platform::Rect;
-using platform::Size;
-using platform::ui::LayoutSubview;
-using platform::ui::ProposedSize;
-
-// Takes the offered width (none or an unbounded one counts as 0) and the bar's height; the track spans it,
-// the fill runs from the leading edge.
-class BarLayout final : public platform::ui::CustomLayout {
+// The track across the width offered, the fill at the leading edge as wide as the bar says; both as tall as
+// the bar. Takes the whole width offered, and its ideal width is 0.
+class ProgressBarLayout final : public CustomLayout {
  public:
-  explicit BarLayout(TarnCompactProgressBar bar) : bar_(bar) {}
+  explicit ProgressBarLayout(TarnCompactProgressBar bar) : bar_(std::move(bar)) {}
 
-  Size sizeThatFits(ProposedSize proposal, std::vector<LayoutSubview>&) const override {
-    const double width = proposal.width && std::isfinite(*proposal.width) ? std::max(0.0, *proposal.width) : 0.0;
+  platform::Size sizeThatFits(ProposedSize proposal, std::vector<LayoutSubview>&) const override {
+    double width = proposal.width.value_or(0);
+    if (!std::isfinite(width) || width < 0) width = 0;
     return {width, TarnCompactProgressBar::height};
   }
-  void placeSubviews(Rect bounds, ProposedSize, std::vector<LayoutSubview>& subviews) const override {
-    const double width = bounds.size.width;
-    if (!subviews.empty()) {
-      subviews[0].place(bounds.origin, {0, 0}, {width, TarnCompactProgressBar::height});
-    }
-    if (subviews.size() > 1) {
-      subviews[1].place(bounds.origin, {0, 0}, {bar_.fillWidth(width), TarnCompactProgressBar::height});
-    }
+
+  void placeSubviews(platform::Rect bounds, ProposedSize, std::vector<LayoutSubview>& subviews) const override {
+    const double h = TarnCompactProgressBar::height;
+    if (!subviews.empty())
+      subviews[0].place({bounds.minX(), bounds.minY()}, {0, 0}, ProposedSize{bounds.size.width, h});
+    if (subviews.size() > 1)
+      subviews[1].place({bounds.minX(), bounds.minY()}, {0, 0}, ProposedSize{bar_.fillWidth(bounds.size.width), h});
   }
 
  private:
@@ -44,21 +41,22 @@ class BarLayout final : public platform::ui::CustomLayout {
 }  // namespace
 
 double TarnCompactProgressBar::shownFraction() const {
-  if (std::isnan(ratio_)) return 0;
-  return std::clamp(ratio_, 0.0, 1.0);
+  if (std::isnan(ratio_) || ratio_ <= 0) return 0;
+  return std::min(ratio_, 1.0);
 }
 
-double TarnCompactProgressBar::fillWidth(double width) const {
+double TarnCompactProgressBar::fillWidth(double trackWidth) const {
   const double fraction = shownFraction();
-  if (fraction <= 0) return 0;
-  return std::max(minimumFill, fraction * width);
+  if (fraction <= 0 || !(trackWidth > 0)) return 0;
+  return std::min(trackWidth, std::max(minimumFill, fraction * trackWidth));
 }
 
-platform::ui::View TarnCompactProgressBar::body() const {
-  using namespace platform::ui;
-  std::vector<View> layers = {Capsule(TarnGlassTokens::surface2).identifier("progress.track")};
-  if (shownFraction() > 0) layers.push_back(Capsule(tint_).identifier("progress.fill"));
-  return Layout(std::make_shared<BarLayout>(*this), std::move(layers));
+View TarnCompactProgressBar::body() const {
+  std::vector<View> children{Capsule(TarnGlassTokens::surface2)
+                                 .foreground(TarnGlassTokens::surface2, "surface2")
+                                 .identifier("progress.track")};
+  if (shownFraction() > 0) children.push_back(Capsule(tint_).foreground(tint_, tintToken_).identifier("progress.fill"));
+  return Layout(std::make_shared<ProgressBarLayout>(*this), std::move(children));
 }
 
 }  // namespace tarn
