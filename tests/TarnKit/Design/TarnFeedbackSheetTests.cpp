@@ -157,6 +157,37 @@ TEST_F(TarnFeedbackSheetTests, TheTilePictureIsACentredCutWithRoundedCorners) {
   EXPECT_FALSE(TarnFeedbackSheet::tilePicture(platform::GraphicsImage{}).has_value());
 }
 
+TEST_F(TarnFeedbackSheetTests, TheColumnIsPadded20AndTheBlocksKeepTheirSpacing) {
+  const auto sheet = makeSheet();
+  const LayoutNode root = layout(*sheet, {600, 1200});
+  const LayoutNode* title = Q::findText(root, "We continuously improve our programs by listening to you");
+  const LayoutNode* bug = Q::findIdentifier(root, "kind.bug");
+  const LayoutNode* close = Q::findButton(root, "Close");
+  ASSERT_TRUE(title && bug && close);
+  // The header's top and the close button's trailing edge sit 20 inside the sheet.
+  EXPECT_EQ(title->frame.minY(), 20);
+  EXPECT_EQ(close->frame.maxX(), 600 - 20);
+  // Brand mark of 28, then 12 to the text column.
+  const LayoutNode* mark = Q::find(root, [](const LayoutNode& n) { return n.node->kind == ViewKind::hstack; });
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->children.front().frame.minX(), 20);
+  EXPECT_EQ(TarnFeedbackSheet::brandMarkSize, 28);
+  // Chip icons are 13, the chips padded 10 across: the icon starts 10 inside the chip.
+  const LayoutNode* icon = Q::findSymbol(*bug, "ladybug.fill");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->frame.size, (platform::Size{13, 13}));
+  EXPECT_EQ(icon->frame.minX(), bug->frame.minX() + 10);
+  // The kind card: 14 of padding around its content, the first chip 20 + 14 + 14 in.
+  EXPECT_EQ(bug->frame.minX(), 20 + 14);
+
+  const LayoutNode card = ViewLayout(measurer_).layout(sheet->receiptCard({"FB-1", 1, "Thanks."}), {520, 300});
+  const LayoutNode* seal = Q::findSymbol(card, "checkmark.seal.fill");
+  ASSERT_NE(seal, nullptr);
+  EXPECT_EQ(seal->frame.size, (platform::Size{22, 22}));
+  EXPECT_EQ(seal->frame.minX(), 20);  // the receipt card's padding
+  EXPECT_EQ(seal->frame.minY(), 20);
+}
+
 TEST_F(TarnFeedbackSheetTests, TheHeaderShowsTheBrandMarkTitleDescriptionAndCloseButton) {
   const auto sheet = makeSheet();
   EXPECT_EQ(sheet->brandStyle(), TarnBrandMarkStyle::app(*TarnAppIdentity::resolve("Strevio")));
