@@ -1,6 +1,6 @@
 // The "feedback-sheet" sheets: the feedback form empty, filled with screenshots, refused by the service,
-// sending, failed and showing its receipt, in English, Turkish and Arabic (right to left), one sheet per
-// language.
+// sending, failed, full with a sixth screenshot refused, and showing its receipt (with and without a way to
+// close it), in English, Turkish and Arabic (right to left), one sheet per language.
 #include <asio.hpp>
 #include <chrono>
 #include <cmath>
@@ -28,18 +28,19 @@ constexpr platform::Size kCell{560, 860};
 // Answers every request the same way, or fails to reach the server.
 class CannedTransport final : public platform::HttpTransport {
  public:
-  explicit CannedTransport(bool reachable) : reachable_(reachable) {}
+  CannedTransport(bool reachable, int attachments) : reachable_(reachable), attachments_(attachments) {}
   platform::HttpResponse send(const platform::HttpRequest&) override {
     if (!reachable_)
       throw platform::HttpTransportError(platform::HttpTransportError::Kind::cannotConnect, "connection refused");
     return {200,
             {},
-            R"({"reference_code":"FB-2041","attachments_count":2,"message":"We read every note and answer )"
-            R"(within two working days."})"};
+            R"({"reference_code":"FB-2041","attachments_count":)" + std::to_string(attachments_) +
+                R"(,"message":"We read every note and answer within two working days."})"};
   }
 
  private:
   bool reachable_;
+  int attachments_;
 };
 
 // A picture with a diagonal sweep, so that the crop and the rounded corners show.
@@ -66,20 +67,21 @@ void awaitAnswer(const tarn::TarnFeedbackSheetState& state) {
     queue.run_one_for(std::chrono::milliseconds(20));
 }
 
-enum class Stage { empty, filled, invalid, submitting, failed, receipt };
+enum class Stage { empty, filled, invalid, submitting, failed, receipt, full, receiptUnclosable };
 
 platform::ui::View sheet(TarnLanguage language, Stage stage) {
   auto pasteboard = std::make_shared<platform::InMemoryPasteboard>();
   tarn::TarnFeedbackSheetPorts ports;
   ports.pasteboard = pasteboard;
   ports.unixSeconds = [] { return int64_t{1700000000}; };
-  ports.session = std::make_shared<CannedTransport>(stage != Stage::failed);
+  ports.session = std::make_shared<CannedTransport>(stage != Stage::failed, stage == Stage::receiptUnclosable ? 0 : 2);
   ports.opener = [](const platform::Url&) {};
   // The state lives with the sheet and the fields read it when drawn: keep every sheet until the end.
   static std::vector<std::shared_ptr<TarnFeedbackSheet>> kept;
   const auto& view = *kept.emplace_back(std::make_shared<TarnFeedbackSheet>(
       "Strevio", tarn::TarnAppVersion{"2.4.0", "240"}, tarn::TarnProductPalette::deepViolet, language,
-      std::string("https://feedback.invalid"), std::function<void()>([] {}), ports));
+      std::string("https://feedback.invalid"),
+      stage == Stage::receiptUnclosable ? std::function<void()>() : std::function<void()>([] {}), ports));
   auto& state = *view.uiState();
   if (stage != Stage::empty) {
     state.selectKind(tarn::TarnFeedbackKind::bug);
@@ -95,7 +97,20 @@ platform::ui::View sheet(TarnLanguage language, Stage stage) {
     pasteboard->setData(platform::Pasteboard::pngType, std::string(2048, 'x'));
     state.pasteFromClipboard();
   }
-  if (stage == Stage::invalid || stage == Stage::submitting || stage == Stage::failed || stage == Stage::receipt) {
+  if (stage == Stage::full) {
+    // Two more fill the five; the sixth is refused.
+    for (int i = 0; i < 3; ++i) {
+      pasteboard->setData(platform::Pasteboard::pngType, picture(800, 500, static_cast<uint8_t>(40 * i)));
+      state.pasteFromClipboard();
+    }
+  }
+  if (stage == Stage::receiptUnclosable) {
+    state.setEmail("ada@example.org");
+    state.setSubject("Idea");
+    state.setMessage("A dark theme for the preview window, please.");
+  }
+  if (stage == Stage::invalid || stage == Stage::submitting || stage == Stage::failed || stage == Stage::receipt ||
+      stage == Stage::receiptUnclosable) {
     state.submitFeedback();
     if (stage != Stage::submitting) awaitAnswer(state);
   }
@@ -103,12 +118,15 @@ platform::ui::View sheet(TarnLanguage language, Stage stage) {
 }
 
 bool writeLanguage(const std::string& folder, TarnLanguage language, const std::string& suffix) {
-  const std::vector<std::pair<std::string, Stage>> stages{{"empty", Stage::empty},
-                                                          {"filled, three screenshots", Stage::filled},
-                                                          {"invalid address", Stage::invalid},
-                                                          {"submitting", Stage::submitting},
-                                                          {"network failure", Stage::failed},
-                                                          {"receipt", Stage::receipt}};
+  const std::vector<std::pair<std::string, Stage>> stages{
+      {"empty", Stage::empty},
+      {"filled, three screenshots", Stage::filled},
+      {"invalid address", Stage::invalid},
+      {"submitting", Stage::submitting},
+      {"network failure", Stage::failed},
+      {"receipt", Stage::receipt},
+      {"five screenshots, the sixth refused", Stage::full},
+      {"receipt without attachments, no close", Stage::receiptUnclosable}};
   std::vector<GalleryCell> cells;
   for (const auto& [name, stage] : stages) cells.push_back({suffix + " · " + name, sheet(language, stage)});
   return writeViewSheet(folder + "/feedback-sheet-" + suffix + ".png", cells, kCell, 3);
