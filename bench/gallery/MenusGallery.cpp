@@ -85,7 +85,9 @@ View menuView(Menu& menu, std::size_t maxRows, LayoutDirection direction) {
       continue;
     }
     const auto colour = item->isEnabled() ? tarn::TarnGlassTokens::textPrimary : tarn::TarnGlassTokens::textMuted;
-    std::vector<View> line{Text(item->title()).font(ViewFont::system(13)).foreground(colour).lineLimit(1)};
+    // Built by push_back: GCC 12 at -O3 warns falsely on a one-element initializer list of views here.
+    std::vector<View> line;
+    line.push_back(Text(item->title()).font(ViewFont::system(13)).foreground(colour).lineLimit(1));
     const std::string keys = shortcut(*item);
     if (item->hasSubmenu()) {
       line.push_back(Spacer(12));
