@@ -79,9 +79,9 @@ View field(const std::string& title, View input) {
 }
 
 FrameSpec tileFrame() {
-  FrameSpec spec;
-  spec.width = TarnFeedbackSheet::tileWidth;
-  return spec;
+  FrameSpec frame;
+  frame.width = TarnFeedbackSheet::tileWidth;
+  return frame;
 }
 
 }  // namespace
