@@ -1,6 +1,7 @@
 #pragma once
 // Measures with Pango in the DejaVu faces, as the renderer sets the text. Hinted metrics depend on the pixel
-// size, so text is measured at the scale factor it will be drawn at and the result given back in points.
+// size, so text is measured in a context scaled by the factor it will be drawn at, with the same point-sized
+// font the renderer draws with: the sizes, in points, are those of the drawn lines.
 #include <memory>
 
 #include "Platform/UI/TextMeasurer.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <string>
 
 #include "Platform/Graphics/GraphicsContext.h"
@@ -44,11 +45,26 @@ void star(GraphicsContext& g, Point c, double r) {
 
 const std::map<std::string, Glyph, std::less<>>& glyphs() {
   static const std::map<std::string, Glyph, std::less<>> table = {
-      {"chevron.down", [](GraphicsContext& g) { stroke(g, {{0.18, 0.36}, {0.5, 0.68}, {0.82, 0.36}}, 0.14); }},
-      {"chevron.right", [](GraphicsContext& g) { stroke(g, {{0.36, 0.18}, {0.68, 0.5}, {0.36, 0.82}}, 0.14); }},
-      {"chevron.left", [](GraphicsContext& g) { stroke(g, {{0.64, 0.18}, {0.32, 0.5}, {0.64, 0.82}}, 0.14); }},
-      {"chevron.up", [](GraphicsContext& g) { stroke(g, {{0.18, 0.64}, {0.5, 0.32}, {0.82, 0.64}}, 0.14); }},
-      {"checkmark", [](GraphicsContext& g) { stroke(g, {{0.16, 0.54}, {0.4, 0.78}, {0.86, 0.22}}, 0.13); }},
+      {"chevron.down",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.18, 0.36}, {0.5, 0.68}, {0.82, 0.36}}, 0.14);
+       }},
+      {"chevron.right",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.36, 0.18}, {0.68, 0.5}, {0.36, 0.82}}, 0.14);
+       }},
+      {"chevron.left",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.64, 0.18}, {0.32, 0.5}, {0.64, 0.82}}, 0.14);
+       }},
+      {"chevron.up",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.18, 0.64}, {0.5, 0.32}, {0.82, 0.64}}, 0.14);
+       }},
+      {"checkmark",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.16, 0.54}, {0.4, 0.78}, {0.86, 0.22}}, 0.13);
+       }},
       {"xmark",
        [](GraphicsContext& g) {
          stroke(g, {{0.2, 0.2}, {0.8, 0.8}}, 0.13);
@@ -159,6 +175,150 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
          g.addEllipse(Rect(0.645, 0.7, 0.07, 0.07));
          g.fillPath();
          g.restoreState();
+       }},
+      {"xmark.circle.fill",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addEllipse(Rect(0.04, 0.04, 0.92, 0.92));
+         g.fillPath();
+         g.saveState();
+         g.setBlendMode(BlendMode::destinationOut);
+         stroke(g, {{0.34, 0.34}, {0.66, 0.66}}, 0.1);
+         stroke(g, {{0.66, 0.34}, {0.34, 0.66}}, 0.1);
+         g.restoreState();
+       }},
+      {"plus.circle",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addEllipse(Rect(0.08, 0.08, 0.84, 0.84));
+         g.setLineWidth(0.08);
+         g.strokePath();
+         stroke(g, {{0.5, 0.3}, {0.5, 0.7}}, 0.09);
+         stroke(g, {{0.3, 0.5}, {0.7, 0.5}}, 0.09);
+       }},
+      {"doc.on.clipboard",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addRoundedRect(Rect(0.16, 0.12, 0.68, 0.82), 0.1);
+         g.setLineWidth(0.08);
+         g.strokePath();
+         g.beginPath();
+         g.addRoundedRect(Rect(0.34, 0.04, 0.32, 0.16), 0.06);
+         g.fillPath();
+         stroke(g, {{0.32, 0.44}, {0.68, 0.44}}, 0.07);
+         stroke(g, {{0.32, 0.6}, {0.68, 0.6}}, 0.07);
+         stroke(g, {{0.32, 0.76}, {0.56, 0.76}}, 0.07);
+       }},
+      {"photo.on.rectangle.angled",
+       [](GraphicsContext& g) {
+         // A picture leaning behind a framed one.
+         g.beginPath();
+         g.moveTo({0.14, 0.2});
+         g.lineTo({0.84, 0.06});
+         g.lineTo({0.92, 0.5});
+         g.setLineWidth(0.07);
+         g.setLineJoin(LineJoin::round);
+         g.strokePath();
+         g.beginPath();
+         g.addRoundedRect(Rect(0.06, 0.3, 0.74, 0.6), 0.08);
+         g.fillPath();
+         g.saveState();
+         g.setBlendMode(BlendMode::destinationOut);
+         g.beginPath();
+         g.moveTo({0.14, 0.82});
+         g.lineTo({0.34, 0.56});
+         g.lineTo({0.48, 0.72});
+         g.lineTo({0.58, 0.62});
+         g.lineTo({0.72, 0.82});
+         g.closePath();
+         g.fillPath();
+         g.beginPath();
+         g.addEllipse(Rect(0.56, 0.38, 0.12, 0.12));
+         g.fillPath();
+         g.restoreState();
+       }},
+      {"safari",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addEllipse(Rect(0.06, 0.06, 0.88, 0.88));
+         g.setLineWidth(0.07);
+         g.strokePath();
+         // The compass needle, from the lower left to the upper right.
+         g.beginPath();
+         g.moveTo({0.74, 0.26});
+         g.lineTo({0.56, 0.56});
+         g.lineTo({0.26, 0.74});
+         g.lineTo({0.44, 0.44});
+         g.closePath();
+         g.fillPath();
+       }},
+      {"checkmark.seal.fill",
+       [](GraphicsContext& g) {
+         // A seal of twelve soft points.
+         g.beginPath();
+         constexpr int points = 24;
+         for (int i = 0; i < points; ++i) {
+           const double angle = 2 * std::numbers::pi * i / points;
+           const double radius = i % 2 == 0 ? 0.48 : 0.4;
+           const Point p{0.5 + radius * std::sin(angle), 0.5 - radius * std::cos(angle)};
+           if (i == 0)
+             g.moveTo(p);
+           else
+             g.lineTo(p);
+         }
+         g.closePath();
+         g.fillPath();
+         g.saveState();
+         g.setBlendMode(BlendMode::destinationOut);
+         stroke(g, {{0.3, 0.52}, {0.45, 0.66}, {0.72, 0.36}}, 0.1);
+         g.restoreState();
+       }},
+      {"ladybug.fill",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addEllipse(Rect(0.36, 0.04, 0.28, 0.24));
+         g.fillPath();
+         g.beginPath();
+         g.addEllipse(Rect(0.14, 0.18, 0.72, 0.78));
+         g.fillPath();
+         g.saveState();
+         g.setBlendMode(BlendMode::destinationOut);
+         stroke(g, {{0.5, 0.24}, {0.5, 0.92}}, 0.06);
+         for (const Rect spot : {Rect(0.28, 0.4, 0.12, 0.12), Rect(0.6, 0.4, 0.12, 0.12), Rect(0.3, 0.66, 0.1, 0.1),
+                                 Rect(0.6, 0.66, 0.1, 0.1)}) {
+           g.beginPath();
+           g.addEllipse(spot);
+           g.fillPath();
+         }
+         g.restoreState();
+       }},
+      {"lightbulb.fill",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.moveTo({0.36, 0.7});
+         g.curveTo({0.36, 0.56}, {0.18, 0.5}, {0.18, 0.34});
+         g.curveTo({0.18, 0.16}, {0.32, 0.04}, {0.5, 0.04});
+         g.curveTo({0.68, 0.04}, {0.82, 0.16}, {0.82, 0.34});
+         g.curveTo({0.82, 0.5}, {0.64, 0.56}, {0.64, 0.7});
+         g.closePath();
+         g.fillPath();
+         stroke(g, {{0.38, 0.8}, {0.62, 0.8}}, 0.07);
+         stroke(g, {{0.42, 0.92}, {0.58, 0.92}}, 0.07);
+       }},
+      {"bubble.left.and.bubble.right.fill",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addRoundedRect(Rect(0.02, 0.1, 0.58, 0.44), 0.16);
+         g.moveTo({0.12, 0.5});
+         g.lineTo({0.1, 0.66});
+         g.lineTo({0.28, 0.52});
+         g.fillPath();
+         g.beginPath();
+         g.addRoundedRect(Rect(0.38, 0.4, 0.6, 0.44), 0.16);
+         g.moveTo({0.88, 0.8});
+         g.lineTo({0.9, 0.96});
+         g.lineTo({0.72, 0.82});
+         g.fillPath();
        }},
   };
   return table;

@@ -1,6 +1,6 @@
 // The "menus" sheet: the main menu the menu controller builds for a sample application, each menu drawn
 // with its entries as it opens (labels refreshed, hidden entries left out, disabled ones dimmed, shortcuts
-// on the right), in English and in Turkish.
+// on the right), in English, Turkish and Arabic (right to left).
 #include <any>
 #include <cctype>
 #include <memory>
@@ -66,7 +66,7 @@ std::string shortcut(const MenuItem& item) {
   return text + key;
 }
 
-View menuView(Menu& menu, std::size_t maxRows) {
+View menuView(Menu& menu, std::size_t maxRows, LayoutDirection direction) {
   menu.open();
   std::vector<View> rows;
   rows.push_back(Text(menu.title())
@@ -85,11 +85,16 @@ View menuView(Menu& menu, std::size_t maxRows) {
       continue;
     }
     const auto colour = item->isEnabled() ? tarn::TarnGlassTokens::textPrimary : tarn::TarnGlassTokens::textMuted;
-    std::vector<View> line{Text(item->title()).font(ViewFont::system(13)).foreground(colour).lineLimit(1)};
+    // Built by push_back: GCC 12 at -O3 warns falsely on a one-element initializer list of views here.
+    std::vector<View> line;
+    line.push_back(Text(item->title()).font(ViewFont::system(13)).foreground(colour).lineLimit(1));
     const std::string keys = shortcut(*item);
     if (item->hasSubmenu()) {
       line.push_back(Spacer(12));
-      line.push_back(Text("\u25b8").font(ViewFont::system(12)).foreground(colour));
+      // The submenu arrow points along the reading direction.
+      line.push_back(Text(direction == LayoutDirection::rightToLeft ? "\u25c2" : "\u25b8")
+                         .font(ViewFont::system(12))
+                         .foreground(colour));
     } else if (!keys.empty()) {
       line.push_back(Spacer(12));
       line.push_back(Text(keys).font(ViewFont::system(12)).foreground(tarn::TarnGlassTokens::textSecondary));
@@ -123,9 +128,11 @@ const GallerySheetRegistration registration("menus", [](const std::string& folde
   window.makeKeyWindow();
 
   std::vector<GalleryCell> menus, languageLists;
-  for (const tarn::TarnLanguage language : {tarn::TarnLanguage::en, tarn::TarnLanguage::tr}) {
-    // English follows the system; Turkish is chosen explicitly.
-    defaults->set(tarn::TarnLanguage::defaultsKey, std::string(language == tarn::TarnLanguage::en ? "system" : "tr"));
+  for (const tarn::TarnLanguage language : {tarn::TarnLanguage::en, tarn::TarnLanguage::tr, tarn::TarnLanguage::ar}) {
+    // English follows the system; Turkish and Arabic are chosen explicitly.
+    defaults->set(tarn::TarnLanguage::defaultsKey,
+                  language == tarn::TarnLanguage::en ? std::string("system") : std::string(language.rawValue()));
+    const LayoutDirection direction = language.isRTL() ? LayoutDirection::rightToLeft : LayoutDirection::leftToRight;
     auto text = [language](const char* en, const char* tr) {
       return [language, en, tr] { return tarn::tarnText(en, tr, language); };
     };
@@ -153,20 +160,23 @@ const GallerySheetRegistration registration("menus", [](const std::string& folde
          tarn::TarnMenuElement::languageSubmenu([language] { return language; }, [](tarn::TarnLanguage) {})})};
     tarn::TarnAppMenuController controller(
         "Lumen", [language] { return language; }, {}, [] {}, file, overrides, custom, "w", KeyModifierMask::command);
-    const std::string tag = language == tarn::TarnLanguage::en ? "EN" : "TR";
+    std::string tag(language.rawValue());
+    for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const auto& top : controller.mainMenu()->items()) {
       Menu& menu = *top->submenu();
-      menus.push_back({tag + " " + menu.title(), menuView(menu, 40)});
+      menus.push_back({tag + " " + menu.title(), menuView(menu, 40, direction).layoutDirection(direction)});
     }
     Menu& languages = *controller.mainMenu()->item(3).submenu()->item(2).submenu();
-    languageLists.push_back({tag + " " + languages.title() +
-                                 (language == tarn::TarnLanguage::en ? " (following the system)" : " (Turkish chosen)"),
-                             menuView(languages, 40)});
+    languageLists.push_back(
+        {tag + " " + languages.title() +
+             (language == tarn::TarnLanguage::en ? " (following the system)"
+                                                 : " (" + std::string(language.englishName()) + " chosen)"),
+         menuView(languages, 40, direction).layoutDirection(direction)});
   }
   platform::PreferredLanguages::replaceSource({});
   platform::UserDefaults::replaceStandard(nullptr);
   return writeViewSheet(folder + "/menus.png", menus, {270, 250}, 6) &&
-         writeViewSheet(folder + "/menus-languages.png", languageLists, {330, 880}, 2);
+         writeViewSheet(folder + "/menus-languages.png", languageLists, {330, 880}, 3);
 });
 
 }  // namespace
