@@ -1,6 +1,7 @@
 #pragma once
 // Measures with Pango in the DejaVu faces, as the renderer sets the text. Hinted metrics depend on the pixel
 // size, so text is measured at the scale factor it will be drawn at and the result given back in points.
+// Lines too wide are cut by Pango's own ellipsizing, so the shown text is the one Pango would draw.
 #include <memory>
 
 #include "Platform/UI/TextMeasurer.h"
@@ -17,10 +18,14 @@ class PangoTextMeasurer final : public TextMeasurer {
   ~PangoTextMeasurer() override;
   Size measureLine(const std::string& text, const ViewFont& font) override;
   double lineHeight(const ViewFont& font) override;
+  std::string truncateLine(const std::string& line, const ViewFont& font, double maxWidth,
+                           TruncationMode mode) override;
 
  private:
+  struct Ellipsizer;
   double scale_;
   std::unique_ptr<CairoGraphicsContext> context_;
+  std::unique_ptr<Ellipsizer> ellipsizer_;
 };
 
 }  // namespace platform::ui

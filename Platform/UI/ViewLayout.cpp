@@ -214,7 +214,16 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
   switch (node.kind) {
     case ViewKind::text: {
       std::optional<double> width = finite(proposal.width) ? proposal.width : std::nullopt;
-      Size measured = measurer_.measure(node.text, textFont(node, env2.font, width), width, node.lineLimit);
+      const ViewFont font = textFont(node, env2.font, width);
+      Size measured = measurer_.measure(node.text, font, width, node.lineLimit, node.truncationMode);
+      // Offered fewer lines' height than it needs, a text takes the lines that fit, the last cut with an ellipsis.
+      if (const double lineHeight = measurer_.lineHeight(font); finite(proposal.height) && *proposal.height > 0 &&
+                                                                lineHeight > 0 &&
+                                                                measured.height > *proposal.height + 0.5) {
+        const int fitting = std::max(1, static_cast<int>(std::floor((*proposal.height + 0.5) / lineHeight)));
+        if (!node.lineLimit || fitting < *node.lineLimit)
+          measured = measurer_.measure(node.text, font, width, fitting, node.truncationMode);
+      }
       if (node.lineLimit == 1 && width) measured.width = std::min(measured.width, *width);
       return measured;
     }
@@ -324,7 +333,13 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
   switch (node.kind) {
     case ViewKind::text:
       result.font = textFont(node, env2.font, rect.width());
-      result.lines = measurer_.wrap(node.text, result.font, rect.width(), node.lineLimit);
+      result.lines = measurer_.wrap(node.text, result.font, rect.width(), node.lineLimit, node.truncationMode);
+      if (const double lineHeight = measurer_.lineHeight(result.font);
+          lineHeight > 0 && static_cast<double>(result.lines.size()) * lineHeight > rect.height() + 0.5) {
+        // A frame too short for every line: the last line that fits ends in the ellipsis.
+        const int fitting = std::max(1, static_cast<int>(std::floor((rect.height() + 0.5) / lineHeight)));
+        result.lines = measurer_.wrap(node.text, result.font, rect.width(), fitting, node.truncationMode);
+      }
       break;
     case ViewKind::canvas:
       // A hosted view takes its laid-out size, as a platform view takes its frame from its host.

@@ -131,6 +131,29 @@ const LayoutNode* findIdentifier(const LayoutNode& root, std::string_view identi
   return find(root, [&](const LayoutNode& n) { return n.node->identifier == identifier; });
 }
 
+std::string shownText(const LayoutNode& node) {
+  if (node.node->kind != ViewKind::text) return {};
+  if (node.lines.empty()) return node.node->text;
+  std::string shown;
+  for (const std::string& line : node.lines) {
+    if (!shown.empty() || &line != &node.lines.front()) shown += '\n';
+    shown += line;
+  }
+  return shown;
+}
+
+bool isTruncated(const LayoutNode& node) {
+  if (node.node->kind != ViewKind::text) return false;
+  // Wrapping only drops the spaces and line breaks it breaks at.
+  const auto letters = [](const std::string& text) {
+    std::string kept;
+    for (char c : text)
+      if (c != ' ' && c != '\n') kept += c;
+    return kept;
+  };
+  return letters(shownText(node)) != letters(node.node->text);
+}
+
 std::vector<std::string> texts(const LayoutNode& root) {
   std::vector<std::string> result;
   for (const LayoutNode* node : findAll(root, [](const LayoutNode& n) { return n.node->kind == ViewKind::text; }))

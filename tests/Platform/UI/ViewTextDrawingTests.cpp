@@ -45,7 +45,8 @@ TEST(ViewTextDrawingTests, WrapsAtSpacesAndBreaksLongWords) {
       {"alpha beta gamma", 50.0, std::nullopt, {"alpha beta", "gamma"}},
       {"alpha beta gamma", std::nullopt, std::nullopt, {"alpha beta gamma"}},
       {"abcdefghij", 20.0, std::nullopt, {"abcd", "efgh", "ij"}},
-      {"alpha beta gamma", 25.0, 2, {"alpha", "beta gamma"}},  // the last line allowed keeps the rest
+      // The last line allowed keeps the rest, cut to the width with an ellipsis.
+      {"alpha beta gamma", 25.0, 2, {"alpha", "beta\u2026"}},
       {"one\ntwo", 100.0, std::nullopt, {"one", "two"}},
       {"ab  cd", 10.0, std::nullopt, {"ab", "cd"}},
   };
