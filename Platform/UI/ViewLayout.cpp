@@ -216,10 +216,10 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
       std::optional<double> width = finite(proposal.width) ? proposal.width : std::nullopt;
       const ViewFont font = textFont(node, env2.font, width);
       Size measured = measurer_.measure(node.text, font, width, node.lineLimit, node.truncationMode);
-      // Offered fewer lines' height than it needs, a text takes the lines that fit, the last cut with an ellipsis.
-      if (const double lineHeight = measurer_.lineHeight(font); finite(proposal.height) && *proposal.height > 0 &&
-                                                                lineHeight > 0 &&
-                                                                measured.height > *proposal.height + 0.5) {
+      // Offered fewer lines' height than it needs, a text takes the lines that fit (at least one), the last cut
+      // with an ellipsis. So a text of several lines is flexible in a stack and yields to the fixed views.
+      const double lineHeight = measurer_.lineHeight(font);
+      if (finite(proposal.height) && lineHeight > 0 && measured.height > *proposal.height + 0.5) {
         const int fitting = std::max(1, static_cast<int>(std::floor((*proposal.height + 0.5) / lineHeight)));
         if (!node.lineLimit || fitting < *node.lineLimit)
           measured = measurer_.measure(node.text, font, width, fitting, node.truncationMode);

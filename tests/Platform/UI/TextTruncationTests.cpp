@@ -86,6 +86,19 @@ TEST(TextTruncationTests, ALineLimitOrANarrowFrameEndsTheShownTextInAnEllipsis) 
   EXPECT_EQ(ViewQuery::shownText(lay(Symbol("globe"), {10, 10})), "");
 }
 
+TEST(TextTruncationTests, AStackGivesATextOfSeveralLinesWhatTheFixedViewsLeave) {
+  // Two lines of 10 and a fixed 14: the stack is exactly as tall as both, and the text keeps both lines.
+  const View stack = VStack({Text("alpha beta gamma").lineLimit(2), Shape({}).frame(50, 14)}, 0);
+  FixedTextMeasurer measurer;
+  const ViewLayout layout(measurer, {LayoutDirection::leftToRight, ViewFont::system(10), GraphicsColor::rgb(1, 1, 1)});
+  EXPECT_EQ(layout.sizeThatFits(stack, ProposedSize::of({50, 1000})), (Size{50, 34}));
+  const LayoutNode root = lay(stack, {50, 34});
+  EXPECT_EQ(ViewQuery::shownText(onlyText(root)), "alpha beta\ngamma");
+  // Squeezed below that, it gives up its second line to an ellipsis.
+  const LayoutNode squeezed = lay(stack.frame(50, 26), {50, 26});
+  EXPECT_EQ(ViewQuery::shownText(onlyText(squeezed)), "alpha bet" + ellipsis);
+}
+
 TEST(TextTruncationTests, TheModeStaysOnTheNodeAndModifiersKeepIt) {
   const View plain = Text("x");
   EXPECT_EQ(plain->truncationMode, TruncationMode::tail);
