@@ -21,6 +21,7 @@ void addMarkGlyphs(GlyphTable& table);
 void addArrowGlyphs(GlyphTable& table);
 void addObjectGlyphs(GlyphTable& table);
 void addDeviceGlyphs(GlyphTable& table);
+void addMediaGlyphs(GlyphTable& table);
 
 namespace kit {
 

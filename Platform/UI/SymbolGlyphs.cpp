@@ -17,6 +17,7 @@ const GlyphTable& glyphs() {
     addArrowGlyphs(made);
     addObjectGlyphs(made);
     addDeviceGlyphs(made);
+    addMediaGlyphs(made);
     return made;
   }();
   return table;

@@ -117,6 +117,12 @@ const std::vector<std::string> kViewSymbols = {
     "xmark.octagon.fill",
 };
 
+// The icons the television channels suggest for themselves from their names.
+const std::vector<std::string> kChannelSymbols = {
+    "car.fill", "cpu.fill",   "film.fill",      "fork.knife",       "gamecontroller.fill", "globe.europe.africa.fill",
+    "mic.fill", "music.note", "newspaper.fill", "sportscourt.fill", "theatermasks.fill",   "tv.fill",
+};
+
 // How much of a 32-pixel box the glyph inks, in opaque pixel equivalents.
 double ink(std::string_view name, bool* drawn = nullptr) {
   CairoGraphicsContext context(32, 32);
@@ -129,7 +135,9 @@ double ink(std::string_view name, bool* drawn = nullptr) {
 }
 
 TEST(SymbolGlyphsTests, EverySymbolTheViewsUseDrawsSomething) {
-  for (const std::string& name : kViewSymbols) {
+  std::vector<std::string> names = kViewSymbols;
+  names.insert(names.end(), kChannelSymbols.begin(), kChannelSymbols.end());
+  for (const std::string& name : names) {
     bool drawn = false;
     const double inked = ink(name, &drawn);
     EXPECT_TRUE(drawn) << name;
