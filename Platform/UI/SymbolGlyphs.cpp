@@ -37,8 +37,8 @@ const std::vector<std::string_view>& knownNames() {
 }
 
 bool isDirectional(std::string_view name) {
-  return name == "chevron.right" || name == "chevron.left" || name == "chevron.forward" ||
-         name == "chevron.backward" || name == "arrow.right" || name == "arrow.left";
+  return name == "chevron.right" || name == "chevron.left" || name == "chevron.forward" || name == "chevron.backward" ||
+         name == "arrow.right" || name == "arrow.left" || name == "iphone.and.arrow.forward";
 }
 
 bool draw(std::string_view name, GraphicsContext& context, Rect box, GraphicsColor color) {

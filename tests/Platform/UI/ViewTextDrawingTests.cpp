@@ -120,6 +120,9 @@ TEST(ViewTextDrawingTests, RightToLeftMirrorsChevronsOnly) {
   EXPECT_TRUE(mirrored("chevron.left", LayoutDirection::rightToLeft));
   EXPECT_FALSE(mirrored("chevron.right", LayoutDirection::leftToRight));
   EXPECT_FALSE(mirrored("chevron.down", LayoutDirection::rightToLeft));
+  // A forward arrow points along the reading direction too; a refresh arrow turns the same way everywhere.
+  EXPECT_TRUE(mirrored("iphone.and.arrow.forward", LayoutDirection::rightToLeft));
+  EXPECT_FALSE(mirrored("arrow.clockwise", LayoutDirection::rightToLeft));
 }
 
 }  // namespace
