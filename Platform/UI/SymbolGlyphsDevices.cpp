@@ -134,6 +134,11 @@ void addDeviceGlyphs(GlyphTable& t) {
     strokeRoundRect(g, Rect(0.54, 0.44, 0.36, 0.32), 0.04, 0.06);
     polyline(g, {{0.48, 0.86}, {0.96, 0.86}}, 0.07);
   };
+  t["desktopcomputer"] = [](GraphicsContext& g) {
+    strokeRoundRect(g, Rect(0.06, 0.1, 0.88, 0.6), 0.07, 0.07);
+    polyline(g, {{0.5, 0.7}, {0.5, 0.86}}, 0.08);
+    polyline(g, {{0.3, 0.9}, {0.7, 0.9}}, 0.08);
+  };
   t["iphone.gen3.radiowaves.left.and.right"] = [](GraphicsContext& g) {
     strokeRoundRect(g, Rect(0.36, 0.14, 0.28, 0.72), 0.07, 0.065);
     fillCircle(g, {0.5, 0.76}, 0.035);

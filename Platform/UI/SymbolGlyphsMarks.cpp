@@ -416,6 +416,15 @@ void addMarkGlyphs(GlyphTable& t) {
     ring(g, {0.64, 0.38}, 0.26, 0.07);
     ring(g, {0.5, 0.64}, 0.26, 0.07);
   };
+  t["scope"] = [](GraphicsContext& g) {
+    // Cross hairs: a ring, a centre dot and four ticks through the ring.
+    ring(g, {0.5, 0.5}, 0.34, 0.075);
+    fillCircle(g, {0.5, 0.5}, 0.07);
+    polyline(g, {{0.5, 0.04}, {0.5, 0.28}}, 0.075);
+    polyline(g, {{0.5, 0.72}, {0.5, 0.96}}, 0.075);
+    polyline(g, {{0.04, 0.5}, {0.28, 0.5}}, 0.075);
+    polyline(g, {{0.72, 0.5}, {0.96, 0.5}}, 0.075);
+  };
   t["creditcard"] = [](GraphicsContext& g) {
     strokeRoundRect(g, Rect(0.06, 0.2, 0.88, 0.6), 0.1, 0.07);
     polyline(g, {{0.06, 0.38}, {0.94, 0.38}}, 0.1);
