@@ -54,7 +54,15 @@ void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
   out += node.kind == ViewKind::textField && node.secure ? "SecureField" : kindName(node.kind);
   out += " (" + number(laid.frame.minX()) + "," + number(laid.frame.minY()) + " " + number(laid.frame.width()) + "x" +
          number(laid.frame.height()) + ")";
-  if (node.kind == ViewKind::text) out += " \"" + node.text + "\"";
+  if (node.kind == ViewKind::text) {
+    out += " \"" + node.text + "\"";
+    // What a cut text shows, its line breaks written as \n so the dump keeps one line per node.
+    if (ViewQuery::isTruncated(laid)) {
+      out += " shown=\"";
+      for (char c : ViewQuery::shownText(laid)) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+      out += '"';
+    }
+  }
   if (node.kind == ViewKind::textField) {
     if (!node.placeholder.empty()) out += " placeholder=\"" + node.placeholder + "\"";
     // A secure field's text never reaches a dump, not even its length.

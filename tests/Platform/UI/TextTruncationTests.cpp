@@ -99,6 +99,15 @@ TEST(TextTruncationTests, AStackGivesATextOfSeveralLinesWhatTheFixedViewsLeave) 
   EXPECT_EQ(ViewQuery::shownText(onlyText(squeezed)), "alpha bet" + ellipsis);
 }
 
+TEST(TextTruncationTests, TheDumpShowsWhatACutTextShows) {
+  const LayoutNode cut = lay(Text("alpha beta gamma delta").lineLimit(2), {50, 20});
+  EXPECT_NE(ViewQuery::dump(cut).find("\"alpha beta gamma delta\" shown=\"alpha beta\\ngamma del" + ellipsis + "\""),
+            std::string::npos)
+      << ViewQuery::dump(cut);
+  const LayoutNode whole = lay(Text("alpha beta gamma"), {50, 100});
+  EXPECT_EQ(ViewQuery::dump(whole).find("shown="), std::string::npos) << ViewQuery::dump(whole);
+}
+
 TEST(TextTruncationTests, TheModeStaysOnTheNodeAndModifiersKeepIt) {
   const View plain = Text("x");
   EXPECT_EQ(plain->truncationMode, TruncationMode::tail);
