@@ -124,6 +124,10 @@ View View::foreground(GraphicsColor color, std::string token) const {
 View View::lineLimit(int lines) const {
   return with([&](ViewNode& n) { n.lineLimit = lines; });
 }
+
+View View::truncationMode(TruncationMode mode) const {
+  return with([&](ViewNode& n) { n.truncationMode = mode; });
+}
 View View::minimumScaleFactor(double factor) const {
   return with([&](ViewNode& n) { n.minimumScaleFactor = factor; });
 }

@@ -48,6 +48,7 @@ class View {
   View font(ViewFont font) const;
   View foreground(GraphicsColor color, std::string token = {}) const;
   View lineLimit(int lines) const;
+  View truncationMode(TruncationMode mode) const;
   View minimumScaleFactor(double factor) const;
   View help(std::string text) const;
   View accessibilityLabel(std::string text) const;

@@ -149,12 +149,13 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
     return sizes;
   }
   std::vector<double> flexibility(count);
+  std::vector<double> most(count);
   std::vector<double> minimum(count);
   double minimumLeft = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const double most = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(ProposedSize::infinity), childEnv));
+    most[i] = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(ProposedSize::infinity), childEnv));
     minimum[i] = lengthOf(stackChildSize(node.children[i], horizontal, proposalWith(0.0), childEnv));
-    flexibility[i] = most - minimum[i];
+    flexibility[i] = most[i] - minimum[i];
     minimumLeft += minimum[i];
   }
   std::vector<std::size_t> order(count);
@@ -169,14 +170,17 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   for (std::size_t i = 0; i < count; ++i)
     if (!isSpacer(i)) ++viewsLeft;
   std::size_t spacersLeft = count - viewsLeft;
-  // An equal share of what is left, but never so much that the children still to come lose their minimum
-  // length (a spacer's, a fixed frame's).
+  // An equal share of what is left, or a view's whole finite length when that is more, but never so much that
+  // the children still to come lose their minimum length (a spacer's, a fixed frame's). Offering a view all it
+  // wants while the rest still fit keeps the layout stable: proposed the length it answered, a stack places
+  // its children as it measured them (an equal share alone would cut a text of several lines short).
   double remaining = *along - node.spacing * static_cast<double>(count - 1);
   for (std::size_t i : order) {
     minimumLeft -= minimum[i];
     std::size_t& left = isSpacer(i) ? spacersLeft : viewsLeft;
+    const double wanted = std::isfinite(most[i]) ? most[i] : 0.0;
     const double share =
-        std::max(0.0, std::min(remaining / static_cast<double>(left), remaining - minimumLeft));
+        std::max(0.0, std::min(std::max(remaining / static_cast<double>(left), wanted), remaining - minimumLeft));
     sizes[i] = stackChildSize(node.children[i], horizontal, proposalWith(share), childEnv);
     remaining -= lengthOf(sizes[i]);
     --left;
@@ -214,7 +218,16 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
   switch (node.kind) {
     case ViewKind::text: {
       std::optional<double> width = finite(proposal.width) ? proposal.width : std::nullopt;
-      Size measured = measurer_.measure(node.text, textFont(node, env2.font, width), width, node.lineLimit);
+      const ViewFont font = textFont(node, env2.font, width);
+      Size measured = measurer_.measure(node.text, font, width, node.lineLimit, node.truncationMode);
+      // Offered fewer lines' height than it needs, a text takes the lines that fit (at least one), the last cut
+      // with an ellipsis. So a text of several lines is flexible in a stack and yields to the fixed views.
+      const double lineHeight = measurer_.lineHeight(font);
+      if (finite(proposal.height) && lineHeight > 0 && measured.height > *proposal.height + 0.5) {
+        const int fitting = std::max(1, static_cast<int>(std::floor((*proposal.height + 0.5) / lineHeight)));
+        if (!node.lineLimit || fitting < *node.lineLimit)
+          measured = measurer_.measure(node.text, font, width, fitting, node.truncationMode);
+      }
       if (node.lineLimit == 1 && width) measured.width = std::min(measured.width, *width);
       return measured;
     }
@@ -324,7 +337,13 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
   switch (node.kind) {
     case ViewKind::text:
       result.font = textFont(node, env2.font, rect.width());
-      result.lines = measurer_.wrap(node.text, result.font, rect.width(), node.lineLimit);
+      result.lines = measurer_.wrap(node.text, result.font, rect.width(), node.lineLimit, node.truncationMode);
+      if (const double lineHeight = measurer_.lineHeight(result.font);
+          lineHeight > 0 && static_cast<double>(result.lines.size()) * lineHeight > rect.height() + 0.5) {
+        // A frame too short for every line: the last line that fits ends in the ellipsis.
+        const int fitting = std::max(1, static_cast<int>(std::floor((rect.height() + 0.5) / lineHeight)));
+        result.lines = measurer_.wrap(node.text, result.font, rect.width(), fitting, node.truncationMode);
+      }
       break;
     case ViewKind::canvas:
       // A hosted view takes its laid-out size, as a platform view takes its frame from its host.

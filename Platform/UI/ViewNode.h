@@ -18,6 +18,7 @@
 #include "Platform/UI/LayoutDirection.h"
 #include "Platform/UI/MenuItem.h"
 #include "Platform/UI/TextBinding.h"
+#include "Platform/UI/TruncationMode.h"
 #include "Platform/UI/ViewFont.h"
 
 namespace platform {
@@ -82,6 +83,7 @@ struct ViewNode {
   std::optional<ViewFont> font;              // inherited by descendants when set on a modifier-free node
   std::optional<GraphicsColor> foreground;   // inherited likewise
   std::optional<int> lineLimit;
+  TruncationMode truncationMode = TruncationMode::tail;  // where a cut text shows its ellipsis
   double minimumScaleFactor = 1;
   std::string symbolName;  // image: a symbol key; unknown keys draw nothing but stay on the node
   std::shared_ptr<const GraphicsImage> bitmap;  // image: a picture (an emblem's bitmap, a thumbnail)

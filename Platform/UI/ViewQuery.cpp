@@ -54,7 +54,15 @@ void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
   out += node.kind == ViewKind::textField && node.secure ? "SecureField" : kindName(node.kind);
   out += " (" + number(laid.frame.minX()) + "," + number(laid.frame.minY()) + " " + number(laid.frame.width()) + "x" +
          number(laid.frame.height()) + ")";
-  if (node.kind == ViewKind::text) out += " \"" + node.text + "\"";
+  if (node.kind == ViewKind::text) {
+    out += " \"" + node.text + "\"";
+    // What a cut text shows, its line breaks written as \n so the dump keeps one line per node.
+    if (ViewQuery::isTruncated(laid)) {
+      out += " shown=\"";
+      for (char c : ViewQuery::shownText(laid)) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+      out += '"';
+    }
+  }
   if (node.kind == ViewKind::textField) {
     if (!node.placeholder.empty()) out += " placeholder=\"" + node.placeholder + "\"";
     // A secure field's text never reaches a dump, not even its length.
@@ -129,6 +137,29 @@ const LayoutNode* findSymbol(const LayoutNode& root, std::string_view symbolName
 
 const LayoutNode* findIdentifier(const LayoutNode& root, std::string_view identifier) {
   return find(root, [&](const LayoutNode& n) { return n.node->identifier == identifier; });
+}
+
+std::string shownText(const LayoutNode& node) {
+  if (node.node->kind != ViewKind::text) return {};
+  if (node.lines.empty()) return node.node->text;
+  std::string shown;
+  for (const std::string& line : node.lines) {
+    if (!shown.empty() || &line != &node.lines.front()) shown += '\n';
+    shown += line;
+  }
+  return shown;
+}
+
+bool isTruncated(const LayoutNode& node) {
+  if (node.node->kind != ViewKind::text) return false;
+  // Wrapping only drops the spaces and line breaks it breaks at.
+  const auto letters = [](const std::string& text) {
+    std::string kept;
+    for (char c : text)
+      if (c != ' ' && c != '\n') kept += c;
+    return kept;
+  };
+  return letters(shownText(node)) != letters(node.node->text);
 }
 
 std::vector<std::string> texts(const LayoutNode& root) {

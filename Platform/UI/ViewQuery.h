@@ -17,6 +17,11 @@ const LayoutNode* findText(const LayoutNode& root, std::string_view text);
 const LayoutNode* findButton(const LayoutNode& root, std::string_view label);
 const LayoutNode* findSymbol(const LayoutNode& root, std::string_view symbolName);
 const LayoutNode* findIdentifier(const LayoutNode& root, std::string_view identifier);
+// A laid-out text as it is shown: its lines joined by line breaks, the last one cut with an ellipsis when the
+// line limit or the frame left no room for the rest. Other nodes: empty.
+std::string shownText(const LayoutNode& node);
+// Whether a laid-out text shows less than its whole text.
+bool isTruncated(const LayoutNode& node);
 // Every text in node order.
 std::vector<std::string> texts(const LayoutNode& root);
 // One line per node: kind, frame and the attributes that are set, indented by depth.

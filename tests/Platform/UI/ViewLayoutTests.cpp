@@ -289,5 +289,18 @@ TEST_F(ViewLayoutTests, ZStackAlignsItsChildren) {
   EXPECT_EQ(overlay.children[1].frame, Rect(30, 5, 10, 10));
 }
 
+// Proposed the height it answered, a stack places every text with all its lines: an equal share of that exact
+// height would cut the padded text, which is the least flexible but the tallest.
+TEST_F(ViewLayoutTests, AStackProposedItsOwnHeightKeepsEveryTextWhole) {
+  const std::string words = "one two three four five six seven eight nine ten eleven twelve";
+  const std::string more = words + " thirteen fourteen fifteen sixteen seventeen eighteen";
+  const View stack = VStack({Text(words).lineLimit(2).padding(20), Text(more).lineLimit(3)}, 4);
+  const Size measured = fit(stack, {200, 1000});
+  const LayoutNode root = ViewLayout(measurer).layout(stack, {200, measured.height});
+  EXPECT_EQ(root.frame.size, measured);
+  EXPECT_EQ(ViewQuery::findText(root, words)->lines.size(), 2u);
+  EXPECT_EQ(ViewQuery::findText(root, more)->lines.size(), 3u);
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -45,7 +45,8 @@ TEST(ViewTextDrawingTests, WrapsAtSpacesAndBreaksLongWords) {
       {"alpha beta gamma", 50.0, std::nullopt, {"alpha beta", "gamma"}},
       {"alpha beta gamma", std::nullopt, std::nullopt, {"alpha beta gamma"}},
       {"abcdefghij", 20.0, std::nullopt, {"abcd", "efgh", "ij"}},
-      {"alpha beta gamma", 25.0, 2, {"alpha", "beta gamma"}},  // the last line allowed keeps the rest
+      // The last line allowed keeps the rest, cut to the width with an ellipsis.
+      {"alpha beta gamma", 25.0, 2, {"alpha", "beta\u2026"}},
       {"one\ntwo", 100.0, std::nullopt, {"one", "two"}},
       {"ab  cd", 10.0, std::nullopt, {"ab", "cd"}},
   };
@@ -119,6 +120,9 @@ TEST(ViewTextDrawingTests, RightToLeftMirrorsChevronsOnly) {
   EXPECT_TRUE(mirrored("chevron.left", LayoutDirection::rightToLeft));
   EXPECT_FALSE(mirrored("chevron.right", LayoutDirection::leftToRight));
   EXPECT_FALSE(mirrored("chevron.down", LayoutDirection::rightToLeft));
+  // A forward arrow points along the reading direction too; a refresh arrow turns the same way everywhere.
+  EXPECT_TRUE(mirrored("iphone.and.arrow.forward", LayoutDirection::rightToLeft));
+  EXPECT_FALSE(mirrored("arrow.clockwise", LayoutDirection::rightToLeft));
 }
 
 }  // namespace
