@@ -44,11 +44,26 @@ void star(GraphicsContext& g, Point c, double r) {
 
 const std::map<std::string, Glyph, std::less<>>& glyphs() {
   static const std::map<std::string, Glyph, std::less<>> table = {
-      {"chevron.down", [](GraphicsContext& g) { stroke(g, {{0.18, 0.36}, {0.5, 0.68}, {0.82, 0.36}}, 0.14); }},
-      {"chevron.right", [](GraphicsContext& g) { stroke(g, {{0.36, 0.18}, {0.68, 0.5}, {0.36, 0.82}}, 0.14); }},
-      {"chevron.left", [](GraphicsContext& g) { stroke(g, {{0.64, 0.18}, {0.32, 0.5}, {0.64, 0.82}}, 0.14); }},
-      {"chevron.up", [](GraphicsContext& g) { stroke(g, {{0.18, 0.64}, {0.5, 0.32}, {0.82, 0.64}}, 0.14); }},
-      {"checkmark", [](GraphicsContext& g) { stroke(g, {{0.16, 0.54}, {0.4, 0.78}, {0.86, 0.22}}, 0.13); }},
+      {"chevron.down",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.18, 0.36}, {0.5, 0.68}, {0.82, 0.36}}, 0.14);
+       }},
+      {"chevron.right",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.36, 0.18}, {0.68, 0.5}, {0.36, 0.82}}, 0.14);
+       }},
+      {"chevron.left",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.64, 0.18}, {0.32, 0.5}, {0.64, 0.82}}, 0.14);
+       }},
+      {"chevron.up",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.18, 0.64}, {0.5, 0.32}, {0.82, 0.64}}, 0.14);
+       }},
+      {"checkmark",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.16, 0.54}, {0.4, 0.78}, {0.86, 0.22}}, 0.13);
+       }},
       {"xmark",
        [](GraphicsContext& g) {
          stroke(g, {{0.2, 0.2}, {0.8, 0.8}}, 0.13);
@@ -158,6 +173,112 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
          g.beginPath();
          g.addEllipse(Rect(0.645, 0.7, 0.07, 0.07));
          g.fillPath();
+         g.restoreState();
+       }},
+      // The window chrome's glyphs.
+      {"tag.fill",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.moveTo({0.08, 0.12});
+         g.lineTo({0.5, 0.12});
+         g.lineTo({0.92, 0.54});
+         g.lineTo({0.54, 0.92});
+         g.lineTo({0.08, 0.46});
+         g.closePath();
+         g.fillPath();
+         g.saveState();
+         g.setBlendMode(BlendMode::destinationOut);
+         g.beginPath();
+         g.addEllipse(Rect(0.2, 0.24, 0.14, 0.14));
+         g.fillPath();
+         g.restoreState();
+       }},
+      {"clock.arrow.circlepath",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addArc({0.52, 0.52}, 0.38, -2.6, 2.3, false);
+         g.setLineWidth(0.08);
+         g.setLineCap(LineCap::round);
+         g.strokePath();
+         stroke(g, {{0.06, 0.2}, {0.15, 0.35}, {0.31, 0.27}}, 0.08);
+         stroke(g, {{0.52, 0.3}, {0.52, 0.54}, {0.68, 0.64}}, 0.08);
+       }},
+      {"doc.text.magnifyingglass",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addRoundedRect(Rect(0.12, 0.04, 0.56, 0.76), 0.08);
+         g.setLineWidth(0.07);
+         g.strokePath();
+         stroke(g, {{0.24, 0.22}, {0.54, 0.22}}, 0.06);
+         stroke(g, {{0.24, 0.36}, {0.46, 0.36}}, 0.06);
+         g.beginPath();
+         g.addEllipse(Rect(0.46, 0.48, 0.3, 0.3));
+         g.strokePath();
+         stroke(g, {{0.72, 0.74}, {0.9, 0.92}}, 0.09);
+       }},
+      {"arrow.clockwise",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addArc({0.5, 0.54}, 0.34, -1.2, 4.2, false);
+         g.setLineWidth(0.09);
+         g.setLineCap(LineCap::round);
+         g.strokePath();
+         g.beginPath();
+         g.moveTo({0.58, 0.04});
+         g.lineTo({0.82, 0.2});
+         g.lineTo({0.56, 0.34});
+         g.closePath();
+         g.fillPath();
+       }},
+      {"doc.on.doc",
+       [](GraphicsContext& g) {
+         g.setLineWidth(0.07);
+         g.beginPath();
+         g.addRoundedRect(Rect(0.3, 0.06, 0.54, 0.66), 0.08);
+         g.strokePath();
+         g.beginPath();
+         g.addRoundedRect(Rect(0.14, 0.26, 0.54, 0.66), 0.08);
+         g.fillPath();
+       }},
+      {"folder",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.moveTo({0.06, 0.26});
+         g.lineTo({0.36, 0.26});
+         g.lineTo({0.44, 0.34});
+         g.lineTo({0.94, 0.34});
+         g.lineTo({0.94, 0.84});
+         g.lineTo({0.06, 0.84});
+         g.closePath();
+         g.setLineWidth(0.08);
+         g.setLineJoin(LineJoin::round);
+         g.strokePath();
+         stroke(g, {{0.06, 0.44}, {0.94, 0.44}}, 0.07);
+       }},
+      {"trash",
+       [](GraphicsContext& g) {
+         stroke(g, {{0.12, 0.22}, {0.88, 0.22}}, 0.08);
+         stroke(g, {{0.38, 0.22}, {0.42, 0.1}, {0.58, 0.1}, {0.62, 0.22}}, 0.07);
+         g.beginPath();
+         g.moveTo({0.2, 0.3});
+         g.lineTo({0.26, 0.92});
+         g.lineTo({0.74, 0.92});
+         g.lineTo({0.8, 0.3});
+         g.setLineWidth(0.08);
+         g.setLineJoin(LineJoin::round);
+         g.strokePath();
+         stroke(g, {{0.42, 0.42}, {0.43, 0.78}}, 0.06);
+         stroke(g, {{0.58, 0.42}, {0.57, 0.78}}, 0.06);
+       }},
+      {"xmark.circle.fill",
+       [](GraphicsContext& g) {
+         g.beginPath();
+         g.addEllipse(Rect(0.04, 0.04, 0.92, 0.92));
+         g.fillPath();
+         g.saveState();
+         g.setBlendMode(BlendMode::destinationOut);
+         stroke(g, {{0.34, 0.34}, {0.66, 0.66}}, 0.1);
+         stroke(g, {{0.66, 0.34}, {0.34, 0.66}}, 0.1);
          g.restoreState();
        }},
   };

@@ -11,6 +11,7 @@
 #include "Platform/Bundle/PropertyList.h"
 #include "Platform/Pasteboard/InMemoryPasteboard.h"
 #include "Platform/UI/FixedTextMeasurer.h"
+#include "Platform/UI/SymbolGlyphs.h"
 #include "Platform/UI/ViewAppearance.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewLayout.h"
@@ -328,6 +329,14 @@ TEST_F(TarnVersionAndLogsViewTests, ClearEmptiesTheListAndKeepsTheFileName) {
     ASSERT_NE(button, nullptr) << label;
     EXPECT_NE(ViewQuery::findSymbol(*button, symbol), nullptr) << label;
   }
+}
+
+TEST_F(TarnVersionAndLogsViewTests, EverySymbolOfThePanelIsDrawn) {
+  const LayoutNode tree = lay(make(TarnLanguage::en, {}, [] {}));
+  const auto symbols = ViewQuery::findAll(tree, [](const LayoutNode& node) { return !node.node->symbolName.empty(); });
+  EXPECT_GE(symbols.size(), 8u);
+  for (const LayoutNode* symbol : symbols)
+    EXPECT_TRUE(SymbolGlyphs::isKnown(symbol->node->symbolName)) << symbol->node->symbolName;
 }
 
 TEST_F(TarnVersionAndLogsViewTests, ButtonActionsOutliveNoPanel) {
