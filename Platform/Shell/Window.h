@@ -198,6 +198,8 @@ class Window : public Responder {
   void toggleFullScreen();
   // Posts the will-close notification, then orders the window out.
   void close();
+  // Expires when the window is destroyed: how an observer holds the window weakly.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
  private:
   void post(std::string_view notification);
@@ -239,6 +241,7 @@ class Window : public Responder {
   Size minSize_;
   bool zoomed_ = false;
   int dragCount_ = 0;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace platform::shell

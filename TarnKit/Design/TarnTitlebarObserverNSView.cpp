@@ -39,23 +39,30 @@ void TarnTitlebarObserverNSView::observe(Window* window, std::string_view name,
       }));
 }
 
+Window* TarnTitlebarObserverNSView::observedWindow() const {
+  return observedLifetime_.expired() ? nullptr : observedWindow_;
+}
+
 void TarnTitlebarObserverNSView::attach(Window* window) {
+  Window* const observed = observedWindow();
   if (!window) {
-    if (observedWindow_) {
+    if (observed) {
       clearObservers();
       observedWindow_ = nullptr;
+      observedLifetime_.reset();
       hasClearedInitialFocus_ = false;
     } else {
       reportCurrentMetrics();
     }
     return;
   }
-  if (window == observedWindow_) {
+  if (window == observed) {
     reportCurrentMetrics();
     return;
   }
   clearObservers();
   observedWindow_ = window;
+  observedLifetime_ = window->lifetime();
   hasClearedInitialFocus_ = false;
   tarnConfigureUnifiedTitlebar(*window, mode);
   const auto remeasure = [](TarnTitlebarObserverNSView& view) { view.reportCurrentMetrics(); };
@@ -76,9 +83,9 @@ void TarnTitlebarObserverNSView::attach(Window* window) {
 }
 
 void TarnTitlebarObserverNSView::reportCurrentMetrics() {
-  if (!observedWindow_) return;
-  const TarnUnifiedTitlebarMetrics metrics =
-      tarnMeasureTitlebarMetrics(*observedWindow_, fullscreenLeading, trafficLightGap);
+  Window* const window = observedWindow();
+  if (!window) return;
+  const TarnUnifiedTitlebarMetrics metrics = tarnMeasureTitlebarMetrics(*window, fullscreenLeading, trafficLightGap);
   if (lastReported_ && *lastReported_ == metrics) return;
   lastReported_ = metrics;
   if (onMetricsChange) onMetricsChange(metrics);
@@ -90,12 +97,13 @@ void TarnTitlebarObserverNSView::clearObservers() {
 }
 
 void TarnTitlebarObserverNSView::clearSpuriousInitialFocusIfNeeded() {
-  if (hasClearedInitialFocus_ || !observedWindow_ || !observedWindow_->isKeyWindow()) return;
+  Window* const window = observedWindow();
+  if (hasClearedInitialFocus_ || !window || !window->isKeyWindow()) return;
   hasClearedInitialFocus_ = true;
-  TarnInitialFocusSinkNSView* sink = tarnInstallInitialFocusSinkIfNeeded(*observedWindow_);
+  TarnInitialFocusSinkNSView* sink = tarnInstallInitialFocusSinkIfNeeded(*window);
   if (!sink) return;
-  platform::shell::Responder* current = observedWindow_->firstResponder();
-  if (current && current != observedWindow_) {
+  platform::shell::Responder* current = window->firstResponder();
+  if (current && current != window) {
     if (const auto* view = dynamic_cast<const platform::shell::NativeView*>(current)) {
       // The user is typing.
       if (view->kind() == platform::shell::NativeViewKind::textView ||
@@ -104,7 +112,7 @@ void TarnTitlebarObserverNSView::clearSpuriousInitialFocusIfNeeded() {
     }
     if (current == sink) return;
   }
-  observedWindow_->makeFirstResponder(sink);
+  window->makeFirstResponder(sink);
 }
 
 void TarnTitlebarObserverNSView::viewDidMoveToWindow() {

@@ -6,7 +6,8 @@
 // control away to the focus sink, while a text field or text view keeps it.
 //
 // Reactions reach the view through the main queue and hold it weakly: none keeps it alive, and none runs once it
-// is gone. It lives inside the window it observes (the hosting view holds it), so it never outlives that window.
+// is gone. The observed window is held weakly: once it is destroyed the view behaves as detached, and its stale
+// registrations go at the next attach or when the view goes.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +36,8 @@ class TarnTitlebarObserverNSView : public platform::shell::NativeView {
   double trafficLightGap = TarnUnifiedTitlebarMetrics::trafficLightGap;
   MetricsCallback onMetricsChange;
 
-  platform::shell::Window* observedWindow() const { return observedWindow_; }
+  // None once the window is destroyed.
+  platform::shell::Window* observedWindow() const;
   const std::optional<TarnUnifiedTitlebarMetrics>& lastReported() const { return lastReported_; }
   bool hasClearedInitialFocus() const { return hasClearedInitialFocus_; }
   std::size_t observerCount() const { return observers_.size(); }
@@ -61,6 +63,7 @@ class TarnTitlebarObserverNSView : public platform::shell::NativeView {
   std::shared_ptr<Handle> handle_;
   std::vector<platform::NotificationCenter::ObserverToken> observers_;
   platform::shell::Window* observedWindow_ = nullptr;
+  std::weak_ptr<const void> observedLifetime_;
   std::optional<TarnUnifiedTitlebarMetrics> lastReported_;
   bool hasClearedInitialFocus_ = false;
 };

@@ -208,6 +208,28 @@ TEST_F(TarnUnifiedTitlebarWindowModifierTests, ReactionsDoNothingOnceTheObserver
   EXPECT_EQ(modifier_->metrics(), kMeasured);
 }
 
+TEST_F(TarnUnifiedTitlebarWindowModifierTests, AnObserverOutsideItsWindowForgetsTheWindowWhenItIsDestroyed) {
+  TarnTitlebarObserverNSView observer(queue_);
+  int reports = 0;
+  observer.onMetricsChange = [&reports](const TarnUnifiedTitlebarMetrics&) { ++reports; };
+  auto window = makeWindow();
+  observer.attach(window.get());
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(observer.observerCount(), 7u);
+  window->setFrame({{0, 0}, {900, 650}});
+  window.reset();
+  EXPECT_EQ(observer.observedWindow(), nullptr);
+  runQueue();
+  observer.reportCurrentMetrics();
+  observer.clearSpuriousInitialFocusIfNeeded();
+  EXPECT_EQ(reports, 1);
+  // The stale registrations go at the next attach.
+  auto other = makeWindow();
+  observer.attach(other.get());
+  EXPECT_EQ(observer.observerCount(), 7u);
+  EXPECT_EQ(observer.observedWindow(), other.get());
+}
+
 TEST_F(TarnUnifiedTitlebarWindowModifierTests, TheHeaderBarKeepsClearOfTheButtonsAndItsEmptyPartsDragTheWindow) {
   const View bar = tarnUnifiedHeaderBar(Text("Title").maxWidth(1e9, Alignment::leading()).identifier("headerContent"),
                                         kMeasured, 52, 12, 8, platform::GraphicsColor::rgb(0, 0, 0, 0.2));
