@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Shell/Application.h"
 #include "Platform/Shell/Event.h"
 #include "Platform/Shell/HostingView.h"
@@ -197,10 +198,14 @@ TEST_F(TarnUnifiedTitlebarWindowModifierTests, MovingTheRootToAnotherWindowMoves
 }
 
 TEST_F(TarnUnifiedTitlebarWindowModifierTests, ReactionsDoNothingOnceTheObserverIsGone) {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  const std::size_t before = center.observerCount(Window::didResizeNotification);
   auto window = makeWindow();
   host(*window);
+  EXPECT_EQ(center.observerCount(Window::didResizeNotification), before + 1);
   window->setFrame({{0, 0}, {900, 650}});
   window->setContentView(nullptr);  // the hosting view and the observer go
+  EXPECT_EQ(center.observerCount(Window::didResizeNotification), before);
   EXPECT_GT(queue_->pendingCount(), 0u);
   runQueue();
   window->toggleFullScreen();

@@ -100,6 +100,21 @@ TEST_F(TarnWindowActivationTests, TheRunningSystemComesFromUname) {
   EXPECT_GT(system.size(), 6u);
 }
 
+TEST_F(TarnWindowActivationTests, ByDefaultTheRunningProcessIsDescribed) {
+  Application app;
+  TarnAppActivationDelegate delegate;
+  ASSERT_TRUE(delegate.mainQueue());
+  delegate.applicationDidFinishLaunching(app);
+  const std::string name =
+      TarnAppActivationDelegate::applicationName(platform::Bundle::main(), program_invocation_short_name);
+  const std::string line = launchLines(name).back();
+  const std::string ending = " launched (" + TarnAppActivationDelegate::runningSystemDescription() + ")";
+  ASSERT_GE(line.size(), ending.size());
+  EXPECT_EQ(line.substr(line.size() - ending.size()), ending);
+  EXPECT_EQ(line.rfind(name + " v", 0), 0u) << line;
+  EXPECT_EQ(delegate.mainQueue()->pendingCount(), 1u);
+}
+
 TEST_F(TarnWindowActivationTests, ActivationWaitsATenthOfASecondOnTheMainQueue) {
   const platform::Bundle bundle = makeBundle(folder_, {{"CFBundleName", "Sandrik"}});
   Application app;
