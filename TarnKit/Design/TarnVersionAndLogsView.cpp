@@ -40,10 +40,10 @@ View tinted(View view, GraphicsColor color, const char* token) { return view.for
 
 // A fixed width; the height stays the content's.
 View fixedWidth(const View& view, double width, Alignment alignment) {
-  FrameSpec spec;
-  spec.width = width;
-  spec.alignment = alignment;
-  return view.frame(spec);
+  FrameSpec layout;
+  layout.width = width;
+  layout.alignment = alignment;
+  return view.frame(layout);
 }
 
 // A label: the symbol then the text.

@@ -36,11 +36,11 @@ class NoPageOpener final : public tarn::TarnFeedbackPageOpening {
 const tarn::TarnAppVersion kVersion{"2.4.1", "318"};
 
 FrameSpec fill() {
-  FrameSpec spec;
-  spec.maxWidth = ProposedSize::infinity;
-  spec.maxHeight = ProposedSize::infinity;
-  spec.alignment = Alignment::topLeading();
-  return spec;
+  FrameSpec layout;
+  layout.maxWidth = ProposedSize::infinity;
+  layout.maxHeight = ProposedSize::infinity;
+  layout.alignment = Alignment::topLeading();
+  return layout;
 }
 
 View column(TarnLanguage language, const View& view) {
