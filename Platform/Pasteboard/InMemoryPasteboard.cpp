@@ -30,4 +30,12 @@ void InMemoryPasteboard::clearContents() {
   image_.reset();
 }
 
+bool InMemoryPasteboard::setString(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  data_.clear();
+  image_.reset();
+  data_.insert_or_assign(std::string(plainTextType), std::string(text));
+  return true;
+}
+
 }  // namespace platform

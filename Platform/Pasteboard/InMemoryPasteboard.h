@@ -14,6 +14,7 @@ class InMemoryPasteboard final : public Pasteboard {
  public:
   std::optional<std::string> data(std::string_view type) const override;
   std::optional<GraphicsImage> image() const override;
+  bool setString(std::string_view text) override;
 
   void setData(std::string_view type, std::string bytes);
   void setImage(GraphicsImage image);

@@ -15,6 +15,7 @@ class Pasteboard {
  public:
   static constexpr std::string_view pngType = "public.png";
   static constexpr std::string_view tiffType = "public.tiff";
+  static constexpr std::string_view plainTextType = "public.utf8-plain-text";
 
   virtual ~Pasteboard() = default;
 
@@ -22,6 +23,8 @@ class Pasteboard {
   virtual std::optional<std::string> data(std::string_view type) const = 0;
   // A picture put there as an image rather than as file data of one type.
   virtual std::optional<GraphicsImage> image() const = 0;
+  // Empties the pasteboard, then puts the text there as plain text. False when it could not be put there.
+  virtual bool setString(std::string_view text) = 0;
 
   static std::shared_ptr<Pasteboard> general();
   // Installs a replacement for general(); nullptr restores the process's in-memory pasteboard.

@@ -29,6 +29,12 @@ Application::~Application() {
 
 Application* Application::shared() { return sharedApplication; }
 
+bool Application::reopen() {
+  const bool hasVisibleWindows =
+      std::any_of(windows_.begin(), windows_.end(), [](Window* w) { return w->isVisible(); });
+  return delegate_ ? delegate_->applicationShouldHandleReopen(*this, hasVisibleWindows) : true;
+}
+
 void Application::activate(bool ignoringOtherApps) {
   isActive_ = true;
   ++activationCount_;

@@ -45,6 +45,14 @@ class Application : public Responder {
 
   bool isActive() const { return isActive_; }
   int activationCount() const { return activationCount_; }
+  // How the application takes part in the desktop: a Dock application with a menu bar, an accessory without
+  // either, or none (a background process, as a process starts).
+  enum class ActivationPolicy { regular, accessory, prohibited };
+  ActivationPolicy activationPolicy() const { return activationPolicy_; }
+  void setActivationPolicy(ActivationPolicy policy) { activationPolicy_ = policy; }
+  // The Dock icon was clicked: asks the delegate with whether any window is visible. True without a delegate.
+  bool reopen();
+
   // Brings the application to the front; `ignoringOtherApps` is recorded with the call.
   void activate(bool ignoringOtherApps);
   bool lastActivationIgnoredOtherApps() const { return lastIgnoringOtherApps_; }
@@ -95,6 +103,7 @@ class Application : public Responder {
  private:
   Application* previous_ = nullptr;
   ApplicationDelegate* delegate_ = nullptr;
+  ActivationPolicy activationPolicy_ = ActivationPolicy::prohibited;
   std::shared_ptr<Menu> mainMenu_;
   std::shared_ptr<Menu> windowsMenu_;
   std::vector<Window*> windows_;

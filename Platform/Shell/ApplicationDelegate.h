@@ -13,6 +13,8 @@ class ApplicationDelegate {
   virtual void applicationWillTerminate(Application&) {}
   virtual void applicationDidHide(Application&) {}
   virtual void applicationDidUnhide(Application&) {}
+  // A click on the Dock icon of the running application; whether the application handled it (yes by default).
+  virtual bool applicationShouldHandleReopen(Application&, bool /*hasVisibleWindows*/) { return true; }
 };
 
 }  // namespace platform::shell

@@ -43,6 +43,19 @@ class HostingView : public NativeView {
   void mouseDragged(const Event& event) override;
   void mouseUp(const Event& event) override;
 
+  // Which safe-area insets reach the root view, and which sizes the window takes from the tree, as bit sets;
+  // a new hosting view gives both in full.
+  enum SafeAreaRegion : unsigned { containerRegion = 1u << 0, keyboardRegion = 1u << 1 };
+  enum SizingOption : unsigned {
+    minSizeOption = 1u << 0,
+    intrinsicContentSizeOption = 1u << 1,
+    maxSizeOption = 1u << 2
+  };
+  unsigned safeAreaRegions() const { return safeAreaRegions_; }
+  void setSafeAreaRegions(unsigned regions) { safeAreaRegions_ = regions; }
+  unsigned sizingOptions() const { return sizingOptions_; }
+  void setSizingOptions(unsigned options) { sizingOptions_ = options; }
+
   // The buttons that fired, counted, for tests of the gesture rules.
   int firedButtonCount() const { return firedButtons_; }
 
@@ -57,6 +70,8 @@ class HostingView : public NativeView {
   std::map<std::string, NativeView*> hosted_;
   std::map<NativeViewKind, NativeView*> controls_;
   int firedButtons_ = 0;
+  unsigned safeAreaRegions_ = containerRegion | keyboardRegion;
+  unsigned sizingOptions_ = minSizeOption | intrinsicContentSizeOption | maxSizeOption;
 };
 
 }  // namespace platform::shell

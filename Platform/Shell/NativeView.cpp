@@ -2,11 +2,45 @@
 
 namespace platform::shell {
 
+namespace {
+
+void tellMoved(NativeView& view) {
+  view.viewDidMoveToWindow();
+  for (const auto& child : view.subviews()) tellMoved(*child);
+}
+
+}  // namespace
+
 NativeView* NativeView::addSubview(std::unique_ptr<NativeView> view) {
   view->superview_ = this;
   view->setNextResponder(this);
   subviews_.push_back(std::move(view));
-  return subviews_.back().get();
+  NativeView* added = subviews_.back().get();
+  if (added->window()) tellMoved(*added);
+  return added;
+}
+
+std::unique_ptr<NativeView> NativeView::removeFromSuperview() {
+  NativeView* parent = superview_;
+  if (!parent) return nullptr;
+  const bool wasInWindow = window() != nullptr;
+  std::unique_ptr<NativeView> removed;
+  for (auto it = parent->subviews_.begin(); it != parent->subviews_.end(); ++it) {
+    if (it->get() != this) continue;
+    removed = std::move(*it);
+    parent->subviews_.erase(it);
+    break;
+  }
+  superview_ = nullptr;
+  setNextResponder(nullptr);
+  if (wasInWindow) tellMoved(*this);
+  return removed;
+}
+
+void NativeView::setHostWindow(Window* window) {
+  if (window_ == window) return;
+  window_ = window;
+  tellMoved(*this);
 }
 
 Window* NativeView::window() const {

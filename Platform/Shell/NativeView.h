@@ -25,7 +25,13 @@ class NativeView : public Responder {
   const std::vector<std::unique_ptr<NativeView>>& subviews() const { return subviews_; }
 
   // Adds the view as the last subview (the topmost); its next responder becomes this view. Returns the added view.
+  // A view that lands in a window (this view's, when it has one) is told so.
   NativeView* addSubview(std::unique_ptr<NativeView> view);
+  // Takes the view out of its superview and hands it to the caller; none for a view without a superview. The
+  // view and its subviews are told that they left their window.
+  std::unique_ptr<NativeView> removeFromSuperview();
+  // Called on the view and each of its subviews after the window holding them changed (to none, too).
+  virtual void viewDidMoveToWindow() {}
 
   const Rect& frame() const { return frame_; }
   void setFrame(Rect frame) { frame_ = frame; }
@@ -60,7 +66,7 @@ class NativeView : public Responder {
   const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
 
   // Set by the window on its content view.
-  void setHostWindow(Window* window) { window_ = window; }
+  void setHostWindow(Window* window);
 
  private:
   NativeViewKind kind_;

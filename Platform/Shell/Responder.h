@@ -7,6 +7,8 @@
 
 namespace platform::shell {
 
+class Event;
+
 class Responder {
  public:
   virtual ~Responder() = default;
@@ -21,6 +23,8 @@ class Responder {
   virtual bool respondsToAction(const ShellSelector& action) const;
   // Runs the action this responder handles; false when it handles none of that name.
   virtual bool performAction(const ShellSelector& action, const std::any& sender);
+  // A key press: by default handed up to the next responder. True when a responder took it.
+  virtual bool keyDown(const Event& event);
 
  private:
   Responder* next_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Shell/Application.h"
 #include "Platform/Shell/Event.h"
 #include "Platform/Shell/NativeView.h"
@@ -36,6 +37,12 @@ Window::Window(Rect contentRect, WindowStyleMask styleMask, WindowBacking backin
       styleMask_(styleMask),
       backing_(backing),
       deferred_(defer) {
+  if ((styleMask & WindowStyle::titled) != 0) {
+    frameView_ = std::make_unique<NativeView>();
+    for (int index = 0; index < 3; ++index)
+      frameView_->addSubview(std::make_unique<NativeView>(NativeViewKind::button));
+    layoutStandardButtons();
+  }
   if (application_) application_->registerWindow(this);
 }
 
@@ -56,9 +63,11 @@ Rect Window::contentRectForFrameRect(Rect frame, WindowStyleMask mask) {
 void Window::setFrame(Rect frame) {
   const bool moved = frame.origin != frame_.origin, resized = frame.size != frame_.size;
   frame_ = frame;
+  if (resized) layoutStandardButtons();
   if (contentView_ && resized) contentView_->setFrame({0, 0, contentRect().width(), contentRect().height()});
   if (moved && delegate_) delegate_->windowDidMove(*this);
   if (resized && delegate_) delegate_->windowDidResize(*this);
+  if (resized) post(didResizeNotification);
 }
 
 void Window::setFrameOrigin(Point origin) { setFrame({origin, frame_.size}); }
@@ -121,6 +130,7 @@ void Window::makeKeyWindow() {
 void Window::becomeKey() {
   isKey_ = true;
   if (delegate_) delegate_->windowDidBecomeKey(*this);
+  post(didBecomeKeyNotification);
 }
 
 void Window::resignKey() {
@@ -220,6 +230,43 @@ void Window::resetCursorRects() {
     view.discardCursorRects();
     view.resetCursorRects();
   });
+}
+
+NativeView* Window::standardWindowButton(StandardButton button) const {
+  if (!frameView_) return nullptr;
+  return frameView_->subviews()[static_cast<std::size_t>(button)].get();
+}
+
+void Window::layoutStandardButtons() {
+  if (!frameView_) return;
+  frameView_->setFrame({0, 0, frame_.width(), frame_.height()});
+  // Kept at the top-left corner whatever the height: y counts up from the bottom.
+  const double y = frame_.height() - standardButtonTopInset - standardButtonHeight;
+  double x = standardButtonLeading;
+  for (const auto& button : frameView_->subviews()) {
+    button->setFrame({x, y, standardButtonWidth, standardButtonHeight});
+    x += standardButtonSpacing;
+  }
+}
+
+void Window::performZoom() { zoomed_ = !zoomed_; }
+
+void Window::performDrag(const Event&) { ++dragCount_; }
+
+void Window::toggleFullScreen() {
+  const bool entering = (styleMask_ & WindowStyle::fullScreen) == 0;
+  post(entering ? willEnterFullScreenNotification : willExitFullScreenNotification);
+  styleMask_ = entering ? (styleMask_ | WindowStyle::fullScreen) : (styleMask_ & ~WindowStyle::fullScreen);
+  post(entering ? didEnterFullScreenNotification : didExitFullScreenNotification);
+}
+
+void Window::close() {
+  post(willCloseNotification);
+  orderOut(std::any(this));
+}
+
+void Window::post(std::string_view notification) {
+  NotificationCenter::defaultCenter().post(notification, std::any(this));
 }
 
 }  // namespace platform::shell

@@ -11,10 +11,15 @@
 // `cancelOperation`. Subclasses override the hooks and call the base for the platform's behaviour.
 #include <any>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "Platform/Foundation/Rect.h"
+#include "Platform/Foundation/Size.h"
 #include "Platform/Graphics/GraphicsColor.h"
 #include "Platform/Shell/Responder.h"
+#include "Platform/Shell/Screen.h"
 #include "Platform/Shell/WindowBacking.h"
 #include "Platform/Shell/WindowCollectionBehavior.h"
 #include "Platform/Shell/WindowLevel.h"
@@ -27,10 +32,34 @@ class Event;
 class NativeView;
 class WindowDelegate;
 
+class Toolbar;
+
 class Window : public Responder {
  public:
   // The height a title bar adds above the content of a titled window whose content does not take the full size.
   static constexpr double titleBarHeight = 28;
+
+  enum class TitleVisibility { visible, hidden };
+  enum class TitlebarSeparatorStyle { automatic, none, line, shadow };
+  enum class ToolbarStyle { automatic, expanded, preference, unified, unifiedCompact };
+  enum class StandardButton { close, miniaturize, zoom };
+
+  // Posted on the default notification centre with the window (a `Window*`) as the object.
+  static constexpr std::string_view willEnterFullScreenNotification = "NSWindowWillEnterFullScreenNotification";
+  static constexpr std::string_view didEnterFullScreenNotification = "NSWindowDidEnterFullScreenNotification";
+  static constexpr std::string_view willExitFullScreenNotification = "NSWindowWillExitFullScreenNotification";
+  static constexpr std::string_view didExitFullScreenNotification = "NSWindowDidExitFullScreenNotification";
+  static constexpr std::string_view didResizeNotification = "NSWindowDidResizeNotification";
+  static constexpr std::string_view didBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
+  static constexpr std::string_view willCloseNotification = "NSWindowWillCloseNotification";
+
+  // The standard buttons of a titled window: 14 x 16 points, their tops 16 points below the frame's top, the
+  // close button from x 14, the others 20 points apart, so the zoom button ends at x 68.
+  static constexpr double standardButtonWidth = 14;
+  static constexpr double standardButtonHeight = 16;
+  static constexpr double standardButtonTopInset = 16;
+  static constexpr double standardButtonLeading = 14;
+  static constexpr double standardButtonSpacing = 20;
 
   // A titled, closable, miniaturisable and resizable window with an empty frame at the screen origin.
   Window();
@@ -130,7 +159,52 @@ class Window : public Responder {
   // Discards the cursor rectangles of every view of the content and lets each add its own again.
   void resetCursorRects();
 
+  // The title bar's look.
+  TitleVisibility titleVisibility() const { return titleVisibility_; }
+  void setTitleVisibility(TitleVisibility visibility) { titleVisibility_ = visibility; }
+  bool titlebarAppearsTransparent() const { return titlebarAppearsTransparent_; }
+  void setTitlebarAppearsTransparent(bool transparent) { titlebarAppearsTransparent_ = transparent; }
+  TitlebarSeparatorStyle titlebarSeparatorStyle() const { return titlebarSeparatorStyle_; }
+  void setTitlebarSeparatorStyle(TitlebarSeparatorStyle style) { titlebarSeparatorStyle_ = style; }
+  // The named appearance set on the window itself; none when it follows the application's.
+  const std::optional<std::string>& appearanceName() const { return appearanceName_; }
+  void setAppearanceName(std::optional<std::string> name) { appearanceName_ = std::move(name); }
+  const std::shared_ptr<Toolbar>& toolbar() const { return toolbar_; }
+  void setToolbar(std::shared_ptr<Toolbar> toolbar) { toolbar_ = std::move(toolbar); }
+  ToolbarStyle toolbarStyle() const { return toolbarStyle_; }
+  void setToolbarStyle(ToolbarStyle style) { toolbarStyle_ = style; }
+
+  // The responder the window makes first when it is first shown; none until someone sets one (held weakly).
+  Responder* initialFirstResponder() const { return initialFirstResponder_; }
+  void setInitialFirstResponder(Responder* responder) { initialFirstResponder_ = responder; }
+
+  // The standard button of that kind, none for a window without a title bar. The buttons live in the window's
+  // frame view (their superview), whose coordinates are the window's.
+  NativeView* standardWindowButton(StandardButton button) const;
+
+  // The screen the window is on; none until the display tells (then the main screen stands in).
+  const std::optional<Screen>& screen() const { return screen_; }
+  void setScreen(std::optional<Screen> screen) { screen_ = std::move(screen); }
+  Size minSize() const { return minSize_; }
+  void setMinSize(Size size) { minSize_ = size; }
+
+  // The title bar's double-click actions and the window drag that a mouse-down starts.
+  void performZoom();
+  bool isZoomed() const { return zoomed_; }
+  void performMiniaturize() { miniaturize(); }
+  void performDrag(const Event& event);
+  int dragCount() const { return dragCount_; }
+  // Enters or leaves full screen, posting the will and did notifications around the change of the style bit.
+  void toggleFullScreen();
+  // Posts the will-close notification, then orders the window out.
+  void close();
+  // Expires when the window is destroyed: how an observer holds the window weakly.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
  private:
+  void post(std::string_view notification);
+  void layoutStandardButtons();
+
   void changeOcclusion(bool wasOccluded);
   Application* application_ = nullptr;
   int windowNumber_ = 0;
@@ -155,6 +229,19 @@ class Window : public Responder {
   bool miniaturized_ = false;
   bool covered_ = false;
   NativeView* mouseTarget_ = nullptr;
+  TitleVisibility titleVisibility_ = TitleVisibility::visible;
+  bool titlebarAppearsTransparent_ = false;
+  TitlebarSeparatorStyle titlebarSeparatorStyle_ = TitlebarSeparatorStyle::automatic;
+  std::optional<std::string> appearanceName_;
+  std::shared_ptr<Toolbar> toolbar_;
+  ToolbarStyle toolbarStyle_ = ToolbarStyle::automatic;
+  Responder* initialFirstResponder_ = nullptr;
+  std::unique_ptr<NativeView> frameView_;
+  std::optional<Screen> screen_;
+  Size minSize_;
+  bool zoomed_ = false;
+  int dragCount_ = 0;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace platform::shell

@@ -15,6 +15,7 @@ inline constexpr WindowStyleMask miniaturizable = 1ull << 2;
 inline constexpr WindowStyleMask resizable = 1ull << 3;
 inline constexpr WindowStyleMask utilityWindow = 1ull << 4;
 inline constexpr WindowStyleMask nonactivatingPanel = 1ull << 7;
+inline constexpr WindowStyleMask fullScreen = 1ull << 14;
 inline constexpr WindowStyleMask fullSizeContentView = 1ull << 15;
 }  // namespace WindowStyle
 
