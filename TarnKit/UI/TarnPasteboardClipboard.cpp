@@ -1,7 +1,5 @@
 #include "TarnKit/UI/TarnPasteboardClipboard.h"
 
-#include "Platform/Pasteboard/InMemoryPasteboard.h"
-
 namespace tarn {
 
 TarnPasteboardClipboard::TarnPasteboardClipboard(std::shared_ptr<platform::Pasteboard> pasteboard)
@@ -17,12 +15,9 @@ std::shared_ptr<platform::Pasteboard> TarnPasteboardClipboard::pasteboard() cons
 }
 
 bool TarnPasteboardClipboard::copyText(const std::string& text) {
-  auto writable = std::dynamic_pointer_cast<platform::InMemoryPasteboard>(pasteboard());
-  if (!writable) return false;
   // A copy replaces what was there, as on every desktop clipboard.
-  writable->clearContents();
-  writable->setData(plainTextType, text);
-  return true;
+  const auto board = pasteboard();
+  return board && board->setString(text);
 }
 
 std::optional<std::string> TarnPasteboardClipboard::text() const {

@@ -1,7 +1,6 @@
 #pragma once
-// The clipboard on the platform's general pasteboard. Writing needs a pasteboard that can be written
-// (the process's in-memory one, or an installed replacement of that kind); with any other, copyText
-// stores nothing and says so.
+// The clipboard on the platform's general pasteboard (or a given one): a copy replaces what the pasteboard
+// held, and copyText says when the pasteboard could not take it.
 #include <memory>
 
 #include "Platform/Pasteboard/Pasteboard.h"

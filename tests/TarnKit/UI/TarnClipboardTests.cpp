@@ -17,6 +17,7 @@ class ReadOnlyPasteboard final : public platform::Pasteboard {
  public:
   std::optional<std::string> data(std::string_view) const override { return std::nullopt; }
   std::optional<platform::GraphicsImage> image() const override { return std::nullopt; }
+  bool setString(std::string_view) override { return false; }
 };
 
 TEST(TarnClipboardTests, CopyingReplacesWhatThePasteboardHeld) {
