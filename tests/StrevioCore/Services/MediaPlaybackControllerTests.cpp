@@ -21,6 +21,7 @@
 #include "TarnKit/Localization/TarnLocalizationStore.h"
 #include "TarnKit/System/TarnBinaryLocator.h"
 #include "tests/StrevioCore/Services/MediaPlaybackControllerTestAccess.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 
@@ -671,22 +672,13 @@ TEST_F(MediaPlaybackControllerTests, DroppingTheControllerWithoutTearDownTearsIt
   EXPECT_TRUE(player_->calls().empty());
 }
 
-class MediaPlaybackErrorTests : public testing::Test {
+class MediaPlaybackErrorTests : public strevio::test::LocalizedTextTest {
  protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    tarn::TarnLocalizationStore::shared().reloadCatalogs();
-  }
+  void SetUp() override { LocalizedTextTest::SetUp(); }
   void TearDown() override {
     tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
-    tarn::TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
+    LocalizedTextTest::TearDown();
   }
-
-  test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
 };
 
 TEST_F(MediaPlaybackErrorTests, DescribesItselfInTheLanguageInForceWhenRead) {

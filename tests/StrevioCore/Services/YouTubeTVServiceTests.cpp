@@ -24,6 +24,7 @@
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
 #include "tests/StrevioCore/Services/YouTubeTVStub.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 
@@ -77,24 +78,15 @@ std::vector<std::string> ids(const std::vector<TVVideoItem>& videos) {
 
 TVVideoItem item(const std::string& id) { return TVVideoItem(id, "Item " + id, "Item channel", 100); }
 
-class YouTubeTVServiceTests : public testing::Test {
+class YouTubeTVServiceTests : public strevio::test::LocalizedTextTest {
  protected:
   void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    tarn::TarnLocalizationStore::shared().reloadCatalogs();
+    LocalizedTextTest::SetUp();
     tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
-  }
-  void TearDown() override {
-    tarn::TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
   }
 
   std::shared_ptr<Service> service() { return Service::create(stub_.url(), clock_); }
 
-  test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
   std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>(platform::Date(1'000'000));
   test::YouTubeTVStub stub_;
 };

@@ -16,32 +16,26 @@
 #include "TarnKit/Cloud/TarnDistributionChannel.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {
 namespace {
 
-class TarnAIConfigTests : public testing::Test {
+class TarnAIConfigTests : public strevio::test::LocalizedTextTest {
  protected:
   void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
+    LocalizedTextTest::SetUp();
     ::unsetenv("VEYRA_API_URL");
   }
   void TearDown() override {
     TarnDistributionChannel::setRuntimeOverride(std::nullopt);
-    TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
+    LocalizedTextTest::TearDown();
   }
   void use(const char* language, TarnDistributionChannel channel) {
     defaults_->set(TarnLanguage::defaultsKey, language);
     TarnDistributionChannel::setRuntimeOverride(channel);
   }
-
-  strevio::test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
 };
 
 TEST_F(TarnAIConfigTests, ProvidersHaveTheirRawValuesDefaultsAndOrder) {

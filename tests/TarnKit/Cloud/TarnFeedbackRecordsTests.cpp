@@ -19,6 +19,7 @@
 #include "TarnKit/Cloud/TarnFeedbackScreenshot.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {
@@ -26,22 +27,9 @@ namespace {
 
 using Kind = TarnFeedbackError::Kind;
 
-class TarnFeedbackRecordsTests : public testing::Test {
+class TarnFeedbackRecordsTests : public strevio::test::LocalizedTextTest {
  protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
-  void TearDown() override {
-    TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
-  }
   void use(const char* language) { defaults_->set(TarnLanguage::defaultsKey, language); }
-
-  strevio::test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
 };
 
 TEST_F(TarnFeedbackRecordsTests, KindsInOrderWithRawValuesSymbolsAndTitles) {

@@ -25,6 +25,7 @@
 #include "TarnKit/Localization/TarnLocalizationStore.h"
 #include "TarnKit/Utilities/TarnChecksum.h"
 #include "tests/Support/FakeHttpServer.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
 
@@ -120,18 +121,11 @@ std::string sha256Of(const std::string& bytes) {
   return TarnChecksum::sha256(folder.write("bytes.bin", bytes));
 }
 
-class TarnFeedbackServiceTests : public testing::Test {
+class TarnFeedbackServiceTests : public strevio::test::LocalizedTextTest {
  protected:
   void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
+    LocalizedTextTest::SetUp();
     environment_.set("VEYRA_FEEDBACK_BASE_URL", std::nullopt);
-  }
-  void TearDown() override {
-    TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
   }
 
   // A valid report with the given screenshots, to the given base.
@@ -143,9 +137,7 @@ class TarnFeedbackServiceTests : public testing::Test {
                            "Crash on open", "It crashes when I open a file.", screenshots, language, base, session);
   }
 
-  strevio::test::ScopedHome home_;
   ScopedEnvironment environment_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
 };
 
 TEST_F(TarnFeedbackServiceTests, ConstantsOfTheService) {

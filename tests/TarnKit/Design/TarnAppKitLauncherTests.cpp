@@ -11,6 +11,7 @@
 #include "Platform/Shell/Menu.h"
 #include "TarnKit/Design/TarnAppKitLauncher.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {
@@ -28,18 +29,8 @@ struct LaunchDelegate : platform::shell::ApplicationDelegate {
   }
 };
 
-class TarnAppKitLauncherTests : public testing::Test {
+class TarnAppKitLauncherTests : public strevio::test::LocalizedTextTest {
  protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(platform::UserDefaults::inMemory());
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
-  void TearDown() override {
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
   static void launch(std::shared_ptr<platform::shell::ApplicationDelegate> delegate, std::string name) {
     TarnAppKitLauncher::run(
         std::move(name), std::move(delegate), [] { return TarnLanguage::en; }, {}, {}, {}, std::nullopt, {}, "w",

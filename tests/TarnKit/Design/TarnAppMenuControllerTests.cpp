@@ -17,6 +17,7 @@
 #include "TarnKit/Design/TarnAppMenuController.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {
@@ -72,19 +73,8 @@ std::vector<std::string> describe(const Menu& menu, const TarnAppMenuController&
   return lines;
 }
 
-class TarnAppMenuControllerTests : public testing::Test {
+class TarnAppMenuControllerTests : public strevio::test::LocalizedTextTest {
  protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
-  void TearDown() override {
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
-
   std::unique_ptr<TarnAppMenuController> make(std::function<void()> onOpenSettings = {},
                                               TarnMenuElement::Title settingsTitle = {},
                                               std::vector<TarnMenuElement> file = {},
@@ -115,8 +105,6 @@ class TarnAppMenuControllerTests : public testing::Test {
     window_.makeKeyWindow();
   }
 
-  strevio::test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
   TarnLanguage language_ = TarnLanguage::en;
   std::vector<std::string> opened_;
   Application app_;

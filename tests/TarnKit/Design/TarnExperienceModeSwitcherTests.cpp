@@ -12,7 +12,7 @@
 #include "Platform/UI/ViewLayout.h"
 #include "Platform/UI/ViewQuery.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 
 namespace tarn {
 namespace {

@@ -14,7 +14,7 @@
 #include "TarnKit/Cloud/TarnFeedbackService.h"
 #include "TarnKit/Design/TarnFeedbackServicePageOpener.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 
 namespace tarn {
 namespace {

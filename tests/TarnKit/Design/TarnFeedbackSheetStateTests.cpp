@@ -16,6 +16,7 @@
 #include "TarnKit/Cloud/TarnFeedbackError.h"
 #include "TarnKit/Design/TarnFeedbackSheetState.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 
@@ -75,19 +76,8 @@ class RecordingTransport final : public platform::HttpTransport {
       200, {}, R"({"reference_code":"FB-2041","attachments_count":1,"message":"We read every note."})"};
 };
 
-class TarnFeedbackSheetStateTests : public testing::Test {
+class TarnFeedbackSheetStateTests : public strevio::test::LocalizedTextTest {
  protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
-  void TearDown() override {
-    TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
-  }
-
   std::shared_ptr<State> makeState(TarnLanguage language = TarnLanguage::en) {
     State::Inputs inputs{
         "Strevio", {"2.4.0", "240"}, language, std::string("https://feedback.test"), [this] { ++closes_; }};
@@ -128,8 +118,6 @@ class TarnFeedbackSheetStateTests : public testing::Test {
     return serveMainQueueUntil([&] { return !state->isSubmitting(); });
   }
 
-  strevio::test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
   std::shared_ptr<FakeFilePicker> picker_ = std::make_shared<FakeFilePicker>();
   std::shared_ptr<FakeFileReader> reader_ = std::make_shared<FakeFileReader>();
   std::shared_ptr<platform::InMemoryPasteboard> pasteboard_ = std::make_shared<platform::InMemoryPasteboard>();

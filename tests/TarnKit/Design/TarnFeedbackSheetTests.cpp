@@ -20,6 +20,7 @@
 #include "TarnKit/Design/Emblems/TarnAppIdentity.h"
 #include "TarnKit/Design/TarnFeedbackSheet.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {
@@ -33,19 +34,8 @@ using platform::ui::ViewKind;
 using platform::ui::ViewLayout;
 namespace Q = platform::ui::ViewQuery;
 
-class TarnFeedbackSheetTests : public testing::Test {
+class TarnFeedbackSheetTests : public strevio::test::LocalizedTextTest {
  protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
-  void TearDown() override {
-    TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
-  }
-
   std::unique_ptr<TarnFeedbackSheet> makeSheet(TarnLanguage language = TarnLanguage::en, bool closable = true,
                                                std::string appName = "Strevio") {
     TarnFeedbackSheetPorts ports;
@@ -76,8 +66,6 @@ class TarnFeedbackSheetTests : public testing::Test {
     return platform::PNGCodec::encode(platform::GraphicsImage::filled(width, height, 200, 40, 90)).value();
   }
 
-  strevio::test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
   std::shared_ptr<platform::InMemoryPasteboard> pasteboard_ = std::make_shared<platform::InMemoryPasteboard>();
   platform::ui::FixedTextMeasurer measurer_;
   int closes_ = 0;

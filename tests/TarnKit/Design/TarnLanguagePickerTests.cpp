@@ -15,7 +15,7 @@
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnLanguageEnvironment.h"
 #include "TarnKit/Design/TarnLanguageMenuButton.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 
 namespace tarn {
 namespace {

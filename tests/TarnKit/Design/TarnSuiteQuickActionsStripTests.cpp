@@ -8,7 +8,7 @@
 #include "Platform/UI/ViewInteraction.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnSuiteColors.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"

@@ -13,7 +13,7 @@
 #include "TarnKit/Design/TarnHeaderFitLayout.h"
 #include "TarnKit/Design/TarnSuiteDirectCommand.h"
 #include "TarnKit/Design/TarnSuiteLiveActionPort.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
 

@@ -20,7 +20,7 @@
 #include "TarnKit/Design/Emblems/TarnAppIdentity.h"
 #include "TarnKit/Design/TarnFeedbackPageOpening.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {

@@ -14,7 +14,7 @@
 #include "Platform/UI/ViewQuery.h"
 #include "TarnKit/Design/TarnFeedbackButton.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {

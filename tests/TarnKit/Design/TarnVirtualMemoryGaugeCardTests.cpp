@@ -9,7 +9,7 @@
 #include "TarnKit/Design/TarnCapsuleBar.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnSuiteColors.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"

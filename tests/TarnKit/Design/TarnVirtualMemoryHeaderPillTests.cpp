@@ -6,7 +6,7 @@
 
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnSuiteColors.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
 

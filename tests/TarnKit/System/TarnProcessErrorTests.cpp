@@ -9,26 +9,14 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "TarnKit/Localization/TarnLocalizationStore.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {
 namespace {
 
-class TarnProcessErrorTests : public testing::Test {
+class TarnProcessErrorTests : public strevio::test::LocalizedTextTest {
  protected:
-  void SetUp() override {
-    platform::UserDefaults::replaceStandard(defaults_);
-    platform::PreferredLanguages::replaceSource([] { return std::vector<std::string>{"en-US"}; });
-    TarnLocalizationStore::shared().reloadCatalogs();
-  }
-  void TearDown() override {
-    TarnLocalizationStore::shared().reloadCatalogs();
-    platform::PreferredLanguages::replaceSource({});
-    platform::UserDefaults::replaceStandard(nullptr);
-  }
-
-  strevio::test::ScopedHome home_;
-  std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
 };
 
 TEST_F(TarnProcessErrorTests, DescribesItselfInTheInterfaceLanguage) {

@@ -15,7 +15,7 @@
 #include "TarnKit/UI/TarnRecordingClipboard.h"
 #include "TarnKit/UI/TarnRecordingCreditsAccountPort.h"
 #include "TarnKit/UI/TarnRecordingURLOpener.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/TarnKit/UI/MainQueueDraining.h"
 
 namespace tarn::test {

@@ -14,7 +14,7 @@
 #include "TarnKit/UI/TarnRecordingCreditsAccountPort.h"
 #include "TarnKit/UI/TarnRecordingPurchasesPort.h"
 #include "TarnKit/UI/TarnRecordingURLOpener.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/TarnKit/UI/MainQueueDraining.h"
 
 namespace tarn {

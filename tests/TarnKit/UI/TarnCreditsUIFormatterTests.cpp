@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 
 namespace tarn {
 namespace {

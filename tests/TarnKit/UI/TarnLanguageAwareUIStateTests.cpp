@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Notifications/NotificationCenter.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 #include "tests/TarnKit/UI/MainQueueDraining.h"
 
 namespace tarn {
