@@ -130,11 +130,20 @@ TEST(WorkspaceTests, TheOpenerHoldsOnlyItsStandardStreams) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_GT(pid, 0);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    numbers.push_back(std::stoi(entry.path().filename().string()));
-  }
-  std::sort(numbers.begin(), numbers.end());
+  // The kernel names the new program before it closes the shell's close-on-exec descriptors, so a moment
+  // after the name changes the script's own descriptor may still be listed: read until the list settles.
+  // A descriptor that leaked from the parent stays for good.
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  do {
+    numbers.clear();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      numbers.push_back(std::stoi(entry.path().filename().string()));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    if (numbers == std::vector<int>{0, 1, 2}) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < settle);
   ::kill(pid, SIGTERM);  // reaped by the opener's own waiter
   for (int fd : {listener, pipe[0], pipe[1]}) ::close(fd);
   EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
