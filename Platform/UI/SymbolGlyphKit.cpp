@@ -147,6 +147,19 @@ void shieldPath(GraphicsContext& g) {
   g.closePath();
 }
 
+void halfShield(GraphicsContext& g, double lineWidth) {
+  shieldPath(g);
+  g.setLineWidth(lineWidth);
+  g.strokePath();
+  g.saveState();
+  g.beginPath();
+  g.addRect(Rect(0, 0, 0.5, 1));
+  g.clipToPath();
+  shieldPath(g);
+  g.fillPath();
+  g.restoreState();
+}
+
 void docOutline(GraphicsContext& g, Rect rect, bool filled) {
   const double fold = std::min(rect.width(), rect.height()) * 0.3;
   g.beginPath();

@@ -57,6 +57,8 @@ void checkmarkStroke(GraphicsContext& g, double width = 0.13);
 void xmarkStroke(GraphicsContext& g, double width = 0.13);
 void exclamation(GraphicsContext& g);  // a bar and a dot, for erasing or drawing
 void shieldPath(GraphicsContext& g);   // the shield outline as the current path
+// The shield outlined, its leading half filled.
+void halfShield(GraphicsContext& g, double lineWidth = 0.1);
 void docOutline(GraphicsContext& g, Rect rect, bool filled);
 void boltPath(GraphicsContext& g);
 void gear(GraphicsContext& g, Point center, double radius, bool filled);

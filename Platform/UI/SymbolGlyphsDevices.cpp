@@ -45,19 +45,6 @@ void waves(GraphicsContext& g, Point c, double width) {
   }
 }
 
-void halfShield(GraphicsContext& g) {
-  shieldPath(g);
-  g.setLineWidth(0.1);
-  g.strokePath();
-  g.saveState();
-  g.beginPath();
-  g.addRect(Rect(0, 0, 0.5, 1));
-  g.clipToPath();
-  shieldPath(g);
-  g.fillPath();
-  g.restoreState();
-}
-
 void window(GraphicsContext& g) { strokeRoundRect(g, Rect(0.06, 0.14, 0.88, 0.72), 0.1, 0.07); }
 
 }  // namespace
@@ -159,7 +146,8 @@ void addDeviceGlyphs(GlyphTable& t) {
     fillCircle(g, {0.36, 0.16}, 0.11);
     fillCircle(g, {0.12, 0.74}, 0.1);
     fillCircle(g, {0.36, 0.5}, 0.08);
-    badge(g, halfShield, 0.46);
+    badge(
+        g, [](GraphicsContext& g) { halfShield(g); }, 0.46);
   };
   t["bolt.batteryblock.fill"] = [](GraphicsContext& g) {
     fillRoundRect(g, Rect(0.06, 0.2, 0.8, 0.6), 0.1);

@@ -225,18 +225,7 @@ void addMarkGlyphs(GlyphTable& t) {
         }
     g.restoreState();
   };
-  t["shield.lefthalf.filled"] = [](GraphicsContext& g) {
-    shieldPath(g);
-    g.setLineWidth(0.075);
-    g.strokePath();
-    g.saveState();
-    g.beginPath();
-    g.addRect(Rect(0, 0, 0.5, 1));
-    g.clipToPath();
-    shieldPath(g);
-    g.fillPath();
-    g.restoreState();
-  };
+  t["shield.lefthalf.filled"] = [](GraphicsContext& g) { halfShield(g, 0.075); };
   t["lock.shield.fill"] = [](GraphicsContext& g) {
     shieldPath(g);
     g.fillPath();

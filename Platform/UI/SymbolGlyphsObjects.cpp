@@ -226,20 +226,7 @@ void addObjectGlyphs(GlyphTable& t) {
     fillRoundRect(g, Rect(0.02, 0.14, 0.78, 0.56), 0.08);
     erase(g, [&] { polyline(g, {{0.08, 0.2}, {0.41, 0.46}, {0.74, 0.2}}, 0.06); });
     badge(
-        g,
-        [](GraphicsContext& g) {
-          shieldPath(g);
-          g.setLineWidth(0.1);
-          g.strokePath();
-          g.saveState();
-          g.beginPath();
-          g.addRect(Rect(0, 0, 0.5, 1));
-          g.clipToPath();
-          shieldPath(g);
-          g.fillPath();
-          g.restoreState();
-        },
-        0.46);
+        g, [](GraphicsContext& g) { halfShield(g); }, 0.46);
   };
 }
 
