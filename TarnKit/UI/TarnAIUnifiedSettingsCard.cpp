@@ -31,9 +31,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 asio::awaitable<void> appearance(std::shared_ptr<TarnCreditsAccountPort> credits,
                                  std::shared_ptr<TarnModelCatalogPort> catalog, double maxAge) {
+  const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
   co_await credits->refreshIfStale(maxAge);
   // Gone from the screen while the account refreshed: the catalog waits for the next appearance.
-  if (platform::MainTask::isCancelled(co_await asio::this_coro::cancellation_state)) co_return;
+  if (platform::MainTask::isCancelled(state)) co_return;
   co_await catalog->refresh(false, true);
 }
 asio::awaitable<void> refreshTask(std::shared_ptr<TarnCreditsAccountPort> store) { co_await store->refresh(); }
