@@ -520,5 +520,71 @@ TEST_F(TarnAIUnifiedSettingsCardTests, StoreChangesAskTheHostToBuildAgain) {
   EXPECT_EQ(catalog->observerCount(), 0u);
 }
 
+TEST_F(TarnAIUnifiedSettingsCardTests, TheWholeCardFollowsOneSharedLanguage) {
+  TarnLanguage::setCurrent(TarnLanguage::tr);
+  drainMainQueue();
+  store->setSnapshot(signedIn());
+  config = TarnAIConfig::make(TarnAIProvider::openAI, std::nullopt, std::nullopt);
+  hasSavedKey = true;
+  withArventa = true;
+  catalog->update([&](TarnModelCatalogSnapshot& s) {
+    s.document.catalogVersion = "v9";
+    s.document.models = {model("openai/gpt-5-mini", "openai")};
+  });
+  auto c = card(std::nullopt);
+  c->toggleOwnKeySection();
+  c->toggleAllModels();
+  c->toggleAdvancedSettings();
+  c->toggleBudgetEditor();
+  LayoutNode root = layCard(*c);
+  EXPECT_EQ(c->viewLanguage(), TarnLanguage::tr);
+  for (const char* text : {"1. Veyra Hesabı (En Kolay Yol)",
+                           "Kredi Yükle ↗",
+                           "Harcama Özeti ↗",
+                           "Çıkış",
+                           "Harcama limiti ve düşük bakiye uyarısı",
+                           "2. Hızlı Model Seçimi",
+                           "Otomatik",
+                           "Kendi API anahtarımı kullanmak istiyorum (İsteğe bağlı)",
+                           "Arventa Bağla",
+                           "Kendi Anahtarım",
+                           "API Anahtarı (macOS Keychain)",
+                           "Güvenle kayıtlı",
+                           "Kaydet",
+                           "Temizle",
+                           "Gelişmiş ayarlar (Katalog güncelleme ve özel uç nokta)",
+                           "Model Listesini Güncelle",
+                           "Manuel Uç Nokta & Model Ayarı",
+                           "Uç Nokta",
+                           "Model Kimliği",
+                           "Akıllı · Ekonomik"}) {
+    EXPECT_NE(ViewQuery::findText(root, text), nullptr) << text;
+  }
+  EXPECT_NE(ViewQuery::findText(root, "Tüm modelleri gör ve ara (" + std::to_string(c->rows().size()) + " model)"),
+            nullptr);
+  EXPECT_EQ(byId(root, "credits.balance")->node->text, "1.250 kr");
+  ASSERT_NE(c->budgetEditor(), nullptr);
+  EXPECT_EQ(c->budgetEditor()->language(), TarnLanguage::tr);
+  // The sheet opens in the same language.
+  store->update([](auto& s) { s.showAppleCreditTopUpSheet = true; });
+  root = layCard(*c);
+  auto shown = ViewInteraction(root).presentations();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].content->text, "Top-up sheet tr");
+  lastRequest->onClose();
+
+  // Saved feedback stays in the language it was resolved in; everything else follows a change.
+  c->setAPIKeyInput("sk-fixture-key");
+  c->saveAPIKey();
+  TarnLanguage::setCurrent(TarnLanguage::en);
+  drainMainQueue();
+  root = layCard(*c);
+  EXPECT_EQ(c->viewLanguage(), TarnLanguage::en);
+  EXPECT_NE(ViewQuery::findText(root, "1. Veyra Account (Easiest Way)"), nullptr);
+  EXPECT_NE(ViewQuery::findText(root, "Smart · Economical"), nullptr);
+  EXPECT_EQ(byId(root, "key.feedback")->node->text, "API anahtarı kaydedildi.");
+  EXPECT_EQ(c->budgetEditor()->language(), TarnLanguage::en);
+}
+
 }  // namespace
 }  // namespace tarn
