@@ -484,7 +484,7 @@ View TarnAIUnifiedSettingsCard::quickPicksCard(const std::vector<Row>& rows) con
   std::vector<View> gridRows;
   for (std::size_t i = 0; i < tiles.size(); i += 2) {
     View second = i + 1 < tiles.size() ? tiles[i + 1] : fullWidth(View());
-    gridRows.push_back(HStack({tiles[i], second}, 8, VerticalAlignment::top));
+    gridRows.push_back(HStack({tiles[i], second}, 8, VerticalAlignment::top).fixedSize(false, true));
   }
   std::vector<View> column{
       HStack({VStack({text(t("2. Quick Model Selection", "2. Hızlı Model Seçimi"), ViewFont::system(13.5, 700),
