@@ -472,6 +472,19 @@ TEST_F(TarnAIUnifiedSettingsCardTests, LeavingTheScreenMidwayCancelsTheAppearanc
   EXPECT_EQ(catalog->calls().size(), 1u);
 }
 
+TEST_F(TarnAIUnifiedSettingsCardTests, LeavingAfterTheAccountStepEndedStopsBeforeTheCatalogStep) {
+  auto c = card();
+  c->appear();
+  drainMainQueue();
+  ASSERT_EQ(store->count(CreditsOp::refreshIfStale), 1u);
+  // The account step has its result, but the task has not resumed yet when the card leaves.
+  store->completeAll();
+  c->disappear();
+  drainMainQueue();
+  EXPECT_TRUE(catalog->calls().empty());
+  EXPECT_FALSE(c->isAppearanceRunning());
+}
+
 TEST_F(TarnAIUnifiedSettingsCardTests, TheTopUpSheetShowsWhileTheStoreAsksAndClosingLowersTheFlag) {
   auto c = card(TarnLanguage::tr);
   LayoutNode root = layCard(*c);
