@@ -184,6 +184,22 @@ TEST_F(TarnAIUnifiedSettingsCardTests, TheSelectedTileIsMarkedAndTheTilesShareTh
   EXPECT_NEAR(selected->frame.minX() - first->frame.maxX(), 8, 0.5);
 }
 
+TEST_F(TarnAIUnifiedSettingsCardTests, TilesAndDisclosureHeadersTakeClicksAcrossTheirWholeShape) {
+  auto c = card();
+  LayoutNode root = layCard(*c);
+  // The far end of the header row, well past the title, still toggles the section.
+  const LayoutNode* header = byId(root, "card.ownKey.header");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(ViewInteraction(root).tap({header->frame.maxX() - 4, header->frame.midY()}));
+  EXPECT_TRUE(c->uiState().showOwnKeySection);
+  root = layCard(*c);
+  // A tile's empty corner selects its provider.
+  const LayoutNode* tile = byId(root, "provider.ollamaLocal");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(ViewInteraction(root).tap({tile->frame.maxX() - 6, tile->frame.minY() + 6}));
+  EXPECT_EQ(config.provider, TarnAIProvider::ollamaLocal);
+}
+
 TEST_F(TarnAIUnifiedSettingsCardTests, ATileWritesItsProviderDefaultsEvenWhenAlreadySelected) {
   auto c = card();
   config = {TarnAIProvider::ollamaLocal, "http://127.0.0.1:9999/custom", "mistral"};
