@@ -798,18 +798,19 @@ View TarnAIUnifiedSettingsCard::advancedSettingsDisclosure(const std::vector<Row
                      field(
                          std::string(config.provider.defaultModel()), [](const TarnAIConfig& c) { return c.model; },
                          &TarnAIUnifiedSettingsCard::setModel, "advanced.model"))};
-        // An own key never travels to an address that could expose it; say so where the address is typed.
+        // The chat client sends an own key wherever the address points; warn where it would go unprotected.
         if (config.provider == TarnAIProvider::openAI && !config.endpointURL.empty() &&
             !Selection::mayCarryOwnKey(config.endpointURL)) {
           overrides.push_back(
-              HStack({tinted(Symbol("exclamationmark.triangle.fill", ViewFont::system(11)), TarnGlassTokens::warning,
-                             "warning"),
-                      text(t("Your API key is sent only over HTTPS or to this computer; this address will not get it.",
-                             "API anahtarınız yalnızca HTTPS ile ya da bu bilgisayara gönderilir; bu adrese "
-                             "gönderilmez."),
-                           ViewFont::system(11), TarnGlassTokens::warning, "warning")
-                          .fixedSize(false, true)},
-                     6, VerticalAlignment::top)
+              HStack(
+                  {tinted(Symbol("exclamationmark.triangle.fill", ViewFont::system(11)), TarnGlassTokens::warning,
+                          "warning"),
+                   text(t("This address is neither HTTPS nor on this computer: your API key would travel unprotected.",
+                          "Bu adres HTTPS değil ve bu bilgisayarda da değil: API anahtarınız korumasız "
+                          "gönderilir."),
+                        ViewFont::system(11), TarnGlassTokens::warning, "warning")
+                       .fixedSize(false, true)},
+                  6, VerticalAlignment::top)
                   .identifier("advanced.insecureEndpoint"));
         }
         return VStack({HStack({text(summary, ViewFont::system(11), TarnGlassTokens::textSecondary, "textSecondary")

@@ -181,7 +181,7 @@ const gallery::GallerySheetRegistration registration("ai-card", [](const std::st
   bool ok = true;
   for (TarnLanguage language : {TarnLanguage::en, TarnLanguage::tr, TarnLanguage::ar}) {
     ok = gallery::writeViewSheet(folder + "/ai-card-" + std::string(language.rawValue()) + ".png",
-                                 cells(keep, language), {640, 1560}, 3) &&
+                                 cells(keep, language), {640, 1330}, 3) &&
          ok;
   }
   return ok;
