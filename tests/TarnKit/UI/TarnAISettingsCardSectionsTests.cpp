@@ -269,6 +269,22 @@ TEST_F(TarnAISettingsCardSectionsTests, TheLocalTileFollowsInstalledModels) {
   }
 }
 
+TEST_F(TarnAISettingsCardSectionsTests, WithoutFastAndBestRowsAutoAndLocalShareARow) {
+  useCatalog({}, {discovered("ollama", "phi4")});
+  config.model = "phi4";
+  auto c = card();
+  const LayoutNode root = layCard(*c);
+  EXPECT_EQ(buttonIds(root, "quickPick."), (std::vector<std::string>{"quickPick.auto", "quickPick.local"}));
+  const LayoutNode* a = byId(root, "quickPick.auto");
+  const LayoutNode* l = byId(root, "quickPick.local");
+  EXPECT_NEAR(a->frame.minY(), l->frame.minY(), 0.5);
+  EXPECT_NEAR(l->frame.minX() - a->frame.maxX(), 8, 0.5);
+  // The configured local model marks its tile and names itself in the pill.
+  EXPECT_NE(ViewQuery::findText(*l, "✓ Selected"), nullptr);
+  EXPECT_NE(ViewQuery::findText(*a, "Recommended"), nullptr);
+  EXPECT_NE(ViewQuery::findText(root, "Active: phi4"), nullptr);
+}
+
 // MARK: - All models
 
 TEST_F(TarnAISettingsCardSectionsTests, AllModelsSearchFilterAndChips) {
