@@ -41,7 +41,8 @@ bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
 // A saved gateway token goes only where TarnCreditsAccountManager sends it: https, or http on a
 // loopback host.
-bool mayCarrySavedToken(std::string_view endpoint) {
+// A credential (the saved token or the user's own key) travels only over https or to this machine.
+bool mayCarryCredential(std::string_view endpoint) {
   try {
     TarnCreditsAccountManager::secureEndpoint(endpoint, "");
     return true;
@@ -86,16 +87,17 @@ platform::HttpRequest TarnAIClient::authorizedPost(const TarnAIConfig& config, c
       break;
     case TarnAIProvider::openAI:
       if (key.empty()) throw TarnAIClientError::missingAPIKey();
+      if (!mayCarryCredential(config.endpointURL)) throw TarnAIClientError::invalidEndpoint();
       token = key;
       break;
     case TarnAIProvider::veyraCredits:
       if (!key.empty()) {
-        // The user's own key goes where the user sent it.
+        if (!mayCarryCredential(config.endpointURL)) throw TarnAIClientError::invalidEndpoint();
         token = key;
       } else {
         token = accountManager.savedToken();
         if (!token || token->empty()) throw TarnAIClientError::missingAPIKey();
-        if (!mayCarrySavedToken(config.endpointURL)) throw TarnCreditsError::notSignedIn();
+        if (!mayCarryCredential(config.endpointURL)) throw TarnCreditsError::notSignedIn();
       }
       break;
   }

@@ -798,19 +798,18 @@ View TarnAIUnifiedSettingsCard::advancedSettingsDisclosure(const std::vector<Row
                      field(
                          std::string(config.provider.defaultModel()), [](const TarnAIConfig& c) { return c.model; },
                          &TarnAIUnifiedSettingsCard::setModel, "advanced.model"))};
-        // The chat client sends an own key wherever the address points; warn where it would go unprotected.
+        // The chat client refuses to send an own key where it would travel unprotected; say so before a chat fails.
         if (config.provider == TarnAIProvider::openAI && !config.endpointURL.empty() &&
             !Selection::mayCarryOwnKey(config.endpointURL)) {
           overrides.push_back(
-              HStack(
-                  {tinted(Symbol("exclamationmark.triangle.fill", ViewFont::system(11)), TarnGlassTokens::warning,
-                          "warning"),
-                   text(t("This address is neither HTTPS nor on this computer: your API key would travel unprotected.",
-                          "Bu adres HTTPS değil ve bu bilgisayarda da değil: API anahtarınız korumasız "
-                          "gönderilir."),
-                        ViewFont::system(11), TarnGlassTokens::warning, "warning")
-                       .fixedSize(false, true)},
-                  6, VerticalAlignment::top)
+              HStack({tinted(Symbol("exclamationmark.triangle.fill", ViewFont::system(11)), TarnGlassTokens::warning,
+                             "warning"),
+                      text(t("This address is neither HTTPS nor on this computer: your API key is not sent to it.",
+                             "Bu adres HTTPS değil ve bu bilgisayarda da değil: API anahtarınız buraya "
+                             "gönderilmez."),
+                           ViewFont::system(11), TarnGlassTokens::warning, "warning")
+                          .fixedSize(false, true)},
+                     6, VerticalAlignment::top)
                   .identifier("advanced.insecureEndpoint"));
         }
         return VStack({HStack({text(summary, ViewFont::system(11), TarnGlassTokens::textSecondary, "textSecondary")

@@ -278,8 +278,22 @@ TEST_F(TarnAIClientTests, TheSavedTokenGoesOnlyToSecureOrLoopbackEndpoints) {
     EXPECT_EQ(error.kind(), TarnCreditsError::Kind::notSignedIn);
   }
   EXPECT_TRUE(transport->requests().empty());
-  // The user's own key goes where the user sent it.
-  EXPECT_EQ(ai.completeNow("s", "u", plain, std::string("own")), "fine");
+  // Nor does the user's own key, with either provider that takes one.
+  for (const auto& config :
+       {plain, TarnAIConfig::make(TarnAIProvider::openAI, gateway + "/v1/chat/completions", std::string("m"))}) {
+    try {
+      ai.completeNow("s", "u", config, std::string("own"));
+      ADD_FAILURE() << "the own key went to a plain http host";
+    } catch (const TarnAIClientError& error) {
+      EXPECT_EQ(error.kind(), TarnAIClientError::Kind::invalidEndpoint);
+    }
+  }
+  EXPECT_TRUE(transport->requests().empty());
+  EXPECT_EQ(ai.completeNow("s", "u",
+                           TarnAIConfig::make(TarnAIProvider::veyraCredits,
+                                              "https://gateway.example.test/v1/ai/chat/completions", std::nullopt),
+                           std::string("own")),
+            "fine");
   // https and loopback hosts get the saved token.
   for (const std::string endpoint : {"https://gateway.example.test/v1/ai/chat/completions", "http://localhost:9/v1",
                                      "http://127.0.0.1:9/v1", "http://[::1]:9/v1"})

@@ -516,7 +516,7 @@ TEST_F(TarnAgentChatEngineTests, MissingCredentialsAndBadEndpointsSendNothing) {
 }
 
 // The saved gateway token goes only to https or a loopback address; a key the user typed goes anywhere.
-TEST_F(TarnAgentChatEngineTests, TheSavedTokenStaysOffPlainRemoteAddresses) {
+TEST_F(TarnAgentChatEngineTests, CredentialsStayOffPlainRemoteAddresses) {
   const std::string remote = "http://gateway.example/chat";
   manager(remote).saveToken("saved-token");
   const TarnAgentChatEngine engine(std::make_shared<platform::CurlHttpTransport>(), manager());
@@ -527,8 +527,15 @@ TEST_F(TarnAgentChatEngineTests, TheSavedTokenStaysOffPlainRemoteAddresses) {
   } catch (const TarnCreditsError& error) {
     EXPECT_EQ(error, TarnCreditsError::notSignedIn());
   }
-  const platform::HttpRequest own =
-      engine.buildRequest(messages, {}, config(TarnAIProvider::veyraCredits, remote), "own-key", true);
+  // Nor does the user's own key; over https it goes.
+  try {
+    engine.buildRequest(messages, {}, config(TarnAIProvider::veyraCredits, remote), "own-key", true);
+    ADD_FAILURE() << "the own key was put on a plain remote request";
+  } catch (const TarnAIClientError& error) {
+    EXPECT_EQ(error, TarnAIClientError::invalidEndpoint());
+  }
+  const platform::HttpRequest own = engine.buildRequest(
+      messages, {}, config(TarnAIProvider::veyraCredits, "https://gateway.example/chat"), "own-key", true);
   EXPECT_EQ(own.headers.at(1), (std::pair<std::string, std::string>{"Authorization", "Bearer own-key"}));
 }
 

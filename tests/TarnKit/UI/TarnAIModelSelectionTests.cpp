@@ -9,7 +9,7 @@
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/UI/TarnCreditsUIFormatter.h"
-#include "tests/StrevioCore/Services/LocalizedTextTest.h"
+#include "tests/Support/LocalizedTextTest.h"
 
 namespace tarn {
 namespace {
