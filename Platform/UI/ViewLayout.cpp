@@ -170,17 +170,20 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   for (std::size_t i = 0; i < count; ++i)
     if (!isSpacer(i)) ++viewsLeft;
   std::size_t spacersLeft = count - viewsLeft;
-  // An equal share of what is left, or a view's whole finite length when that is more, but never so much that
-  // the children still to come lose their minimum length (a spacer's, a fixed frame's). Offering a view all it
-  // wants while the rest still fit keeps the layout stable: proposed the length it answered, a stack places
-  // its children as it measured them (an equal share alone would cut a text of several lines short).
+  // An equal share of what is left, but never so much that the children still to come lose their minimum
+  // length (a spacer's, a fixed frame's). When every view still to place can have its whole length (and the
+  // spacers their minimum), each view is offered exactly that: so a stack proposed the length it answered places
+  // its children as it measured them (an equal share of that exact length would cut a text of several lines).
   double remaining = *along - node.spacing * static_cast<double>(count - 1);
+  double wantedLeft = 0;
+  for (std::size_t i = 0; i < count; ++i) wantedLeft += isSpacer(i) ? minimum[i] : most[i];
   for (std::size_t i : order) {
     minimumLeft -= minimum[i];
     std::size_t& left = isSpacer(i) ? spacersLeft : viewsLeft;
-    const double wanted = std::isfinite(most[i]) ? most[i] : 0.0;
+    const bool allFit = !isSpacer(i) && std::isfinite(wantedLeft) && wantedLeft <= remaining + 1e-9;
     const double share =
-        std::max(0.0, std::min(std::max(remaining / static_cast<double>(left), wanted), remaining - minimumLeft));
+        allFit ? most[i] : std::max(0.0, std::min(remaining / static_cast<double>(left), remaining - minimumLeft));
+    wantedLeft -= isSpacer(i) ? minimum[i] : most[i];
     sizes[i] = stackChildSize(node.children[i], horizontal, proposalWith(share), childEnv);
     remaining -= lengthOf(sizes[i]);
     --left;

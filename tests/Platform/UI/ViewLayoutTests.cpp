@@ -302,5 +302,14 @@ TEST_F(ViewLayoutTests, AStackProposedItsOwnHeightKeepsEveryTextWhole) {
   EXPECT_EQ(ViewQuery::findText(root, more)->lines.size(), 3u);
 }
 
+// Views that want more than the room (a very large or a bounded maximum width) still share it equally.
+TEST_F(ViewLayoutTests, ViewsWantingMoreThanTheRoomShareItEqually) {
+  for (const double maximum : {1e9, 300.0}) {
+    const LayoutNode root = lay(
+        HStack({text("a").maxWidth(maximum), text("b").maxWidth(maximum), text("c").maxWidth(maximum)}, 0), {240, 20});
+    for (const LayoutNode& child : root.children) EXPECT_EQ(child.frame.width(), 80) << maximum;
+  }
+}
+
 }  // namespace
 }  // namespace platform::ui
