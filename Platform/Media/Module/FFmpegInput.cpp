@@ -32,14 +32,15 @@ struct ActiveCapture {
   std::string* line;
 };
 
+// Never destroyed: a worker may still be inside FFmpeg, logging, while the process runs its exit handlers.
 std::mutex& capturesMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::vector<ActiveCapture>& activeCaptures() {
-  static std::vector<ActiveCapture> captures;
-  return captures;
+  static auto* captures = new std::vector<ActiveCapture>;
+  return *captures;
 }
 
 void captureLog(void* /*context*/, int level, const char* format, va_list arguments) {
