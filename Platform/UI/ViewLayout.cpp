@@ -170,17 +170,19 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   for (std::size_t i = 0; i < count; ++i)
     if (!isSpacer(i)) ++viewsLeft;
   std::size_t spacersLeft = count - viewsLeft;
-  // An equal share of what is left, or a view's whole finite length when that is more, but never so much that
-  // the children still to come lose their minimum length (a spacer's, a fixed frame's). Offering a view all it
-  // wants while the rest still fit keeps the layout stable: proposed the length it answered, a stack places
-  // its children as it measured them (an equal share alone would cut a text of several lines short).
+  // An equal share of what is left, or a view's whole length when that is more and the rest still fit, but
+  // never so much that the children still to come lose their minimum length (a spacer's, a fixed frame's).
+  // Offering a view all it wants while the rest still fit keeps the layout stable: proposed the length it
+  // answered, a stack places its children as it measured them (an equal share alone would cut a text of several
+  // lines short). A view that wants more than can be spared (a frame with a huge maximum) gets its equal share,
+  // so that it does not starve its flexible siblings.
   double remaining = *along - node.spacing * static_cast<double>(count - 1);
   for (std::size_t i : order) {
     minimumLeft -= minimum[i];
     std::size_t& left = isSpacer(i) ? spacersLeft : viewsLeft;
-    const double wanted = std::isfinite(most[i]) ? most[i] : 0.0;
-    const double share =
-        std::max(0.0, std::min(std::max(remaining / static_cast<double>(left), wanted), remaining - minimumLeft));
+    const double spare = remaining - minimumLeft;
+    const double wanted = std::isfinite(most[i]) && most[i] <= spare ? most[i] : 0.0;
+    const double share = std::max(0.0, std::min(std::max(remaining / static_cast<double>(left), wanted), spare));
     sizes[i] = stackChildSize(node.children[i], horizontal, proposalWith(share), childEnv);
     remaining -= lengthOf(sizes[i]);
     --left;

@@ -1,4 +1,5 @@
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,17 @@ TEST_F(ViewLayoutTests, HorizontalStackSharesWidthAmongFlexibleChildrenLeastFlex
   EXPECT_EQ(laid.children[1].frame, Rect(30, 0, 75, 30));
   EXPECT_EQ(laid.children[2].frame, Rect(115, 0, 75, 30));
   EXPECT_EQ(laid.children[3].frame, Rect(200, 15, 0, 0));
+}
+
+// Segments made as wide as they may be (a frame with a huge maximum) share the row equally: none takes what its
+// siblings need because it wants more than there is.
+TEST_F(ViewLayoutTests, FramesWithAHugeMaximumShareTheRowEqually) {
+  std::vector<View> segments;
+  for (const char* title : {"All", "INFO+", "WARN+", "ERROR"}) segments.push_back(text(title).maxWidth(1e9));
+  const LayoutNode laid = lay(HStack(std::move(segments), 2), {206, 10});
+  ASSERT_EQ(laid.children.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(laid.children[i].frame, Rect(52.0 * static_cast<double>(i), 0, 50, 10)) << i;
 }
 
 TEST_F(ViewLayoutTests, TextBesideASpacerIsNotCutShort) {
