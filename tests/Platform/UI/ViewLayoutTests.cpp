@@ -58,6 +58,22 @@ TEST_F(ViewLayoutTests, FramesWithAHugeMaximumShareTheRowEqually) {
     EXPECT_EQ(laid.children[i].frame, Rect(52.0 * static_cast<double>(i), 0, 50, 10)) << i;
 }
 
+// Fields and bars take any width offered: side by side they share a row equally, the first taking no more for
+// being measured first.
+TEST_F(ViewLayoutTests, FieldsAndBarsSideBySideShareTheRowEqually) {
+  const TextBinding binding{[] { return std::string(); }, [](const std::string&) {}};
+  const LayoutNode fields = lay(HStack({TextField("a", binding), TextField("b", binding)}, 8), {300, 18});
+  ASSERT_EQ(fields.children.size(), 2u);
+  EXPECT_EQ(fields.children[0].frame.width(), 146);
+  EXPECT_EQ(fields.children[1].frame, Rect(154, 0, 146, 18));
+  const LayoutNode bars = lay(HStack({Progress(0.5), Progress(0.25)}, 8), {300, 4});
+  ASSERT_EQ(bars.children.size(), 2u);
+  EXPECT_EQ(bars.children[0].frame.width(), 146);
+  EXPECT_EQ(bars.children[1].frame.width(), 146);
+  // Offered nothing, each still answers its ideal width.
+  EXPECT_EQ(fit(TextField("a", binding), {}).width, 160);
+}
+
 TEST_F(ViewLayoutTests, TextBesideASpacerIsNotCutShort) {
   const View row = HStack({Symbol("x", ViewFont::system(10)), text("abcdefghijklmnop").lineLimit(1), Spacer()}, 6);
   const LayoutNode laid = lay(row, {120, 10});
