@@ -74,6 +74,16 @@ TEST_F(ViewLayoutTests, FieldsAndBarsSideBySideShareTheRowEqually) {
   EXPECT_EQ(fit(TextField("a", binding), {}).width, 160);
 }
 
+// Framed as a small square, an indeterminate progress is a spinner and fills the square; across a row it stays a
+// bar, as does one with a fraction.
+TEST_F(ViewLayoutTests, AnIndeterminateProgressInASmallSquareIsASpinner) {
+  const LayoutNode spinner = lay(Progress(std::nullopt).frame(16, 16), {100, 100});
+  ASSERT_EQ(spinner.children.size(), 1u);
+  EXPECT_EQ(spinner.children[0].frame, Rect(0, 0, 16, 16));
+  EXPECT_EQ(lay(Progress(0.5).frame(16, 16), {100, 100}).children[0].frame.size, (Size{16, 4}));
+  EXPECT_EQ(lay(Progress(std::nullopt), {200, 40}).frame.size, (Size{200, 4}));
+}
+
 TEST_F(ViewLayoutTests, TextBesideASpacerIsNotCutShort) {
   const View row = HStack({Symbol("x", ViewFont::system(10)), text("abcdefghijklmnop").lineLimit(1), Spacer()}, 6);
   const LayoutNode laid = lay(row, {120, 10});
