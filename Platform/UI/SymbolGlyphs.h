@@ -15,9 +15,9 @@ namespace platform::ui::SymbolGlyphs {
 
 bool isKnown(std::string_view name);
 const std::vector<std::string_view>& knownNames();
-// Returns whether the name is known (and so was drawn).
 // Whether the glyph points along the reading direction (and so is mirrored right to left).
 bool isDirectional(std::string_view name);
+// Returns whether the name is known (and so was drawn).
 bool draw(std::string_view name, GraphicsContext& context, Rect box, GraphicsColor color);
 
 }  // namespace platform::ui::SymbolGlyphs

@@ -286,10 +286,19 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
       return {finite(proposal.width) ? *proposal.width : content.width,
               finite(proposal.height) ? *proposal.height : content.height};
     }
-    case ViewKind::progress: return {orDefault(proposal.width, 160), 4};
+    // A bar and a field take any width offered, unbounded included, as a frame with no maximum does: asked
+    // for its most, each answers all of it, so siblings in a stack share the width with them equally.
+    case ViewKind::progress: {
+      // Offered a small square (or a taller box), an indeterminate one is a spinner and takes the square;
+      // otherwise it is a bar.
+      const double width = proposal.width.value_or(160);
+      if (!node.progress && finite(proposal.height) && std::isfinite(width) && width <= 32 && *proposal.height >= width)
+        return {width, width};
+      return {width, 4};
+    }
     case ViewKind::textField: {
       const double line = measurer_.lineHeight(env2.font) + 8;
-      return {orDefault(proposal.width, 160), node.multiline ? orDefault(proposal.height, 4 * line) : line};
+      return {proposal.width.value_or(160), node.multiline ? orDefault(proposal.height, 4 * line) : line};
     }
     case ViewKind::custom: {
       std::vector<LayoutSubview> subviews;

@@ -179,6 +179,24 @@ void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
       g.restoreState();
       return;
     case ViewKind::progress: {
+      if (!node.progress && frame.height() >= frame.width() && frame.width() > 0) {
+        // A spinner, as a snapshot: eight spokes fading round the circle.
+        const double radius = frame.width() / 2;
+        const double stroke = std::max(1.0, radius * 0.28);
+        constexpr double pi = 3.14159265358979323846;
+        g.setLineWidth(stroke);
+        g.setLineCap(GraphicsContext::LineCap::round);
+        for (int spoke = 0; spoke < 8; ++spoke) {
+          const double c = std::cos(-pi / 2 + spoke * pi / 4);
+          const double s = std::sin(-pi / 2 + spoke * pi / 4);
+          g.beginPath();
+          g.moveTo({frame.midX() + c * radius * 0.45, frame.midY() + s * radius * 0.45});
+          g.lineTo({frame.midX() + c * (radius - stroke / 2), frame.midY() + s * (radius - stroke / 2)});
+          g.setStrokeColor(laid.foreground.withAlpha(laid.foreground.alpha * (1.0 - spoke * 0.1)));
+          g.strokePath();
+        }
+        break;
+      }
       const ShapeStyle track{ShapeKind::capsule, 0, true, GraphicsColor::rgb(1, 1, 1, 0.1), std::nullopt, 1};
       g.beginPath();
       ShapePath::add(g, track, frame);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Net/HttpTransport.h"
 #include "Platform/Net/HttpTransportError.h"
@@ -88,7 +89,9 @@ platform::ui::View sheet(TarnLanguage language, Stage stage) {
     state.setEmail(stage == Stage::invalid ? "ada-at-example" : "ada@example.org");
     state.setSenderName("Ada");
     state.setSubject(language == TarnLanguage::tr ? "Uzun dosyada çökme" : "Crash on a long file");
-    state.setMessage("It crashes when I open a file of two hours.\nSteps: open, seek to the end.");
+    state.setMessage(language == TarnLanguage::tr
+                         ? "İki saatlik bir dosyayı açınca çöküyor.\nAdımlar: aç, sona atla."
+                         : "It crashes when I open a file of two hours.\nSteps: open, seek to the end.");
     pasteboard->setData(platform::Pasteboard::pngType, picture(1600, 1000, 90));
     state.pasteFromClipboard();
     pasteboard->setData(platform::Pasteboard::pngType, picture(600, 900, 200));
@@ -127,9 +130,16 @@ bool writeLanguage(const std::string& folder, TarnLanguage language, const std::
       {"receipt", Stage::receipt},
       {"five screenshots, the sixth refused", Stage::full},
       {"receipt without attachments, no close", Stage::receiptUnclosable}};
+  // The service's messages follow the interface language in force: choose the sheet's language in defaults
+  // of the gallery's own, so that every text of a cell is in one language.
+  const auto defaults = platform::UserDefaults::inMemory();
+  platform::UserDefaults::replaceStandard(defaults);
+  defaults->set(TarnLanguage::defaultsKey, std::string(language.rawValue()));
   std::vector<GalleryCell> cells;
   for (const auto& [name, stage] : stages) cells.push_back({suffix + " · " + name, sheet(language, stage)});
-  return writeViewSheet(folder + "/feedback-sheet-" + suffix + ".png", cells, kCell, 3);
+  const bool written = writeViewSheet(folder + "/feedback-sheet-" + suffix + ".png", cells, kCell, 3);
+  platform::UserDefaults::replaceStandard(nullptr);
+  return written;
 }
 
 const GallerySheetRegistration registration("feedback-sheet", [](const std::string& folder) {

@@ -1,12 +1,15 @@
 // The "settings" sheet: the App Store credit top-up sheet in its states (signed out, buying, failures,
-// restoring, pending receipts), in English, Turkish and Arabic (right to left), driven by test ports.
+// restoring, pending receipts), each in English, Turkish and Arabic (right to left), driven by test ports.
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/UI/View.h"
 #include "TarnKit/Design/TarnProductPalette.h"
+#include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/UI/TarnAppleCreditTopUpSheet.h"
 #include "TarnKit/UI/TarnRecordingCreditsAccountPort.h"
 #include "TarnKit/UI/TarnRecordingPurchasesPort.h"
@@ -75,31 +78,44 @@ View topUp(const TopUpState& state, TarnLanguage language) {
 }
 
 const gallery::GallerySheetRegistration registration("settings", [](const std::string& folder) {
-  std::vector<gallery::GalleryCell> cells = {
-      {"EN · signed out, 2 pending receipts", topUp({.signedIn = false, .pending = 2}, TarnLanguage::en)},
-      {"EN · buying the Popular pack",
-       topUp(
-           {.signedIn = true, .purchasing = 1, .banner = banner(true, true, "Contacting App Store for 5000 credits…")},
-           TarnLanguage::en)},
-      {"EN · failure with detail, restoring",
-       topUp({.signedIn = true,
-              .restoring = true,
-              .banner = banner(false, false, "Credit purchase failed.",
-                               std::string("The App Store could not complete the request because the network "
-                                           "connection was lost while the payment sheet was open. Try again."))},
-             TarnLanguage::en)},
-      {"TR · credited, retry running",
-       topUp({.signedIn = true,
-              .pending = 3,
-              .retrying = true,
-              .banner = banner(false, true, "✓ Veyra cüzdanınıza +5000 kredi eklendi!")},
-             TarnLanguage::tr)},
-      {"TR · signed in, profile not yet loaded", topUp({.signedIn = true, .profile = false}, TarnLanguage::tr)},
-      {"AR · right to left, pending receipt",
-       topUp({.signedIn = true, .pending = 1, .banner = banner(false, false, "Purchase cancelled.")},
-             TarnLanguage::ar)},
-  };
-  return gallery::writeViewSheet(folder + "/settings.png", cells, {460, 660}, 3);
+  // Every state in every language: one row per language, one column per state.
+  std::vector<gallery::GalleryCell> cells;
+  for (const TarnLanguage language : {TarnLanguage::en, TarnLanguage::tr, TarnLanguage::ar}) {
+    std::string tag(language.rawValue());
+    for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto t = [language](const char* en, const char* tr) { return tarn::tarnText(en, tr, language); };
+    const std::vector<std::pair<std::string, TopUpState>> states{
+        {"signed out, 2 pending receipts", {.signedIn = false, .pending = 2}},
+        {"signed in, profile not yet loaded", {.signedIn = true, .profile = false}},
+        {"buying the Popular pack",
+         {.signedIn = true,
+          .purchasing = 1,
+          .banner = banner(
+              true, true,
+              t("Contacting App Store for 5000 credits…", "5000 kredi için App Store ile iletişim kuruluyor…"))}},
+        {"failure with detail, restoring",
+         {.signedIn = true,
+          .restoring = true,
+          .banner = banner(false, false, t("Credit purchase failed.", "Kredi satın alma başarısız oldu."),
+                           t("The App Store could not complete the request because the network connection was lost "
+                             "while the payment sheet was open. Try again.",
+                             "Ödeme penceresi açıkken ağ bağlantısı koptuğu için App Store isteği tamamlayamadı. "
+                             "Tekrar deneyin."))}},
+        {"credited, retry running",
+         {.signedIn = true,
+          .pending = 3,
+          .retrying = true,
+          .banner =
+              banner(false, true,
+                     t("✓ Added +5000 credits to your Veyra wallet!", "✓ Veyra cüzdanınıza +5000 kredi eklendi!"))}},
+        {"cancelled, pending receipt",
+         {.signedIn = true,
+          .pending = 1,
+          .banner = banner(false, false, t("Purchase cancelled.", "Satın alma iptal edildi."))}},
+    };
+    for (const auto& [name, state] : states) cells.push_back({tag + " · " + name, topUp(state, language)});
+  }
+  return gallery::writeViewSheet(folder + "/settings.png", cells, {460, 660}, 6);
 });
 
 }  // namespace

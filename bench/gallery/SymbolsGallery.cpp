@@ -55,10 +55,10 @@ std::vector<GalleryCell> truncationCells() {
                        .layoutDirection(LayoutDirection::rightToLeft));
     rows.push_back(Text(english + ", " + turkish).font(ViewFont::system(11)).lineLimit(2).truncationMode(mode));
     rows.push_back(Text(english).font(ViewFont::system(11)).truncationMode(mode).frame(200, 14));
-    cells.push_back({std::string(caption) + ": one line, two lines, a frame one line tall",
-                     VStack(std::move(rows), 6, HorizontalAlignment::leading)
-                         .foreground(tarn::TarnGlassTokens::textPrimary)
-                         .frame(200, 130, Alignment::topLeading())});
+    cells.push_back(
+        {std::string(caption) + ": a line, two lines, a frame", VStack(std::move(rows), 6, HorizontalAlignment::leading)
+                                                                    .foreground(tarn::TarnGlassTokens::textPrimary)
+                                                                    .frame(200, 130, Alignment::topLeading())});
   }
   return cells;
 }

@@ -1,4 +1,5 @@
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,43 @@ TEST_F(ViewLayoutTests, HorizontalStackSharesWidthAmongFlexibleChildrenLeastFlex
   EXPECT_EQ(laid.children[1].frame, Rect(30, 0, 75, 30));
   EXPECT_EQ(laid.children[2].frame, Rect(115, 0, 75, 30));
   EXPECT_EQ(laid.children[3].frame, Rect(200, 15, 0, 0));
+}
+
+// Segments made as wide as they may be (a frame with a huge maximum) share the row equally: none takes what its
+// siblings need because it wants more than there is.
+TEST_F(ViewLayoutTests, FramesWithAHugeMaximumShareTheRowEqually) {
+  std::vector<View> segments;
+  for (const char* title : {"All", "INFO+", "WARN+", "ERROR"}) segments.push_back(text(title).maxWidth(1e9));
+  const LayoutNode laid = lay(HStack(std::move(segments), 2), {206, 10});
+  ASSERT_EQ(laid.children.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(laid.children[i].frame, Rect(52.0 * static_cast<double>(i), 0, 50, 10)) << i;
+}
+
+// Fields and bars take any width offered: side by side they share a row equally, the first taking no more for
+// being measured first.
+TEST_F(ViewLayoutTests, FieldsAndBarsSideBySideShareTheRowEqually) {
+  const TextBinding binding{[] { return std::string(); }, [](const std::string&) {}};
+  const LayoutNode fields = lay(HStack({TextField("a", binding), TextField("b", binding)}, 8), {300, 18});
+  ASSERT_EQ(fields.children.size(), 2u);
+  EXPECT_EQ(fields.children[0].frame.width(), 146);
+  EXPECT_EQ(fields.children[1].frame, Rect(154, 0, 146, 18));
+  const LayoutNode bars = lay(HStack({Progress(0.5), Progress(0.25)}, 8), {300, 4});
+  ASSERT_EQ(bars.children.size(), 2u);
+  EXPECT_EQ(bars.children[0].frame.width(), 146);
+  EXPECT_EQ(bars.children[1].frame.width(), 146);
+  // Offered nothing, each still answers its ideal width.
+  EXPECT_EQ(fit(TextField("a", binding), {}).width, 160);
+}
+
+// Framed as a small square, an indeterminate progress is a spinner and fills the square; across a row it stays a
+// bar, as does one with a fraction.
+TEST_F(ViewLayoutTests, AnIndeterminateProgressInASmallSquareIsASpinner) {
+  const LayoutNode spinner = lay(Progress(std::nullopt).frame(16, 16), {100, 100});
+  ASSERT_EQ(spinner.children.size(), 1u);
+  EXPECT_EQ(spinner.children[0].frame, Rect(0, 0, 16, 16));
+  EXPECT_EQ(lay(Progress(0.5).frame(16, 16), {100, 100}).children[0].frame.size, (Size{16, 4}));
+  EXPECT_EQ(lay(Progress(std::nullopt), {200, 40}).frame.size, (Size{200, 4}));
 }
 
 TEST_F(ViewLayoutTests, TextBesideASpacerIsNotCutShort) {

@@ -46,6 +46,16 @@ TEST(ViewRendererTests, BordersAreStrokedInsideTheShape) {
   EXPECT_FALSE(has(ops, "fillPath"));
 }
 
+// A spinner is eight stroked spokes and no track; a bar is a filled track with its fill.
+TEST(ViewRendererTests, ASpinnerStrokesSpokesWhereABarFillsATrack) {
+  const auto spinner = record(Progress(std::nullopt).frame(16, 16), {16, 16});
+  EXPECT_EQ(std::count(spinner.begin(), spinner.end(), std::string("strokePath")), 8);
+  EXPECT_EQ(std::count(spinner.begin(), spinner.end(), std::string("fillPath")), 0);
+  const auto bar = record(Progress(std::nullopt), {120, 4});
+  EXPECT_EQ(std::count(bar.begin(), bar.end(), std::string("strokePath")), 0);
+  EXPECT_EQ(std::count(bar.begin(), bar.end(), std::string("fillPath")), 2);
+}
+
 TEST(ViewRendererTests, ContinuousCornersEaseIntoTheEdges) {
   const auto ops = record(RoundedRectangle(10, GraphicsColor::rgb(1, 0, 0)).frame(100, 60), {100, 60});
   // Four corner curves and no circular rounded rectangle; the first edge starts 1.28 radii in.

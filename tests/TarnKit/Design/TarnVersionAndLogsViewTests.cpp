@@ -269,6 +269,25 @@ TEST_F(TarnVersionAndLogsViewTests, TheFilterReplacesTheListAtOnceAndColoursFoll
   EXPECT_EQ(make(TarnLanguage::tr)->levelOptions()[0].title, "Tümü");
 }
 
+// The four segments share the filter's width equally, whichever is selected: none is squeezed out of sight.
+TEST_F(TarnVersionAndLogsViewTests, EveryFilterSegmentShowsAtAnEqualWidth) {
+  const auto panel = make();
+  panel->reloadAll();
+  for (const TarnLogLevel selected : {TarnLogLevel::debug, TarnLogLevel::warn}) {
+    panel->selectMinLevel(selected);
+    const LayoutNode tree = lay(panel);
+    const LayoutNode* first = ViewQuery::findButton(tree, "All");
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->frame.width(), 40);
+    for (const char* title : {"INFO+", "WARN+", "ERROR"}) {
+      const LayoutNode* segment = ViewQuery::findButton(tree, title);
+      ASSERT_NE(segment, nullptr) << title;
+      EXPECT_DOUBLE_EQ(segment->frame.width(), first->frame.width()) << title;
+      EXPECT_GE(segment->frame.minX(), first->frame.maxX()) << title;
+    }
+  }
+}
+
 TEST_F(TarnVersionAndLogsViewTests, RefreshReadsTheEntriesAgainButNotTheReleases) {
   const auto panel = make();
   panel->reloadAll();

@@ -211,6 +211,24 @@ TEST_F(TarnAppBudgetBlocksTests, OpeningTheEditorFillsTheStoredCaps) {
   EXPECT_FALSE(editor->uiState().validationError);
 }
 
+// The daily and monthly fields stand side by side at one width, whatever each holds.
+TEST_F(TarnAppBudgetBlocksTests, TheTwoCapFieldsShareTheRowEqually) {
+  store->update([](auto& s) { s.currentAppBudget = budget(50, std::nullopt); });
+  auto editor = TarnAppBudgetEditorBlock::make(store, TarnLanguage::en);
+  editor->toggle();
+  const LayoutNode root = lay(editor->body(), 340);
+  const auto field = [&](const char* id) {
+    return ViewQuery::find(*ViewQuery::findIdentifier(root, id),
+                           [](const LayoutNode& n) { return n.node->kind == ViewKind::textField; });
+  };
+  const LayoutNode* daily = field("editor.daily");
+  const LayoutNode* monthly = field("editor.monthly");
+  ASSERT_NE(daily, nullptr);
+  ASSERT_NE(monthly, nullptr);
+  EXPECT_GT(daily->frame.width(), 100);
+  EXPECT_DOUBLE_EQ(daily->frame.width(), monthly->frame.width());
+}
+
 TEST_F(TarnAppBudgetBlocksTests, SavingSendsTheParsedCapsAndShowsTheNotice) {
   auto editor = TarnAppBudgetEditorBlock::make(store, TarnLanguage::en);
   editor->toggle();
