@@ -1,4 +1,5 @@
 #include "tests/Support/TestSupport.h"
+#include "tests/Support/MediaFixtures.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -188,6 +189,16 @@ ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOpt
 }
 
 std::string strevioBinary() { return STREVIO_BINARY; }
+
+void expectDoesNotNeed(const std::string& binary, const std::string& library) {
+  if (!std::filesystem::exists(binary)) GTEST_SKIP() << "the binary is not built: " << binary;
+  const std::optional<std::string> readelf = findProgram("readelf");
+  if (!readelf) GTEST_SKIP() << "readelf is missing";
+  const ProcessOutput output = runProgram(*readelf, {"-d", binary});
+  ASSERT_EQ(output.exitCode, 0) << output.err;
+  ASSERT_NE(output.out.find("(NEEDED)"), std::string::npos) << "no dynamic section read";
+  EXPECT_EQ(output.out.find(library), std::string::npos) << output.out;
+}
 std::string sourceDirectory() { return STREVIO_SOURCE_DIR; }
 std::string buildDirectory() { return STREVIO_BUILD_DIR; }
 std::string cmakeCommand() { return STREVIO_CMAKE_COMMAND; }

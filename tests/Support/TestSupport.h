@@ -58,6 +58,11 @@ ProcessOutput runProgram(const std::string& program, const std::vector<std::stri
 ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 std::string strevioBinary();
+
+// Checks with readelf that the binary's dynamic section lists the libraries it needs and none whose name holds
+// `library`: a library linked only as needed stays out of programs that never call it. Skips the calling test
+// when the binary or readelf is missing.
+void expectDoesNotNeed(const std::string& binary, const std::string& library);
 std::string sourceDirectory();
 std::string buildDirectory();
 // The cmake that configured the build folder.

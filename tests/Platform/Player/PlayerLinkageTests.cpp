@@ -11,14 +11,7 @@ namespace platform {
 namespace {
 
 TEST(PlayerLinkage, TheCommandLineToolDoesNotNeedLibmpv) {
-  const std::string binary = strevio::test::strevioBinary();
-  if (!std::filesystem::exists(binary)) GTEST_SKIP() << "the strevio binary is not built: " << binary;
-  const auto readelf = strevio::test::findProgram("readelf");
-  if (!readelf) GTEST_SKIP() << "readelf is missing";
-  const strevio::test::ProcessOutput output = strevio::test::runProgram(*readelf, {"-d", binary});
-  ASSERT_EQ(output.exitCode, 0) << output.err;
-  ASSERT_NE(output.out.find("(NEEDED)"), std::string::npos) << "no dynamic section read";
-  EXPECT_EQ(output.out.find("libmpv"), std::string::npos) << output.out;
+  strevio::test::expectDoesNotNeed(strevio::test::strevioBinary(), "libmpv");
 }
 
 }  // namespace

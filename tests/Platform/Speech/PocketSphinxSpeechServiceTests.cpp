@@ -188,14 +188,7 @@ namespace {
 
 // Commands that recognise no speech should not pay for loading the recogniser's libraries.
 TEST(PocketSphinxSpeechLinkTests, TheCommandLineToolDoesNotLoadTheRecognizer) {
-  const std::string binary = strevio::test::strevioBinary();
-  if (!FileIO::exists(binary)) GTEST_SKIP() << "the strevio tool is not built in this folder";
-  const std::optional<std::string> readelf = strevio::test::findProgram("readelf");
-  if (!readelf) GTEST_SKIP() << "readelf is missing";
-  const strevio::test::ProcessOutput output = strevio::test::runProgram(*readelf, {"-d", binary});
-  ASSERT_EQ(output.exitCode, 0) << output.err;
-  EXPECT_NE(output.out.find("(NEEDED)"), std::string::npos);
-  EXPECT_EQ(output.out.find("sphinx"), std::string::npos) << output.out;
+  strevio::test::expectDoesNotNeed(strevio::test::strevioBinary(), "sphinx");
 }
 
 }  // namespace
