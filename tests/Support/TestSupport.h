@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the tests: a temporary folder removed at the end, an environment that points
 // HOME and the XDG folders into it, and running the built `strevio` binary or any other program.
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -68,6 +70,10 @@ std::string buildDirectory();
 // The cmake that configured the build folder.
 std::string cmakeCommand();
 std::string readFileOrEmpty(const std::string& path);
+// The sorted numbers of a process's open descriptors, read once it runs the named program and has gone to
+// sleep in it: the name changes at exec, while the loader and the program's start-up still open files of
+// their own for a moment. Empty when that does not happen within ten seconds.
+std::vector<int> descriptorsOnceAsleepIn(pid_t pid, const std::string& command);
 // True when the program is on PATH (for tests that need ffmpeg).
 bool haveProgram(const std::string& name);
 

@@ -66,23 +66,6 @@ struct InheritableDescriptors {
   int pipe[2] = {-1, -1};
 };
 
-// The numbers of the process's open descriptors, read from /proc once it runs the named program.
-std::vector<int> descriptorsOnceRunning(pid_t pid, const std::string& command) {
-  const std::string folder = "/proc/" + std::to_string(pid);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (strevio::test::readFileOrEmpty(folder + "/comm") != command + "\n") {
-    if (std::chrono::steady_clock::now() > deadline) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  std::vector<int> numbers;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder + "/fd", error)) {
-    numbers.push_back(std::stoi(entry.path().filename().string()));
-  }
-  std::sort(numbers.begin(), numbers.end());
-  return numbers;
-}
-
 TEST(ChildProcessTests, DrainsBothStreamsWhileTheChildRuns) {
   // Each stream gets more than a pipe holds, standard error first: a reader of one stream at a time
   // would never see the child finish.
@@ -235,7 +218,7 @@ TEST(ChildProcessTests, TheChildHoldsOnlyItsStandardStreams) {
   ASSERT_TRUE(held.areInheritable());
   ChildProcess child("/bin/sleep", {"30"});
   child.launch();
-  EXPECT_EQ(descriptorsOnceRunning(child.processIdentifier(), "sleep"), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(strevio::test::descriptorsOnceAsleepIn(child.processIdentifier(), "sleep"), (std::vector<int>{0, 1, 2}));
   child.terminate();
   EXPECT_EQ(child.waitUntilExit(), SIGTERM);
 }

@@ -120,30 +120,16 @@ TEST(WorkspaceTests, TheOpenerHoldsOnlyItsStandardStreams) {
   const ScopedVariable display("DISPLAY", ":0");
   ASSERT_TRUE(Workspace::open("/srv/logs"));
 
-  std::vector<int> numbers;
   pid_t pid = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (pid <= 0 && std::chrono::steady_clock::now() < deadline) {
     const std::string text = strevio::test::readFileOrEmpty(pidFile);
     if (!text.empty()) pid = std::stoi(text);
-    if (pid > 0 && strevio::test::readFileOrEmpty("/proc/" + std::to_string(pid) + "/comm") == "sleep\n") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_GT(pid, 0);
-  // The kernel names the new program before it closes the shell's close-on-exec descriptors, so a moment
-  // after the name changes the script's own descriptor may still be listed: read until the list settles.
-  // A descriptor that leaked from the parent stays for good.
-  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  do {
-    numbers.clear();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-      numbers.push_back(std::stoi(entry.path().filename().string()));
-    }
-    std::sort(numbers.begin(), numbers.end());
-    if (numbers == std::vector<int>{0, 1, 2}) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (std::chrono::steady_clock::now() < settle);
+  const std::vector<int> numbers = strevio::test::descriptorsOnceAsleepIn(pid, "sleep");
   ::kill(pid, SIGTERM);  // reaped by the opener's own waiter
   for (int fd : {listener, pipe[0], pipe[1]}) ::close(fd);
   EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
