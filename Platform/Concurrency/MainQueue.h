@@ -30,6 +30,17 @@ class WorkerPool {
   static asio::thread_pool& shared();
 };
 
+// Posts `function` to the context of `tracked`, an executor that tracks outstanding work, and hands that
+// executor over to the posted handler, so the work ends on the context once the handler has run. A thread
+// that completes an operation for a context keeps nothing of it after the post: the awaiting side may resume,
+// finish and destroy the context before the thread's own closures are destroyed.
+template <typename F>
+void postHandingOverWork(asio::any_io_executor& tracked, F function) {
+  const asio::any_io_executor untracked = asio::prefer(tracked, asio::execution::outstanding_work.untracked);
+  asio::post(untracked,
+             [work = std::move(tracked), function = std::move(function)]() mutable { std::move(function)(); });
+}
+
 // Runs a blocking function on the worker pool and resumes the awaiting coroutine on its own executor
 // with the result (or the exception). The result travels in an optional, so it needs to be movable but
 // not default-constructible.
@@ -63,7 +74,7 @@ auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
       // The work and what it holds are released before the caller resumes, not whenever this
       // closure happens to be destroyed on the worker.
       function.reset();
-      asio::post(tracked, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+      postHandingOverWork(tracked, [handler = std::move(handler), error, result = std::move(result)]() mutable {
         std::move(handler)(error, std::move(result));
       });
     });

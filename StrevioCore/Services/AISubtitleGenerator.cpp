@@ -86,10 +86,11 @@ asio::awaitable<void> requestSpeechAuthorization(std::shared_ptr<platform::Speec
     auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
     auto shared = std::make_shared<decltype(handler)>(std::move(handler));
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    speech->requestAuthorization([shared, answered, tracked](platform::SpeechAuthorizationStatus status) {
+    speech->requestAuthorization([shared, answered, tracked](platform::SpeechAuthorizationStatus status) mutable {
       // A second answer has no caller left to resume.
       if (answered->exchange(true)) return;
-      asio::post(tracked, [shared, status]() mutable { std::move (*shared)(status); });
+      platform::postHandingOverWork(tracked,
+                                    [shared = std::move(shared), status]() mutable { std::move (*shared)(status); });
     });
   };
   const platform::SpeechAuthorizationStatus status =
@@ -130,8 +131,8 @@ asio::awaitable<std::vector<SubtitleCue>> recognizeAudioFileWithSpeech(
     auto shared = std::make_shared<decltype(handler)>(std::move(handler));
     // The box lets exactly one delivery through, so the handler is moved from once.
     auto box = std::make_shared<AISubtitleRecognitionBox>(
-        [shared, tracked](std::exception_ptr error, std::vector<SubtitleCue> cues) {
-          asio::post(tracked, [shared, error, cues = std::move(cues)]() mutable {
+        [shared, tracked](std::exception_ptr error, std::vector<SubtitleCue> cues) mutable {
+          platform::postHandingOverWork(tracked, [shared = std::move(shared), error, cues = std::move(cues)]() mutable {
             std::move (*shared)(error, std::move(cues));
           });
         },

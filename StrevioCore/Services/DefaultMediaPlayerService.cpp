@@ -3,6 +3,7 @@
 #include <atomic>
 #include <set>
 
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Models/MediaFormatCatalog.h"
@@ -45,10 +46,13 @@ asio::awaitable<std::optional<std::string>> makeDefaultApplication(platform::Def
   auto initiation = [&desktop, &applicationPath, &type, tracked](auto handler) {
     auto shared = std::make_shared<decltype(handler)>(std::move(handler));
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    desktop.setDefaultApplication(applicationPath, type, [shared, answered, tracked](std::optional<std::string> error) {
-      if (answered->exchange(true)) return;
-      asio::post(tracked, [shared, error = std::move(error)]() mutable { std::move (*shared)(std::move(error)); });
-    });
+    desktop.setDefaultApplication(
+        applicationPath, type, [shared, answered, tracked](std::optional<std::string> error) mutable {
+          if (answered->exchange(true)) return;
+          platform::postHandingOverWork(tracked, [shared = std::move(shared), error = std::move(error)]() mutable {
+            std::move (*shared)(std::move(error));
+          });
+        });
   };
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::optional<std::string>)>(
       std::move(initiation), asio::use_awaitable);

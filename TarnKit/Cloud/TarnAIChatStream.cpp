@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "Platform/Concurrency/MainQueue.h"
+
 namespace tarn {
 
 void TarnAIChatStream::State::wakeWaiter(std::unique_lock<std::mutex>& lock) {
@@ -101,7 +103,7 @@ asio::awaitable<std::optional<std::string>> TarnAIChatStream::nextAsync() {
       auto resumed = std::make_shared<std::atomic<bool>>(false);
       auto resume = [shared, tracked, slot, resumed]() mutable {
         if (resumed->exchange(true)) return;
-        asio::post(tracked, [shared, slot]() mutable {
+        platform::postHandingOverWork(tracked, [shared = std::move(shared), slot]() mutable {
           if (slot.is_connected()) slot.clear();
           std::move (*shared)();
         });

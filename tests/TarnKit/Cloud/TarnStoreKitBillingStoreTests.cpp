@@ -545,7 +545,8 @@ TEST(TarnStoreKitBillingStoreTests, ConfigureSortsStablyAndStartIsGatedByTheChan
   // A store that is gone stops listening: the update stays unfinished and nothing is asked.
   std::weak_ptr<TarnStoreKitBillingStore> weak = store;
   store.reset();
-  EXPECT_TRUE(weak.expired());
+  // The start-up passes hold the store until their requests to the closed port have failed.
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return weak.expired(); }));
   appStore->deliverUpdate(pack(0).productId, std::nullopt);
   strevio::test::serveMainQueueFor(50ms);
   EXPECT_TRUE(appStore->finishedTransactionIds().empty());
