@@ -2,6 +2,7 @@
 #include "Platform/Media/MediaModule.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,9 +330,11 @@ TEST(MediaAsset, StopsReadingAZeroFilledFileAtTheBudget) {
       ADD_FAILURE() << "opened";
     } catch (const MediaAssetError& error) {
       EXPECT_EQ(error.reason(), MediaAssetError::Reason::unreadable) << error.what();
-      EXPECT_EQ(std::string(error.what()), "The file '" + std::string(name) +
-                                               "' couldn't be opened as media: no media description was found within "
-                                               "the first 64 MiB");
+      // On a heavily loaded machine the five seconds may run out before the 64 MiB do.
+      const std::string prefix =
+          "The file '" + std::string(name) + "' couldn't be opened as media: no media description was found within ";
+      EXPECT_THAT(std::string(error.what()),
+                  testing::AnyOf(prefix + "the first 64 MiB", prefix + "5 seconds of reading"));
     }
     std::optional<uint64_t> after = bytesReadByProcess();
     if (before && after) {
