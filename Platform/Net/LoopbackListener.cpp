@@ -1,7 +1,7 @@
 #include "Platform/Net/LoopbackListener.h"
 
 #include <exception>
-#include <future>
+#include <mutex>
 #include <utility>
 
 #include "Platform/Concurrency/MainQueue.h"
@@ -21,6 +21,8 @@ struct LoopbackListener::State {
   Handler handler;
   Options options;
   std::atomic<std::size_t> active{0};
+  // Guards the acceptor: the accept loop and cancel() may run on different threads.
+  std::mutex lock;
 };
 
 LoopbackListener::LoopbackListener(Handler handler, Options options)
@@ -37,7 +39,10 @@ LoopbackListener::LoopbackListener(Handler handler, Options options)
   if (error) throw LoopbackListenerError("listen", error);
   port_ = acceptor.local_endpoint(error).port();
   if (error) throw LoopbackListenerError("listen", error);
-  asio::post(state_->strand, [state = state_] { acceptNext(state); });
+  asio::post(state_->strand, [state = state_] {
+    const std::lock_guard guard(state->lock);
+    acceptNext(state);
+  });
 }
 
 LoopbackListener::~LoopbackListener() { cancel(); }
@@ -45,22 +50,12 @@ LoopbackListener::~LoopbackListener() { cancel(); }
 std::size_t LoopbackListener::activeConnections() const { return state_->active.load(); }
 
 void LoopbackListener::cancel() {
-  // On the strand, so that it never races the accept loop (which then ends with operation_aborted),
-  // and waited for, so that no connection is accepted once cancel() has returned.
-  auto close = [state = state_] {
-    asio::error_code ignored;
-    state->acceptor.close(ignored);
-  };
-  if (state_->strand.running_in_this_thread()) {
-    close();
-    return;
-  }
-  std::promise<void> done;
-  asio::post(state_->strand, [&done, close] {
-    close();
-    done.set_value();
-  });
-  done.get_future().wait();
+  // Under the acceptor's lock, so that it never races the accept loop (which then ends with
+  // operation_aborted) and no connection is taken once cancel() has returned. It closes right here rather
+  // than through the pool, which may already be shutting down when the last owner lets go at exit.
+  const std::lock_guard guard(state_->lock);
+  asio::error_code ignored;
+  state_->acceptor.close(ignored);
 }
 
 void LoopbackListener::acceptNext(const std::shared_ptr<State>& state) {
@@ -69,6 +64,7 @@ void LoopbackListener::acceptNext(const std::shared_ptr<State>& state) {
   state->acceptor.async_accept(
       asio::make_strand(WorkerPool::shared().get_executor()),
       [state](const asio::error_code& error, asio::ip::tcp::socket socket) {
+        const std::lock_guard guard(state->lock);
         if (error == asio::error::operation_aborted || !state->acceptor.is_open()) return;
         if (!error) {
           asio::error_code ignored;
@@ -92,7 +88,10 @@ void LoopbackListener::acceptNext(const std::shared_ptr<State>& state) {
         }
         // Out of descriptors and the like: try again shortly instead of spinning on the error.
         auto pause = std::make_shared<asio::steady_timer>(state->strand, std::chrono::milliseconds(50));
-        pause->async_wait([state, pause](const asio::error_code&) { acceptNext(state); });
+        pause->async_wait([state, pause](const asio::error_code&) {
+          const std::lock_guard guard(state->lock);
+          acceptNext(state);
+        });
       });
 }
 

@@ -38,6 +38,7 @@ class LoopbackListener {
 
  private:
   struct State;
+  // With the state's lock held.
   static void acceptNext(const std::shared_ptr<State>& state);
 
   std::shared_ptr<State> state_;

@@ -139,6 +139,8 @@ void run(const SpeechRecognitionRequest& request, const ModelFiles& files, const
     }
   }
   if (cancelled()) return;
+  // The decoder goes before the last call: the caller may finish, and the process end, once it has the words.
+  decoder.reset();
   handler(SpeechRecognitionResult{std::move(words), true}, std::nullopt);
 }
 
