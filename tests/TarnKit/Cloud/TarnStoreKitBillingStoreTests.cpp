@@ -376,14 +376,17 @@ TEST_P(BillingStoreTests, PurchaseOutcomesAndStoreFailuresShowTheirBanners) {
 
 TEST_P(BillingStoreTests, AnUpdateIsCreditedAndAReceiptTheGatewayKnowsIsDelivered) {
   signIn();
+  int reconciliationsEnded = -1;  // the current value is told first
+  const auto watch = TarnCreditsAccountStore::subscribe<bool>(store_->isReconcilingPending(), [&](const bool& on) {
+    if (!on) ++reconciliationsEnded;
+  });
   store_->startIfNeeded(true);
   // Let the start-up pass end first: a pass that met the update among the unfinished transactions
   // would credit it too (the gateway would then call it already credited).
-  strevio::test::serveMainQueueFor(100ms);
-  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return !store_->isReconcilingPending().value(); }));
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return reconciliationsEnded >= 1; }));
   const auto update = appStore_->deliverUpdate(pack(1).productId, std::nullopt);
-  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return !appStore_->finishedTransactionIds().empty(); }));
-  strevio::test::serveMainQueueFor(50ms);
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil(
+      [&] { return !appStore_->finishedTransactionIds().empty() && !banners_.empty() && !last().isRunning; }));
   EXPECT_EQ(last().headline, text(Banner::credited, "5000"));
 
   // Not a credit pack: finished, never sent.
