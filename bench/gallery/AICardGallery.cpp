@@ -18,17 +18,9 @@
 namespace {
 
 using gallery::GalleryCell;
+using gallery::Keep;
 using namespace platform::ui;
 using tarn::TarnLanguage;
-
-struct Keep {
-  std::vector<std::shared_ptr<void>> objects;
-  template <typename T>
-  std::shared_ptr<T> operator()(std::shared_ptr<T> object) {
-    objects.push_back(object);
-    return object;
-  }
-};
 
 tarn::TarnAIModelSpec model(std::string id, std::string provider, std::string name, std::string vendor,
                             std::optional<double> input, bool vision, bool reasoning) {

@@ -21,18 +21,9 @@
 namespace {
 
 using gallery::GalleryCell;
+using gallery::Keep;
 using namespace platform::ui;
 using tarn::TarnLanguage;
-
-// Keeps the view models and their stores alive until the sheet is written.
-struct Keep {
-  std::vector<std::shared_ptr<void>> objects;
-  template <typename T>
-  std::shared_ptr<T> operator()(std::shared_ptr<T> object) {
-    objects.push_back(object);
-    return object;
-  }
-};
 
 tarn::TarnCreditsViewServices services(Keep& keep, tarn::TarnCreditsAccountSnapshot snapshot) {
   auto store = keep(std::make_shared<tarn::TarnRecordingCreditsAccountPort>(std::move(snapshot)));

@@ -5,6 +5,7 @@
 //     return gallery::writeViewSheet(folder + "/suite-views.png", cells, {320, 200}, 3);
 //   });
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,16 @@ constexpr double kGalleryScale = 2;
 // The composed atmosphere of a palette at a time: base gradient, then the four lobes bottom to top.
 void drawAtmosphere(platform::GraphicsContext& g, platform::Size size, tarn::TarnProductPalette palette,
                     tarn::TarnBackgroundAtmosphere atmosphere, double time);
+
+// Keeps the view models and their stores alive until the sheet is written.
+struct Keep {
+  std::vector<std::shared_ptr<void>> objects;
+  template <typename T>
+  std::shared_ptr<T> operator()(std::shared_ptr<T> object) {
+    objects.push_back(object);
+    return object;
+  }
+};
 
 // One cell of a sheet: a caption above the view, the view laid out in the cell's size.
 struct GalleryCell {
