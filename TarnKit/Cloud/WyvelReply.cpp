@@ -36,10 +36,8 @@ WyvelHealth WyvelReply::healthFrom(long status, std::string_view body) {
 }
 
 std::string WyvelReply::errorDescription(long status, const nlohmann::json& object) {
-  if (object.is_object()) {
-    const auto found = object.find("error");
-    if (found != object.end() && found->is_string()) return found->get<std::string>();
-  }
+  // A blank "error" says nothing; the status still does.
+  if (auto text = nonEmptyString(object, "error")) return std::move(*text);
   return "HTTP " + std::to_string(status);
 }
 

@@ -339,4 +339,5 @@ TEST(WyvelReply, RepliesOfAnyShapeDecodeWithoutThrowing) {
   EXPECT_EQ(tarn::WyvelReply::openedCompactText(nlohmann::json({{"snapshot", {{"compactText", 3}}}})), std::nullopt);
   EXPECT_EQ(tarn::WyvelReply::snapshotText(nlohmann::json::array()), std::nullopt);
   EXPECT_EQ(tarn::WyvelReply::errorDescription(503, nlohmann::json::array()), "HTTP 503");
+  EXPECT_EQ(tarn::WyvelReply::errorDescription(500, nlohmann::json({{"error", ""}})), "HTTP 500");
 }
