@@ -17,6 +17,15 @@ fuzz_seconds=${FUZZ_SECONDS:-10}
 export STREVIO_TEST_TMP=${STREVIO_TEST_TMP:-/tmp}
 summary=()
 
+# The three builds take about 14 GB beside the sources and the tests write media to the temporary
+# folder; a full disk otherwise shows up as a scatter of unrelated test failures.
+for dir in "$root" "$STREVIO_TEST_TMP"; do
+  free_gb=$(df -P -k "$dir" | awk 'NR == 2 { print int($4 / 1048576) }')
+  if [ "${free_gb:-0}" -lt 16 ]; then
+    echo "warning: only ${free_gb} GB free on the disk of $dir; the builds and tests need about 16 GB" >&2
+  fi
+done
+
 # The three configurations and the README's Release build together need a few GB of compiler cache;
 # ccache's default of 5 GB would evict one configuration's objects while building the next.
 if command -v ccache >/dev/null && [ -z "${CCACHE_MAXSIZE:-}" ]; then
