@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzScratchFolder.h"
+
 namespace fuzz {
 
 class FuzzMediaFile {
@@ -32,18 +34,9 @@ class FuzzMediaFile {
   const std::string& path() const { return path_; }
 
  private:
-  struct Folder {
-    std::string path;
-    Folder() {
-      const char* base = std::getenv("TMPDIR");
-      path = std::string(base && *base ? base : "/tmp") + "/media-fuzz-XXXXXX";
-      if (mkdtemp(path.data()) == nullptr) std::abort();
-    }
-    ~Folder() { ::rmdir(path.c_str()); }
-  };
   static const std::string& folder() {
-    static const Folder folder;
-    return folder.path;
+    static const FuzzScratchFolder folder("media-fuzz");
+    return folder.path();
   }
 
   std::string path_;

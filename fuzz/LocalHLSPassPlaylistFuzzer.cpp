@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzScratchFolder.h"
 #include "Platform/Files/FileIO.h"
 #include "StrevioCore/Engine/LocalHLSPlaylistEngine.h"
 
@@ -21,9 +22,8 @@ using namespace strevio;
 // A session root with a ready first pass and a second pass folder that holds a few segment files under
 // the names the seed inputs use.
 std::string makeSessionRoot() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/hls-fuzz-XXXXXX";
-  if (!mkdtemp(pattern.data())) __builtin_trap();
+  static const fuzz::FuzzScratchFolder folder("hls-fuzz");
+  const std::string& pattern = folder.path();
   using platform::FileIO::createDirectories;
   using platform::FileIO::writeFileAtomically;
   createDirectories(pattern + "/p0");

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzScratchFolder.h"
 #include "Platform/Files/FileIO.h"
 #include "StrevioCore/Services/LocalHLSByteRange.h"
 #include "StrevioCore/Services/LocalHLSRequestReader.h"
@@ -23,9 +24,8 @@ using namespace strevio;
 constexpr std::string_view kToken = "0123456789abcdef0123456789abcdef";
 
 std::string makeSessionRoot() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/hls-request-fuzz-XXXXXX";
-  if (!mkdtemp(pattern.data())) __builtin_trap();
+  static const fuzz::FuzzScratchFolder folder("hls-request-fuzz");
+  const std::string& pattern = folder.path();
   platform::FileIO::createDirectories(pattern + "/s/p0");
   platform::FileIO::writeFileAtomically(pattern + "/s/p0/seg0.ts", std::string(1000, 'x'));
   platform::FileIO::writeFileAtomically(pattern + "/s/p0/empty.ts", "");

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FuzzScratchFolder.h"
 #include "Platform/Url/Url.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "TarnKit/Utilities/TarnLogEntry.h"
@@ -19,21 +20,12 @@
 namespace {
 
 struct Workspace {
-  std::string folder;
-  std::unique_ptr<tarn::TarnAppLogger> logger;
-
-  Workspace() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/tarn-log-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
-    logger = std::make_unique<tarn::TarnAppLogger>("Fuzz App", platform::Url::fileURL(folder, true), 4096, 1,
-                                                   [] { return tarn::TarnAppVersion{"1.2.0", "120"}; });
-  }
-  ~Workspace() {
-    ::unlink(logger->currentLogFileURL().path().c_str());
-    ::rmdir(folder.c_str());
-  }
+  // Declared first, so removed after the logger has closed its file.
+  fuzz::FuzzScratchFolder folder{"tarn-log-fuzz"};
+  std::unique_ptr<tarn::TarnAppLogger> logger =
+      std::make_unique<tarn::TarnAppLogger>("Fuzz App", platform::Url::fileURL(folder.path(), true), 4096, 1, [] {
+        return tarn::TarnAppVersion{"1.2.0", "120"};
+      });
 };
 
 Workspace& workspace() {
