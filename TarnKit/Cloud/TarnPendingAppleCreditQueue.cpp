@@ -1,8 +1,8 @@
 #include "TarnKit/Cloud/TarnPendingAppleCreditQueue.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,28 +29,27 @@ std::string utcStamp() {
                      parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
-// Writes the bytes to a new file created 0600 (never readable by others at any moment) and syncs it.
-bool writeNewPrivateFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  std::size_t offset = 0;
-  while (offset < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + offset, bytes.size() - offset);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      ::close(fd);
-      ::unlink(path.c_str());
-      return false;
-    }
-    offset += static_cast<std::size_t>(wrote);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    ::unlink(path.c_str());
+// ".pending-apple-<UUID>.tmp": the temporaries that earlier writes of the queue made. A writer that was
+// killed left its whole receipts, signed transactions included, in one; no writer makes them any more.
+bool isLeftoverTemporaryName(std::string_view name) {
+  constexpr std::string_view prefix = ".pending-apple-";
+  constexpr std::string_view suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
     return false;
+  return platform::Uuid::parse(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size())).has_value();
+}
+
+void removeLeftoverTemporaries(const std::string& folder) {
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return;
+  const int folderFd = ::dirfd(directory);
+  while (const dirent* entry = ::readdir(directory)) {
+    if (!isLeftoverTemporaryName(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    ::unlinkat(folderFd, entry->d_name, 0);
   }
-  return true;
+  ::closedir(directory);
 }
 
 }  // namespace
@@ -76,8 +75,10 @@ TarnPendingAppleCreditQueue::Loaded TarnPendingAppleCreditQueue::read() const {
   std::string bytes;
   try {
     bytes = platform::FileIO::readFile(filePath_);
-  } catch (const platform::FileError&) {
-    return loaded;  // missing or unreadable: an empty queue, and nothing to keep aside
+  } catch (const platform::FileError& error) {
+    // Only a missing file is an empty queue; one that cannot be read now may hold paid receipts.
+    if (error.errorNumber() != ENOENT) loaded.unreadable = platform::FileIO::describeError(error.errorNumber());
+    return loaded;
   }
   if (auto receipts = TarnPendingAppleCreditFile::decode(bytes)) {
     loaded.receipts = std::move(*receipts);
@@ -87,7 +88,12 @@ TarnPendingAppleCreditQueue::Loaded TarnPendingAppleCreditQueue::read() const {
   return loaded;
 }
 
-bool TarnPendingAppleCreditQueue::setAsideUndecodable(const Loaded& loaded) {
+bool TarnPendingAppleCreditQueue::mayWriteOver(const Loaded& loaded) {
+  if (loaded.unreadable) {
+    warn(fmt::format("The pending purchases file could not be read ({}); the change was not written.",
+                     *loaded.unreadable));
+    return false;
+  }
   if (!loaded.undecodable) return true;
   const std::string folder = platform::FilePaths::deletingLastComponent(filePath_);
   const std::string stem = platform::FilePaths::appending(folder, "pending-apple-credits.corrupt-" + utcStamp());
@@ -112,20 +118,25 @@ void TarnPendingAppleCreditQueue::persist(const std::vector<TarnPendingAppleCred
     return;
   }
   ::chmod(folder.c_str(), 0700);  // a failure leaves the folder as it was
+  removeLeftoverTemporaries(folder);
   std::string bytes;
   try {
     bytes = TarnPendingAppleCreditFile::encode(receipts);
   } catch (const platform::JsonEncodingError&) {
     return;
   }
-  const std::string temporary =
-      platform::FilePaths::appending(folder, ".pending-apple-" + platform::Uuid().uuidString() + ".tmp");
-  if (!writeNewPrivateFile(temporary, bytes)) return;
-  if (std::rename(temporary.c_str(), filePath_.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return;
+  try {
+    platform::FileIO::writePrivateFileAtomically(filePath_, bytes);
+  } catch (const platform::FileError&) {
+    return;  // the previous file stays as it was
   }
   ::chmod(filePath_.c_str(), 0600);  // a failure leaves the file as it was
+}
+
+void TarnPendingAppleCreditQueue::startOnce() {
+  if (started_) return;
+  started_ = true;
+  removeLeftoverTemporaries(platform::FilePaths::deletingLastComponent(filePath_));
 }
 
 void TarnPendingAppleCreditQueue::warn(const std::string& message) const {
@@ -138,13 +149,15 @@ void TarnPendingAppleCreditQueue::warn(const std::string& message) const {
 
 std::vector<TarnPendingAppleCreditReceipt> TarnPendingAppleCreditQueue::all() {
   std::lock_guard guard(lock_);
+  startOnce();
   return read().receipts;
 }
 
 void TarnPendingAppleCreditQueue::enqueue(const TarnPendingAppleCreditReceipt& receipt) {
   std::lock_guard guard(lock_);
+  startOnce();
   Loaded loaded = read();
-  if (!setAsideUndecodable(loaded)) return;
+  if (!mayWriteOver(loaded)) return;
   auto& receipts = loaded.receipts;
   bool replaced = false;
   for (auto& existing : receipts) {
@@ -160,7 +173,9 @@ void TarnPendingAppleCreditQueue::enqueue(const TarnPendingAppleCreditReceipt& r
 
 void TarnPendingAppleCreditQueue::recordFailure(std::string_view transactionId, std::string_view error) {
   std::lock_guard guard(lock_);
+  startOnce();
   Loaded loaded = read();
+  if (loaded.unreadable) (void)mayWriteOver(loaded);  // says why the failure is not recorded
   for (auto& existing : loaded.receipts) {
     if (existing.transactionId == transactionId) {
       if (existing.retryCount < INT64_MAX) existing.retryCount += 1;
@@ -173,8 +188,9 @@ void TarnPendingAppleCreditQueue::recordFailure(std::string_view transactionId, 
 
 void TarnPendingAppleCreditQueue::remove(std::string_view transactionId) {
   std::lock_guard guard(lock_);
+  startOnce();
   Loaded loaded = read();
-  if (!setAsideUndecodable(loaded)) return;
+  if (!mayWriteOver(loaded)) return;
   std::erase_if(loaded.receipts, [&](const auto& receipt) { return receipt.transactionId == transactionId; });
   persist(loaded.receipts);
 }

@@ -7,6 +7,10 @@
 // A file that exists but does not decode reads as an empty queue; before a change is written it is
 // moved aside as "pending-apple-credits.corrupt-<UTC stamp>.json" (0600) with a warning, so that the
 // paid, undelivered receipts in it are never overwritten. When it cannot be moved, nothing is written.
+// A file that exists but cannot be read (permissions, I/O) also reads as an empty queue, and no change
+// is written over it: its receipts are delivered once it reads again. Only a missing file is empty.
+// Temporaries that a killed writer left beside the file are removed at the queue's first use and at
+// every write.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,21 +48,25 @@ class TarnPendingAppleCreditQueue {
   // Removes every receipt with that id; writes in every case.
   void remove(std::string_view transactionId);
 
-
  private:
   struct Loaded {
     std::vector<TarnPendingAppleCreditReceipt> receipts;
     bool undecodable = false;
+    std::optional<std::string> unreadable;  // why a file that is there could not be read
   };
   Loaded read() const;
-  // Moves an undecodable file aside before a change is written; false when it is still in the way.
-  bool setAsideUndecodable(const Loaded& loaded);
+  // Moves an undecodable file aside before a change is written; false (with a warning) when it is
+  // still in the way or could not be read at all.
+  bool mayWriteOver(const Loaded& loaded);
+  // Removes what killed writers left, once per queue.
+  void startOnce();
   void persist(const std::vector<TarnPendingAppleCreditReceipt>& receipts);
   void warn(const std::string& message) const;
 
   std::string filePath_;
   WarningSink warningSink_;
   std::mutex lock_;
+  bool started_ = false;  // under lock_
 };
 
 }  // namespace tarn

@@ -183,5 +183,69 @@ TEST_F(PendingQueueTests, AFileThatCannotBeMovedAsideIsNeverOverwritten) {
   EXPECT_FALSE(warnings_.empty());
 }
 
+TEST_F(PendingQueueTests, AFileThatCannotBeReadIsNeverOverwritten) {
+  STREVIO_RUN_AS_UNPRIVILEGED_USER();  // root reads files of mode 0000
+  fs::create_directories(folder());
+  auto queue = makeQueue();
+  const std::string paid = TarnPendingAppleCreditFile::encode({receipt("1", "secret.jws.one"), receipt("2")});
+  {
+    std::FILE* file = std::fopen(queue.filePath().c_str(), "wb");
+    std::fwrite(paid.data(), 1, paid.size(), file);
+    std::fclose(file);
+  }
+  fs::permissions(queue.filePath(), fs::perms::none);
+  if (::access(queue.filePath().c_str(), R_OK) == 0) GTEST_SKIP() << "running with privileges that ignore file modes";
+
+  EXPECT_TRUE(queue.all().empty());
+  queue.enqueue(receipt("9"));
+  queue.recordFailure("1", "again");
+  queue.remove("2");
+  fs::permissions(queue.filePath(), fs::perms(0600));
+  EXPECT_EQ(readFileOrEmpty(queue.filePath()), paid);  // both paid receipts are still there, unchanged
+  EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"pending-apple-credits.json"});
+  ASSERT_FALSE(warnings_.empty());
+  for (const auto& warning : warnings_) EXPECT_EQ(warning.find("secret.jws"), std::string::npos) << warning;
+  // Readable again, the queue goes on from the same receipts.
+  queue.enqueue(receipt("9"));
+  EXPECT_EQ(ids(queue.all()), (std::vector<std::string>{"1", "2", "9"}));
+}
+
+TEST_F(PendingQueueTests, TemporariesLeftByAKilledWriterAreRemovedAtStartAndAtEachWrite) {
+  fs::create_directories(folder());
+  const std::vector<std::string> leftovers = {".pending-apple-6F1C1E2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B.tmp",
+                                              ".pending-apple-00000000-0000-4000-8000-000000000000.tmp"};
+  // Names of other shapes are not this queue's temporaries and stay.
+  const std::vector<std::string> others = {".pending-apple-notes.tmp", "pending-apple-6F1C1E2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B.tmp",
+                                           ".pending-apple-6F1C1E2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B.tmp.keep"};
+  auto plant = [&](const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+      std::FILE* file = std::fopen((folder() + "/" + name).c_str(), "wb");
+      std::fputs("[{\"signedTransactionJWS\":\"secret.jws.one\"}]", file);
+      std::fclose(file);
+    }
+  };
+  auto expectOnly = [&](std::vector<std::string> expected) {
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(folder()), expected);
+  };
+  plant(leftovers);
+  plant(others);
+  auto queue = makeQueue();
+  EXPECT_TRUE(queue.all().empty());  // the first use of a queue is its start
+  expectOnly({});
+
+  plant(leftovers);
+  queue.enqueue(receipt("1"));
+  expectOnly({"pending-apple-credits.json"});
+  plant(leftovers);
+  queue.recordFailure("1", "offline");
+  expectOnly({"pending-apple-credits.json"});
+  plant(leftovers);
+  queue.remove("1");
+  expectOnly({"pending-apple-credits.json"});
+  EXPECT_TRUE(queue.all().empty());
+}
+
 }  // namespace
 }  // namespace tarn
