@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Net/HttpTransportError.h"
+#include "Platform/Net/LoopbackHost.h"
 #include "Platform/Url/Url.h"
 
 namespace platform {
@@ -228,7 +229,9 @@ std::unique_ptr<PreparedTransfer> prepare(const HttpRequest& request, bool idleT
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  // Nothing for this machine goes through a proxy (such requests carry tokens for local peers); "*"
+  // covers every loopback address, which the list alone names only three of.
+  curl_easy_setopt(h, CURLOPT_NOPROXY, LoopbackHost::matches(*url->host()) ? "*" : "localhost,127.0.0.1,::1");
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, prepared->errorBuffer);
   const double seconds = std::isfinite(request.timeoutSeconds) && request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
   if (idleTimeout) {

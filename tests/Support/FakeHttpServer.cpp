@@ -67,12 +67,14 @@ std::optional<std::string> FakeHttpRequest::header(const std::string& name) cons
   return std::nullopt;
 }
 
-FakeHttpServer::FakeHttpServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) throw std::runtime_error("fake server: socket failed");
+FakeHttpServer::FakeHttpServer(const std::string& loopbackAddress) : address_(loopbackAddress) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, loopbackAddress.c_str(), &address.sin_addr) != 1 ||
+      (ntohl(address.sin_addr.s_addr) >> 24) != 127)
+    throw std::runtime_error("fake server: not an IPv4 loopback address");
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("fake server: socket failed");
   address.sin_port = 0;
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
     ::close(listener_);
@@ -90,7 +92,7 @@ FakeHttpServer::~FakeHttpServer() {
   ::close(listener_);
 }
 
-std::string FakeHttpServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeHttpServer::baseURL() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 void FakeHttpServer::script(const std::string& method, const std::string& target, FakeHttpAnswer answer) {
   std::lock_guard lock(mutex_);

@@ -1,5 +1,5 @@
 #pragma once
-// A scripted HTTP server on 127.0.0.1 with an ephemeral port, for tests of HTTP clients. It answers
+// A scripted HTTP server on 127.0.0.1 (or another loopback address) with an ephemeral port, for tests of HTTP clients. It answers
 // one connection at a time (Connection: close), records every request, and stops by itself when
 // destroyed. Every read and wait is bounded by a deadline.
 #include <atomic>
@@ -40,13 +40,15 @@ std::optional<FakeHttpRequest> readFakeHttpRequest(int connection, bool wholeBod
 
 class FakeHttpServer {
  public:
-  FakeHttpServer();
+  FakeHttpServer() : FakeHttpServer("127.0.0.1") {}
+  // Listens on that IPv4 address, one of 127/8.
+  explicit FakeHttpServer(const std::string& loopbackAddress);
   ~FakeHttpServer();
   FakeHttpServer(const FakeHttpServer&) = delete;
   FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
   uint16_t port() const { return port_; }
-  // "http://127.0.0.1:<port>"
+  // "http://<address>:<port>"
   std::string baseURL() const;
 
   // The answer to "<METHOD> <target>" (the target as sent, query included). Unscripted requests get 404.
@@ -63,6 +65,7 @@ class FakeHttpServer {
   void serve();
   void handle(int connection);
 
+  std::string address_;
   int listener_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};

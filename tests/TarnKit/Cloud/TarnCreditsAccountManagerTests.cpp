@@ -371,6 +371,41 @@ TEST_F(TarnCreditsAccountManagerTests, TokensGoOnlyToSecureOrLoopbackGateways) {
   EXPECT_FALSE(plain->savedToken());
 }
 
+TEST_F(TarnCreditsAccountManagerTests, NoProxyEverSeesTheTokenOfALoopbackGateway) {
+  FakeHttpServer proxy;  // a proxy sink: it records whatever reaches it and answers 404
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+    environment_.set(name, proxy.baseURL());
+  for (const char* name : {"no_proxy", "NO_PROXY"}) environment_.set(name, std::nullopt);
+  const struct {
+    const char* bindAddress;
+    const char* host;
+  } rows[] = {{"127.0.0.1", "127.0.0.1"}, {"127.0.0.2", "127.0.0.2"}, {"127.45.6.7", "127.45.6.7"},
+              {"127.0.0.1", "localhost"}, {"127.0.0.1", "LocalHost"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.host);
+    FakeHttpServer gateway(row.bindAddress);
+    gateway.script("GET", "/v1/me", {200, R"({"email":"a@b.c"})", {}});
+    auto accounts = manager("http://" + std::string(row.host) + ":" + std::to_string(gateway.port()));
+    accounts->saveToken("loopback-secret");
+    try {
+      EXPECT_EQ(accounts->fetchProfile().email, "a@b.c");
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
+    }
+    const auto seen = gateway.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].header("Authorization"), "Bearer loopback-secret");
+  }
+  EXPECT_TRUE(proxy.requests().empty());
+
+  // Other hosts still go through the proxy (here it refuses the tunnel, so nothing leaves the machine).
+  auto remote = manager("https://gateway.invalid");
+  EXPECT_THROW(remote->fetchProfile(std::string("remote-secret")), std::exception);
+  const auto proxied = proxy.requests();
+  ASSERT_EQ(proxied.size(), 1u);
+  EXPECT_EQ(proxied[0].method, "CONNECT");
+}
+
 TEST_F(TarnCreditsAccountManagerTests, BudgetBodies) {
   server_.script("PUT", "/v1/app-budgets", {200, R"({"app":"Strevio"})", {}});
   const double nan = std::nan("");
