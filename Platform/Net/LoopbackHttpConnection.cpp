@@ -1,29 +1,13 @@
 #include "Platform/Net/LoopbackHttpConnection.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <vector>
 
 namespace platform {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point deadlineAfter(double seconds) {
-  if (!std::isfinite(seconds) || seconds <= 0) return Clock::now();
-  // A year is more than any read waits; beyond it the conversion could overflow.
-  const double bounded = std::min(seconds, 86400.0 * 365);
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
-}
-
-}  // namespace
 
 void LoopbackHttpConnection::setTimeouts(int fd, double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
@@ -35,25 +19,16 @@ void LoopbackHttpConnection::setTimeouts(int fd, double seconds) {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
 }
 
-std::string LoopbackHttpConnection::readHead(int fd, std::size_t maxBytes, double readSeconds,
-                                             const std::function<bool(std::string_view)>& isComplete) {
-  const auto deadline = deadlineAfter(readSeconds);
-  std::string buffer;
-  std::vector<char> chunk(std::max<std::size_t>(maxBytes, 1));
+bool LoopbackHttpConnection::readAvailable(int fd, std::string& buffer, std::size_t maxBytes) {
+  char chunk[4096];
   while (buffer.size() < maxBytes) {
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::clamp(left * 1000.0, 1.0, 60000.0)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    const ssize_t got = ::recv(fd, chunk.data(), maxBytes - buffer.size(), 0);
+    const ssize_t got = ::recv(fd, chunk, std::min(sizeof chunk, maxBytes - buffer.size()), MSG_DONTWAIT);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    buffer.append(chunk.data(), static_cast<std::size_t>(got));
-    if (isComplete && isComplete(buffer)) break;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (got <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(got));
   }
-  return buffer;
+  return true;
 }
 
 void LoopbackHttpConnection::writeAll(int fd, std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 
@@ -30,7 +31,9 @@ LoopbackHttpListener::Bound LoopbackHttpListener::bindEphemeral(BindFailure* fai
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail(Step::bind, fd);
-  if (::listen(fd, 8) != 0) return fail(Step::listen, fd);
+  // Connections are served side by side; a queue this long takes a burst of them (a browser's spare
+  // ones, or another process's) without dropping the callback's and making it wait for a retry.
+  if (::listen(fd, 64) != 0) return fail(Step::listen, fd);
   sockaddr_in bound{};
   socklen_t length = sizeof bound;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 || ntohs(bound.sin_port) == 0)
@@ -39,17 +42,48 @@ LoopbackHttpListener::Bound LoopbackHttpListener::bindEphemeral(BindFailure* fai
 }
 
 LoopbackHttpListener::Wait LoopbackHttpListener::waitForConnection(int listenFD, int wakeFD, double waitSeconds) {
+  const Activity activity = waitForActivity(listenFD, true, wakeFD, {}, waitSeconds);
+  if (activity.outcome != WaitOutcome::idle) return Wait{activity.outcome, -1, activity.error};
+  if (!activity.connectionWaiting) return Wait{};
+  return acceptWaiting(listenFD);
+}
+
+LoopbackHttpListener::Activity LoopbackHttpListener::waitForActivity(int listenFD, bool listening, int wakeFD,
+                                                                     const std::vector<int>& connections,
+                                                                     double waitSeconds) {
   const double ms = std::isfinite(waitSeconds) ? std::clamp(waitSeconds * 1000.0, 1.0, 60000.0) : 1.0;
-  pollfd entries[2] = {{listenFD, POLLIN, 0}, {wakeFD, POLLIN, 0}};
-  const nfds_t count = wakeFD >= 0 ? 2 : 1;
-  const int ready = ::poll(entries, count, static_cast<int>(ms));
+  // poll skips entries with a negative descriptor, so every entry keeps its place.
+  std::vector<pollfd> entries;
+  entries.reserve(connections.size() + 2);
+  entries.push_back({listening ? listenFD : -1, POLLIN, 0});
+  entries.push_back({wakeFD, POLLIN, 0});
+  for (const int fd : connections) entries.push_back({fd, POLLIN, 0});
+  Activity activity;
+  const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(ms));
   if (ready < 0) {
-    if (errno == EINTR) return Wait{};
-    return Wait{WaitOutcome::pollFailed, -1, errno};
+    if (errno != EINTR) {
+      activity.outcome = WaitOutcome::pollFailed;
+      activity.error = errno;
+    }
+    return activity;
   }
-  if (ready == 0) return Wait{WaitOutcome::timedOut, -1, 0};
-  if (count == 2 && (entries[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0) return Wait{WaitOutcome::woken, -1, 0};
-  if ((entries[0].revents & POLLIN) == 0) return Wait{};
+  if (ready == 0) {
+    activity.outcome = WaitOutcome::timedOut;
+    return activity;
+  }
+  if (wakeFD >= 0 && (entries[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    activity.outcome = WaitOutcome::woken;
+    return activity;
+  }
+  activity.connectionWaiting = entries[0].fd >= 0 && (entries[0].revents & POLLIN) != 0;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    if ((entries[i + 2].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0)
+      activity.readable.push_back(connections[i]);
+  }
+  return activity;
+}
+
+LoopbackHttpListener::Wait LoopbackHttpListener::acceptWaiting(int listenFD) {
   const int client = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
   if (client >= 0) return Wait{WaitOutcome::accepted, client, 0};
   if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) return Wait{};

@@ -1,8 +1,12 @@
 #pragma once
 // The one-shot HTTP server of the browser sign-in, on 127.0.0.1 only: it waits for the portal to send
-// the browser back with an authorization code, answering one connection at a time. Blocking; run it
-// off the main thread. Every wait is bounded: the sign-in deadline, a total time to read one request,
-// send and receive time-outs on each connection. Writes never raise SIGPIPE.
+// the browser back with an authorization code. Blocking; run it off the main thread. It serves a
+// bounded number of connections side by side, so that idle or slow ones (another local process, or a
+// browser's spare connections) cannot hold back the callback. Every wait is bounded: the sign-in
+// deadline, a first-byte time, a pause between bytes and a total time to read one request head, a send
+// time-out on each connection. A head that has no line end by its deadline is closed unanswered, never
+// parsed in part. Writes never raise SIGPIPE.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,16 +28,20 @@ class TarnLoopbackHTTP {
   };
 
   struct Limits {
-    // The whole time one request may take to arrive, however slowly its bytes come.
-    double requestReadSeconds = 5;
-    // Receive and send time-outs of each accepted connection.
+    // A connection that sends nothing for this long is closed: browsers open spare ones.
+    double firstByteSeconds = 2;
+    // The longest pause between the bytes of a request, and the send time-out of each connection.
     double socketTimeoutSeconds = 5;
+    // The whole time one request head may take to arrive, however slowly its bytes come.
+    double requestReadSeconds = 60;
+    // Connections served side by side; further ones wait in the listening queue for a free place.
+    std::size_t maxConnections = 64;
   };
 
   // A listening socket on 127.0.0.1 with a port the system picks. Throws TarnCreditsError::signInFailed.
   static Listener bindEphemeralLoopback();
   // The request target of the first line, read in at most 8192 bytes and within readSeconds; none
-  // when nothing usable arrived.
+  // when nothing usable arrived, or the line had not ended by then.
   static std::optional<std::string> readRequestTarget(int fd, double readSeconds);
   // Writes every byte unless the peer fails or a write makes no progress; never raises SIGPIPE.
   static void writeRawResponse(int fd, std::string_view text);

@@ -1,7 +1,7 @@
 #pragma once
-// A scripted HTTP server on 127.0.0.1 (or another loopback address) with an ephemeral port, for tests of HTTP clients. It answers
-// one connection at a time (Connection: close), records every request, and stops by itself when
-// destroyed. Every read and wait is bounded by a deadline.
+// A scripted HTTP server on 127.0.0.1 (or another loopback address) with an ephemeral port, for tests
+// of HTTP clients. It answers one connection at a time (Connection: close), records every request, and
+// stops by itself when destroyed. Every read and wait is bounded by a deadline.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

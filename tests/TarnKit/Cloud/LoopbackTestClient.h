@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,9 +15,13 @@
 
 namespace tarn::test {
 
-inline int connectLoopback(uint16_t port) {
+// -1 when the connection is not made within the timeout (a server whose queue is full never answers).
+inline int connectLoopback(uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // On Linux the send time-out bounds connect too; it is lifted again once connected.
+  timeval limit{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -25,6 +30,8 @@ inline int connectLoopback(uint16_t port) {
     ::close(fd);
     return -1;
   }
+  timeval none{};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
   return fd;
 }
 

@@ -379,8 +379,11 @@ TEST_F(TarnCreditsAccountManagerTests, NoProxyEverSeesTheTokenOfALoopbackGateway
   const struct {
     const char* bindAddress;
     const char* host;
-  } rows[] = {{"127.0.0.1", "127.0.0.1"}, {"127.0.0.2", "127.0.0.2"}, {"127.45.6.7", "127.45.6.7"},
-              {"127.0.0.1", "localhost"}, {"127.0.0.1", "LocalHost"}};
+  } rows[] = {{"127.0.0.1", "127.0.0.1"},
+              {"127.0.0.2", "127.0.0.2"},
+              {"127.45.6.7", "127.45.6.7"},
+              {"127.0.0.1", "localhost"},
+              {"127.0.0.1", "LocalHost"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.host);
     FakeHttpServer gateway(row.bindAddress);

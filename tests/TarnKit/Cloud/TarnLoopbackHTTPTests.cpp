@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,10 @@ class TarnLoopbackHTTPTests : public testing::Test {
   }
 
   // The accept loop on a thread of its own, as the sign-in runs it.
-  std::future<Outcome> serve(double timeoutSeconds, TarnLoopbackHTTP::Limits limits = {}) {
-    return std::async(std::launch::async, [this, timeoutSeconds, limits] {
-      return TarnLoopbackHTTP::blockingAcceptLoop(listener_.fd, "S", timeoutSeconds, signal_, limits);
+  std::future<Outcome> serve(double timeoutSeconds, TarnLoopbackHTTP::Limits limits = {},
+                             std::string expectedState = "S") {
+    return std::async(std::launch::async, [this, timeoutSeconds, limits, expectedState] {
+      return TarnLoopbackHTTP::blockingAcceptLoop(listener_.fd, expectedState, timeoutSeconds, signal_, limits);
     });
   }
 
@@ -224,13 +226,133 @@ TEST_F(TarnLoopbackHTTPTests, WritingToAClosedPeerRaisesNoSignal) {
   SUCCEED();
 }
 
-TEST_F(TarnLoopbackHTTPTests, ReadingARequestIsBoundedInTime) {
+TEST_F(TarnLoopbackHTTPTests, ReadingARequestIsBoundedInTimeAndNeverParsesAHalfLine) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   test::sendAll(pair[1], "GET /half");
-  EXPECT_EQ(TarnLoopbackHTTP::readRequestTarget(pair[0], 0.2), std::optional<std::string>("/half"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TarnLoopbackHTTP::readRequestTarget(pair[0], 0.2), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   ::close(pair[0]);
   ::close(pair[1]);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  test::sendAll(pair[1], "GET /whole HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(TarnLoopbackHTTP::readRequestTarget(pair[0], 0.2), std::optional<std::string>("/whole"));
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+
+// Cancels the loop when a test leaves early, so that the loop's thread ends with it.
+struct CancelOnExit {
+  TarnLoopbackCancelSignal& signal;
+  ~CancelOnExit() { signal.cancel(); }
+};
+
+// Waits a bounded time for the loop; on failure it cancels the loop so that the test can end.
+Outcome waitOrCancel(std::future<Outcome>& running, std::chrono::milliseconds limit, TarnLoopbackCancelSignal& signal,
+                     bool& inTime) {
+  inTime = running.wait_for(limit) == std::future_status::ready;
+  if (!inTime) signal.cancel();
+  if (running.wait_for(60s) != std::future_status::ready) std::abort();  // the thread would outlive the sockets
+  return running.get();
+}
+
+TEST_F(TarnLoopbackHTTPTests, TheCallbackIsAnsweredAtOnceBehindThirtyIdleConnections) {
+  auto running = serve(60);
+  const CancelOnExit cancelOnExit{signal_};
+  std::vector<int> idle;
+  for (int i = 0; i < 30; ++i) {
+    const int fd = test::connectLoopback(listener_.port, 3s);
+    if (fd >= 0) idle.push_back(fd);
+  }
+  ASSERT_EQ(idle.size(), 30u);
+  std::this_thread::sleep_for(200ms);
+  const auto start = std::chrono::steady_clock::now();
+  const int browser = test::connectLoopback(listener_.port, 3s);
+  ASSERT_GE(browser, 0);
+  test::sendAll(browser, getRequest("/?code=c30&state=S"));
+  bool inTime = false;
+  const Outcome outcome = waitOrCancel(running, 3s, signal_, inTime);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(inTime);
+  EXPECT_LT(took, 1s);
+  ASSERT_TRUE(std::holds_alternative<TarnLoopbackCallbackHit>(outcome));
+  EXPECT_EQ(std::get<TarnLoopbackCallbackHit>(outcome).code, "c30");
+  ::close(std::get<TarnLoopbackCallbackHit>(outcome).clientFD);
+  // The idle connections were closed when the sign-in's wait ended.
+  const auto closing = std::chrono::steady_clock::now();
+  EXPECT_EQ(test::readUntilClosed(idle.front(), 2s), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
+  for (const int fd : idle) ::close(fd);
+  ::close(browser);
+}
+
+TEST_F(TarnLoopbackHTTPTests, IdleConnectionsBeyondTheRoomAreClosedAfterTheirFirstByteTime) {
+  TarnLoopbackHTTP::Limits limits;
+  limits.maxConnections = 2;
+  limits.firstByteSeconds = 0.3;
+  auto running = serve(30, limits);
+  const CancelOnExit cancelOnExit{signal_};
+  const int first = test::connectLoopback(listener_.port);
+  const int second = test::connectLoopback(listener_.port);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  std::this_thread::sleep_for(100ms);
+  const int browser = test::connectLoopback(listener_.port);  // waits in the listening queue
+  ASSERT_GE(browser, 0);
+  test::sendAll(browser, getRequest("/?code=late&state=S"));
+  bool inTime = false;
+  const Outcome outcome = waitOrCancel(running, 5s, signal_, inTime);
+  EXPECT_TRUE(inTime);
+  ASSERT_TRUE(std::holds_alternative<TarnLoopbackCallbackHit>(outcome));
+  EXPECT_EQ(std::get<TarnLoopbackCallbackHit>(outcome).code, "late");
+  ::close(std::get<TarnLoopbackCallbackHit>(outcome).clientFD);
+  EXPECT_EQ(test::readUntilClosed(first, 2s), "");  // closed without an answer
+  for (const int fd : {first, second, browser}) ::close(fd);
+}
+
+TEST_F(TarnLoopbackHTTPTests, ABrowserSendingItsCallbackByteByByteSignsIn) {
+  // A tenth of a second per byte: the request line alone takes about seven seconds.
+  const std::string state(40, 'q');
+  auto running = serve(60, {}, state);
+  const int browser = test::connectLoopback(listener_.port);
+  ASSERT_GE(browser, 0);
+  const std::string request = getRequest("/?code=slow&state=" + state);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (const char byte : request) {
+      if (stop || !test::sendAll(browser, std::string_view(&byte, 1))) break;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  bool inTime = false;
+  const Outcome outcome = waitOrCancel(running, 20s, signal_, inTime);
+  stop = true;
+  trickle.join();
+  EXPECT_TRUE(inTime);
+  ASSERT_TRUE(std::holds_alternative<TarnLoopbackCallbackHit>(outcome)) << errorOf(outcome).message();
+  EXPECT_EQ(std::get<TarnLoopbackCallbackHit>(outcome).code, "slow");
+  ::close(std::get<TarnLoopbackCallbackHit>(outcome).clientFD);
+  ::close(browser);
+}
+
+TEST_F(TarnLoopbackHTTPTests, AHeadWithoutALineEndByItsDeadlineIsClosedUnparsedAndTheWaitGoesOn) {
+  TarnLoopbackHTTP::Limits limits;
+  limits.requestReadSeconds = 0.5;
+  auto running = serve(30, limits);
+  const int half = test::connectLoopback(listener_.port);
+  ASSERT_GE(half, 0);
+  test::sendAll(half, "GET /?code=cut&state=S");  // would be a valid callback if parsed in part
+  EXPECT_EQ(test::readUntilClosed(half, 5s), "");
+  EXPECT_EQ(running.wait_for(0s), std::future_status::timeout);
+  const int browser = test::connectLoopback(listener_.port);
+  test::sendAll(browser, getRequest("/?code=whole&state=S"));
+  const Outcome outcome = wait(running);
+  ASSERT_TRUE(std::holds_alternative<TarnLoopbackCallbackHit>(outcome));
+  EXPECT_EQ(std::get<TarnLoopbackCallbackHit>(outcome).code, "whole");
+  ::close(std::get<TarnLoopbackCallbackHit>(outcome).clientFD);
+  ::close(half);
+  ::close(browser);
 }
 
 }  // namespace

@@ -215,7 +215,8 @@ TEST_F(PendingQueueTests, TemporariesLeftByAKilledWriterAreRemovedAtStartAndAtEa
   const std::vector<std::string> leftovers = {".pending-apple-6F1C1E2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B.tmp",
                                               ".pending-apple-00000000-0000-4000-8000-000000000000.tmp"};
   // Names of other shapes are not this queue's temporaries and stay.
-  const std::vector<std::string> others = {".pending-apple-notes.tmp", "pending-apple-6F1C1E2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B.tmp",
+  const std::vector<std::string> others = {".pending-apple-notes.tmp",
+                                           "pending-apple-6F1C1E2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B.tmp",
                                            ".pending-apple-6F1C1E2A-3B4D-4E5F-8A9B-0C1D2E3F4A5B.tmp.keep"};
   auto plant = [&](const std::vector<std::string>& names) {
     for (const auto& name : names) {
