@@ -508,6 +508,10 @@ std::optional<std::string> accessToken(const nlohmann::json& object) {
 }  // namespace
 
 std::string TarnCreditsAccountManager::redeemConnectCode(std::string_view code, std::string_view codeVerifier) {
+  // The portal issues text codes; bytes that are not UTF-8 (from a forged or garbled callback) cannot be
+  // one, nor travel in the JSON body. The sign-in fails as a code that could not be redeemed.
+  if (!platform::TextScanning::isValidUTF8(code))
+    throw TarnCreditsError::signInFailed(TarnLoopbackPages::redeemFailureTitle(TarnLanguage::current()));
   nlohmann::json body = nlohmann::json::object();
   body["code"] = std::string(code);
   body["code_verifier"] = std::string(codeVerifier);

@@ -78,12 +78,15 @@ std::string TarnLoopbackPages::successResponse(TarnLanguage language) {
   return response(200, "OK", document(title, body, kGreen));
 }
 
+std::string TarnLoopbackPages::redeemFailureTitle(TarnLanguage language) {
+  return tarnText("Connection code expired or invalid", "Bağlantı kodu geçersiz veya süresi doldu", language);
+}
+
 std::string TarnLoopbackPages::redeemFailureResponse(TarnLanguage language) {
-  return badRequest(
-      tarnText("Connection code expired or invalid", "Bağlantı kodu geçersiz veya süresi doldu", language),
-      tarnText("Please return to your Veyra app and click Connect again.",
-               "Lütfen Veyra uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın.", language),
-      kRed);
+  return badRequest(redeemFailureTitle(language),
+                    tarnText("Please return to your Veyra app and click Connect again.",
+                             "Lütfen Veyra uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın.", language),
+                    kRed);
 }
 
 std::string TarnLoopbackPages::invalidRequestResponse(TarnLanguage language) {

@@ -21,6 +21,8 @@ class TarnLoopbackPages {
 
   static std::string successResponse(TarnLanguage language);
   static std::string redeemFailureResponse(TarnLanguage language);
+  // The redeem-failure page's title, also the text of a sign-in whose code could not be redeemed.
+  static std::string redeemFailureTitle(TarnLanguage language);
   static std::string invalidRequestResponse(TarnLanguage language);
   // The body is the gateway's or portal's error text as received; it is escaped, not translated.
   static std::string declinedResponse(TarnLanguage language, std::string_view errorText);

@@ -220,6 +220,26 @@ TEST_F(TarnCreditsAccountManagerSignInTests, CallbackFailuresEndTheSignInWithout
   EXPECT_FALSE(accounts_->savedToken());
 }
 
+TEST_F(TarnCreditsAccountManagerSignInTests, ACodeThatIsNotUtf8FailsAsACodeThatCouldNotBeRedeemed) {
+  for (const std::string code : {"%FF", "ab%C3%28", "%ED%A0%80"}) {
+    SCOPED_TRACE(code);
+    Running running = start();
+    const std::string state = queryOf(running.connect).at("state");
+    EXPECT_EQ(test::askServer(callbackPort(running.connect), test::getRequest("/?code=" + code + "&state=" + state)),
+              TarnLoopbackPages::redeemFailureResponse(TarnLanguage::en));
+    try {
+      finish(running);
+      ADD_FAILURE() << "the sign-in succeeded";
+    } catch (const TarnCreditsError& error) {
+      EXPECT_EQ(error, TarnCreditsError::signInFailed("Connection code expired or invalid"));
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "not a sign-in error: " << error.what();
+    }
+  }
+  EXPECT_TRUE(server_.requests().empty());  // nothing that could not be a code goes to the gateway
+  EXPECT_FALSE(accounts_->savedToken());
+}
+
 TEST_F(TarnCreditsAccountManagerSignInTests, CancellingAndTheDeadline) {
   auto signal = std::make_shared<TarnLoopbackCancelSignal>();
   Running cancelled = start("https://portal.example", false, signal, 300);
