@@ -36,6 +36,8 @@ class AppStore {
   virtual std::vector<AppStoreVerificationResult> unfinished() = 0;
   virtual void finish(uint64_t transactionId) = 0;
   virtual void sync() = 0;
+  // False when the system has no store to buy from at all (every purchase and sync fails).
+  virtual bool isAvailable() const { return true; }
 
   // The process-wide store: purchases are unavailable on this system.
   static std::shared_ptr<AppStore> shared();

@@ -16,6 +16,7 @@ class UnavailableAppStore final : public AppStore {
   std::vector<AppStoreVerificationResult> unfinished() override;
   void finish(uint64_t transactionId) override;
   void sync() override;
+  bool isAvailable() const override { return false; }
 };
 
 }  // namespace platform

@@ -75,6 +75,9 @@ class TarnStoreKitBillingStore : public std::enable_shared_from_this<TarnStoreKi
   asio::awaitable<void> refreshPendingReceipts();
   std::string displayPrice(const TarnAppleCreditPack& pack) const;
 
+  // False when the system has no app store: nothing can be bought or restored here.
+  bool isStoreAvailable() const { return appStore_->isAvailable(); }
+
   // Whether the listener was started.
   bool isListening() const { return updatesSubscription_ != nullptr; }
 

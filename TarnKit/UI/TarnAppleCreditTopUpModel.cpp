@@ -48,14 +48,22 @@ TarnAppleCreditTopUpModel TarnAppleCreditTopUpModel::make(const TarnPurchasesSna
     };
   }
 
-  if (purchases.statusBanner) {
+  if (!purchases.isStoreAvailable) {
+    // Without a store every purchase and restore can only fail, each with a text of its own; the sheet
+    // says why once instead.
+    model.banner = Banner{.indicator = BannerIndicator::warning,
+                          .headline = t("In-app purchases are not available on this system.",
+                                        "Bu sistemde uygulama içi satın alma kullanılamıyor."),
+                          .detail = std::nullopt};
+  } else if (purchases.statusBanner) {
     const TarnBillingActionStatus& status = *purchases.statusBanner;
     Banner banner{.indicator = indicatorFor(status), .headline = status.headline, .detail = std::nullopt};
     if (status.detail && !status.detail->empty()) banner.detail = status.detail;
     model.banner = std::move(banner);
   }
 
-  const bool purchaseLocked = purchases.purchasingProductId.has_value() || !account.isSignedIn;
+  const bool purchaseLocked =
+      purchases.purchasingProductId.has_value() || !account.isSignedIn || !purchases.isStoreAvailable;
   for (const TarnAppleCreditPack& pack : purchases.creditPacks) {
     PackRow row;
     row.pack = pack;
@@ -71,6 +79,7 @@ TarnAppleCreditTopUpModel TarnAppleCreditTopUpModel::make(const TarnPurchasesSna
 
   model.restoreTitle = t("Restore Purchases", "Satın Alımları Geri Yükle");
   model.isRestoring = purchases.isRestoring;
+  model.restoreEnabled = purchases.isStoreAvailable;
   model.privacyTitle = t("Privacy", "Gizlilik");
   model.termsTitle = t("Terms", "Koşullar");
   return model;

@@ -56,6 +56,7 @@ struct TarnAppleCreditTopUpModel {
   std::vector<PackRow> packs;
   std::string restoreTitle;
   bool isRestoring = false;
+  bool restoreEnabled = true;  // false, like every price button, when the system has no app store
   std::string privacyTitle;
   std::string termsTitle;
 

@@ -282,7 +282,7 @@ View TarnAppleCreditTopUpSheet::footer(const TarnAppleCreditTopUpModel& model) c
   };
   return HStack({Button(HStack(std::move(label), 5), weakly(&TarnAppleCreditTopUpSheet::restorePurchases),
                         TarnGlassButtonStyle(false).style())
-                     .disabled(model.isRestoring)
+                     .disabled(model.isRestoring || !model.restoreEnabled)
                      .accessibilityLabel(model.restoreTitle)
                      .identifier("topup.restore"),
                  Spacer(), link(model.privacyTitle, &TarnAppleCreditTopUpSheet::openPrivacyPolicy, "topup.privacy"),

@@ -22,6 +22,8 @@ struct TarnPurchasesSnapshot {
   bool isReconcilingPending = false;
   std::vector<TarnPendingAppleCreditReceipt> pendingReceipts;
   std::optional<TarnBillingActionStatus> statusBanner;
+  // False when the system has no app store to buy from.
+  bool isStoreAvailable = true;
 
   // The store's price for the pack, else its fallback US-dollar text.
   std::string displayPrice(const TarnAppleCreditPack& pack) const {

@@ -24,6 +24,7 @@ TarnPurchasesSnapshot TarnPurchasesStoreAdapter::snapshot() const {
   out.isReconcilingPending = s.isReconcilingPending().value();
   out.pendingReceipts = s.pendingReceipts().value();
   out.statusBanner = s.statusBanner().value();
+  out.isStoreAvailable = s.isStoreAvailable();
   return out;
 }
 

@@ -440,6 +440,32 @@ TEST_F(TarnAppleCreditTopUpSheetTests, RestoringShowsProgressAndDisablesOnlyRest
   EXPECT_TRUE(byId(root, buyId(0)).node->enabled);
 }
 
+TEST_F(TarnAppleCreditTopUpSheetTests, WithoutAnAppStoreTheSheetSaysSoOnceAndNothingCanBeBought) {
+  const struct {
+    TarnLanguage language;
+    const char* message;
+  } rows[] = {{TarnLanguage::en, "In-app purchases are not available on this system."},
+              {TarnLanguage::tr, "Bu sistemde uygulama içi satın alma kullanılamıyor."}};
+  signIn();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.message);
+    billing_->update([](TarnPurchasesSnapshot& s) {
+      s.isStoreAvailable = false;
+      s.pendingReceipts = receipts(1);
+      // What a tap on a pack left before: it gives way to the one message.
+      s.statusBanner = status(false, false, "This credit pack is not yet active in App Store Connect (x).");
+    });
+    sheet(row.language);
+    const LayoutNode root = lay();
+    const auto& banner = byId(root, "topup.banner");
+    EXPECT_EQ(ViewQuery::texts(banner), std::vector<std::string>{row.message});
+    EXPECT_EQ(ViewQuery::findText(root, "This credit pack is not yet active in App Store Connect (x)."), nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(byId(root, buyId(i)).node->enabled) << i;
+    EXPECT_FALSE(byId(root, "topup.restore").node->enabled);
+    EXPECT_TRUE(byId(root, "topup.retry").node->enabled);  // queued receipts still go to the gateway
+  }
+}
+
 TEST_F(TarnAppleCreditTopUpSheetTests, TheSheetIs460WideWithTheColumnInside) {
   signIn();
   billing_->update([](TarnPurchasesSnapshot& s) { s.statusBanner = status(false, true, "Done"); });

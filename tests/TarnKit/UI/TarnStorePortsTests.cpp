@@ -208,6 +208,7 @@ TEST_F(TarnStorePortsTests, ThePurchasesAdapterReadsPacksPricesAndFlags) {
   TarnPurchasesStoreAdapter adapter(store);
 
   const TarnPurchasesSnapshot first = adapter.snapshot();
+  EXPECT_TRUE(first.isStoreAvailable);
   EXPECT_EQ(first.creditPacks, TarnAppleCreditPack::defaultCatalog());
   for (const auto& pack : first.creditPacks) EXPECT_EQ(first.displayPrice(pack), pack.fallbackDisplayPriceUSD);
   EXPECT_FALSE(first.purchasingProductId.has_value());
@@ -221,6 +222,16 @@ TEST_F(TarnStorePortsTests, ThePurchasesAdapterReadsPacksPricesAndFlags) {
   EXPECT_EQ(calls, 1);
   ASSERT_EQ(adapter.snapshot().creditPacks.size(), 1u);
   EXPECT_EQ(adapter.snapshot().creditPacks[0].productId, only.productId);
+}
+
+TEST_F(TarnStorePortsTests, OnThisSystemsDefaultAppStoreThePurchasesAdapterReportsNoStore) {
+  auto manager = std::make_shared<TarnCreditsAccountManager>(home_.root().file("veyra"), std::nullopt,
+                                                             std::string("http://127.0.0.1:9"));
+  auto store = TarnStoreKitBillingStore::create(
+      manager, TarnCreditsAccountStore::create(manager),
+      std::make_shared<TarnPendingAppleCreditQueue>(home_.root().file("billing"), [](const std::string&) {}),
+      platform::AppStore::shared());
+  EXPECT_FALSE(TarnPurchasesStoreAdapter(store).snapshot().isStoreAvailable);
 }
 
 TEST_F(TarnStorePortsTests, TheCatalogAdapterReadsTheStoreAndReportsChanges) {
