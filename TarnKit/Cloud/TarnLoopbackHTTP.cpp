@@ -18,11 +18,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point deadlineAfter(double seconds) {
-  if (!std::isfinite(seconds) || seconds <= 0) return Clock::now();
-  // A day is more than any sign-in waits; beyond it the conversion could overflow.
+Clock::time_point after(Clock::time_point start, double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return start;
+  // A year is more than any sign-in waits; beyond it the conversion could overflow.
   const double bounded = std::min(seconds, 86400.0 * 365);
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
+  return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
 }
 
 double secondsUntil(Clock::time_point deadline) {
@@ -47,10 +47,6 @@ enum class HeadState { arriving, ready, expired };
 // When the head stops waiting for more bytes: at the first byte's time, the pause after the last byte
 // or the whole head's time, whichever comes first.
 Clock::time_point expiryOf(const PendingRequest& request, const TarnLoopbackHTTP::Limits& limits) {
-  auto after = [](Clock::time_point start, double seconds) {
-    const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86400.0 * 365) : 0.0;
-    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
-  };
   const Clock::time_point whole = after(request.openedAt, limits.requestReadSeconds);
   const Clock::time_point pause = request.head.empty() ? after(request.openedAt, limits.firstByteSeconds)
                                                        : after(request.lastByteAt, limits.socketTimeoutSeconds);
@@ -123,7 +119,7 @@ std::variant<TarnLoopbackCallbackHit, TarnCreditsError> TarnLoopbackHTTP::blocki
     Limits limits) {
   using Action = TarnLoopbackCallbackRequest::Action;
   using Outcome = platform::LoopbackHttpListener::WaitOutcome;
-  const auto deadline = deadlineAfter(timeoutSeconds);
+  const auto deadline = after(Clock::now(), timeoutSeconds);
   const TarnLanguage language = TarnLanguage::current();
   const std::size_t capacity = std::max<std::size_t>(limits.maxConnections, 1);
   if (cancelSignal.isCancelled()) return TarnCreditsError::signInCancelled();
