@@ -33,16 +33,21 @@ const SecretSchema* schema() {
 
 constexpr const char* kEnd = nullptr;
 
+// A request already sent may still be served when the keyring answers later, so a change is not said to be lost.
+SecretItemError timedOut(const char* doing) {
+  return SecretItemError(SecretItemError::notAvailable,
+                         fmt::format("The keyring did not answer in time while {}; a change already sent may still "
+                                     "land when it answers",
+                                     doing));
+}
+
 // The GError as a keychain error; `cancelledByUs` tells a deadline from a dismissed prompt.
 [[noreturn]] void fail(GError* error, const char* doing, bool cancelledByUs) {
   std::string message = error != nullptr && error->message != nullptr ? error->message : "no reason given";
   const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   const bool locked = error != nullptr && g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED);
   g_clear_error(&error);
-  if (cancelled && cancelledByUs) {
-    throw SecretItemError(SecretItemError::notAvailable,
-                          fmt::format("The keyring did not answer in time while {}", doing));
-  }
+  if (cancelled && cancelledByUs) throw timedOut(doing);
   if (cancelled || locked) {
     throw SecretItemError(SecretItemError::userCanceled,
                           fmt::format("The keyring stayed locked while {}: its unlock was not given", doing));
@@ -84,10 +89,7 @@ R bounded(std::chrono::milliseconds deadline, const char* doing, std::function<R
     state->cancelledByUs = true;
     g_cancellable_cancel(state->cancellable);
     // A cancelled D-Bus call returns at once; one that still hangs is left to end on its own thread.
-    if (!state->done.wait_for(lock, std::chrono::seconds(1), [&] { return state->finished; })) {
-      throw SecretItemError(SecretItemError::notAvailable,
-                            fmt::format("The keyring did not answer in time while {}", doing));
-    }
+    if (!state->done.wait_for(lock, std::chrono::seconds(1), [&] { return state->finished; })) throw timedOut(doing);
   }
   if (state->error) std::rethrow_exception(state->error);
   return std::move(*state->value);

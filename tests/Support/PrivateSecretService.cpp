@@ -191,7 +191,12 @@ bool PrivateSecretService::unlockLogin() const {
   return answer.exitCode == 0;
 }
 
+void PrivateSecretService::pauseKeyring(bool paused) const {
+  if (keyringPid_ > 0) ::kill(keyringPid_, paused ? SIGSTOP : SIGCONT);
+}
+
 PrivateSecretService::~PrivateSecretService() {
+  pauseKeyring(false);
   stop(keyringPid_);
   stop(busPid_);
   if (!root_.empty()) {

@@ -18,6 +18,8 @@ class PrivateSecretService {
   // The keyring's login collection locked and unlocked again, as the desktop would.
   bool lockLogin() const;
   bool unlockLogin() const;
+  // Stops or continues the keyring daemon, as a hung desktop service would behave.
+  void pauseKeyring(bool paused) const;
 
   ~PrivateSecretService();
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Concurrency/MainQueue.h"
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/PrivateSecretService.h"
 #include "tests/Support/TestSupport.h"
@@ -114,6 +115,39 @@ TEST(SecretServiceBackend, ALockedKeyringIsAClearErrorNotAnEmptySecret) {
     EXPECT_EQ(std::string(error.what()).find("new-secret"), std::string::npos);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+}
+
+// A keyring that hangs: a call on the main queue's thread gives up by the short deadline.
+TEST(SecretServiceBackend, AHungKeyringHoldsTheMainThreadNoLongerThanTheDeadline) {
+  if (!inChild()) {
+    STREVIO_REQUIRE_SECRET_SERVICE();
+    runCurrentTestInChild({});
+    return;
+  }
+  STREVIO_REQUIRE_SECRET_SERVICE();
+  auto backend = connectToPrivateService({.mainThread = 500ms, .prompt = 30s});
+  ASSERT_TRUE(backend);
+  backend->store("hung-service", "ada", "kept");
+  const auto& service = strevio::test::PrivateSecretService::shared();
+  service.pauseKeyring(true);
+  std::chrono::steady_clock::duration took{};
+  std::optional<int> status;
+  MainQueue::runUntilComplete([&]() -> asio::awaitable<void> {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      backend->store("hung-service", "ada", "new");
+    } catch (const SecretItemError& error) {
+      status = error.status();
+    }
+    took = std::chrono::steady_clock::now() - start;
+    co_return;
+  }());
+  service.pauseKeyring(false);
+  EXPECT_EQ(status, SecretItemError::notAvailable);
+  EXPECT_LT(took, 1600ms);
+  // A message already sent may still be served once the keyring resumes; either way nothing is lost.
+  const auto after = backend->find("hung-service", "ada");
+  EXPECT_TRUE(after == "kept" || after == "new");
 }
 
 // A bus that takes the connection and never answers: the probe gives up by its deadline.
