@@ -8,7 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <memory>
 
 #include <fmt/format.h>
 #include <libsecret/secret.h>
@@ -70,19 +70,33 @@ R bounded(std::chrono::milliseconds deadline, const char* doing, std::function<R
     ~State() { g_object_unref(cancellable); }
   };
   auto state = std::make_shared<State>();
-  std::thread([state, call = std::move(call)] {
+  // A GLib thread, so that GLib's per-thread data is released with it.
+  struct Work {
+    std::shared_ptr<State> state;
+    std::function<R(GCancellable*, const std::atomic<bool>&)> call;
+  };
+  auto* work = new Work{state, std::move(call)};
+  GThread* thread = g_thread_try_new("keyring", [](gpointer data) -> gpointer {
+    std::unique_ptr<Work> work(static_cast<Work*>(data));
+    State& state = *work->state;
     try {
-      R value = call(state->cancellable, state->cancelledByUs);
-      std::lock_guard lock(state->mutex);
-      state->value = std::move(value);
+      R value = work->call(state.cancellable, state.cancelledByUs);
+      std::lock_guard lock(state.mutex);
+      state.value = std::move(value);
     } catch (...) {
-      std::lock_guard lock(state->mutex);
-      state->error = std::current_exception();
+      std::lock_guard lock(state.mutex);
+      state.error = std::current_exception();
     }
-    std::lock_guard lock(state->mutex);
-    state->finished = true;
-    state->done.notify_all();
-  }).detach();
+    std::lock_guard lock(state.mutex);
+    state.finished = true;
+    state.done.notify_all();
+    return nullptr;
+  }, work, nullptr);
+  if (thread == nullptr) {
+    delete work;
+    throw SecretItemError(SecretItemError::notAvailable, fmt::format("No thread could be started while {}", doing));
+  }
+  g_thread_unref(thread);
 
   std::unique_lock lock(state->mutex);
   if (!state->done.wait_for(lock, deadline, [&] { return state->finished; })) {
