@@ -1,6 +1,6 @@
 #pragma once
 // Secret texts of the user addressed by a service and an account name, for the suite's applications.
-// The items live in the user's private keychain file (see platform::SecretItemFile). Saving replaces
+// The items live in the desktop's keyring, else in the user's private file (see TarnKeychainBackend). Saving replaces
 // an item in one atomic step, so a failed save keeps the earlier secret.
 #include <optional>
 #include <string>

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Security/FileSecretItemBackend.h"
 #include "Platform/Security/SecretItemFile.h"
+#include "TarnKit/Cloud/TarnKeychainBackend.h"
 #include "TarnKit/Cloud/TarnKeychainError.h"
 #include "tests/Support/TestSupport.h"
 
@@ -23,13 +27,20 @@ std::string itemsPath() {
   return platform::FilePaths::appending(platform::FilePaths::dataHome(), "Veyra/Keychain/items.json");
 }
 
+// These hold the private file's form; the keyring's own tests are beside them.
+class TarnKeychainStoreFile : public ::testing::Test {
+ protected:
+  void SetUp() override { TarnKeychainBackend::useForTesting(std::make_shared<platform::FileSecretItemBackend>()); }
+  void TearDown() override { TarnKeychainBackend::useForTesting(nullptr); }
+};
+
 mode_t modeOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
 }
 
-TEST(TarnKeychainStore, SavingTwiceKeepsOneItemWithTheSecondSecret) {
+TEST_F(TarnKeychainStoreFile, SavingTwiceKeepsOneItemWithTheSecondSecret) {
   ScopedHome home;
   EXPECT_FALSE(TarnKeychainStore::load("gateway", "ada"));
   EXPECT_FALSE(TarnKeychainStore::exists("gateway", "ada"));
@@ -50,7 +61,7 @@ TEST(TarnKeychainStore, SavingTwiceKeepsOneItemWithTheSecondSecret) {
   EXPECT_EQ(TarnKeychainStore::load("gateway", "bob"), "other");
 }
 
-TEST(TarnKeychainStore, AFailedSaveKeepsTheEarlierSecretAndNamesNoSecret) {
+TEST_F(TarnKeychainStoreFile, AFailedSaveKeepsTheEarlierSecretAndNamesNoSecret) {
   ScopedHome home;
   TarnKeychainStore::save("kept-secret", "gateway", "ada");
   try {
@@ -63,25 +74,29 @@ TEST(TarnKeychainStore, AFailedSaveKeepsTheEarlierSecretAndNamesNoSecret) {
   EXPECT_EQ(TarnKeychainStore::load("gateway", "ada"), "kept-secret");
 }
 
-TEST(TarnKeychainStore, AFileThatIsNoItemsFileIsLeftAlone) {
+TEST_F(TarnKeychainStoreFile, AFileThatIsNoItemsFileIsKeptAsideAndAFreshOneStarted) {
   ScopedHome home;
-  platform::FileIO::createDirectories(platform::FilePaths::deletingLastComponent(itemsPath()), 0700);
+  const std::string folder = platform::FilePaths::deletingLastComponent(itemsPath());
+  platform::FileIO::createDirectories(folder, 0700);
   for (const char* text : {"not json", "[]", R"({"s":{"a":1}})", R"({"s":"a"})"}) {
     platform::FileIO::writePrivateFileAtomically(itemsPath(), text);
     EXPECT_FALSE(TarnKeychainStore::load("s", "a")) << text;
-    try {
-      TarnKeychainStore::save("new-secret", "s", "a");
-      FAIL() << text;
-    } catch (const TarnKeychainError& error) {
-      EXPECT_EQ(error.status(), platform::SecretItemError::decodeError) << text;
-      EXPECT_NE(std::string(error.what()).find(itemsPath()), std::string::npos) << error.what();
+    TarnKeychainStore::save("new-secret", "s", "a");
+    EXPECT_EQ(TarnKeychainStore::load("s", "a"), "new-secret") << text;
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename();
+      if (!name.starts_with("items.json.unreadable-")) continue;
+      ++kept;
+      EXPECT_EQ(platform::FileIO::readFile(entry.path()), text);
+      std::filesystem::remove(entry.path());
     }
-    EXPECT_EQ(platform::FileIO::readFile(itemsPath()), text);
+    EXPECT_EQ(kept, 1) << text;
   }
 }
 
 // Two processes saving at once: each change rereads the file under the lock, so none is lost.
-TEST(TarnKeychainStore, TwoProcessesSavingAtOnceKeepEveryItem) {
+TEST_F(TarnKeychainStoreFile, TwoProcessesSavingAtOnceKeepEveryItem) {
   ScopedHome home;
   constexpr int perProcess = 60;
   const pid_t child = ::fork();
