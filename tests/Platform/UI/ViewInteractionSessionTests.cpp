@@ -212,7 +212,10 @@ TEST_F(ViewInteractionSessionTests, ContentOutsideAScrollViewportTakesNoHits) {
   std::vector<View> rows;
   for (int i = 0; i < 20; ++i) rows.push_back(Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10).onTap([&] { ++rowTaps; }));
   session.setContent([&] {
-    return VStack({Scroll(VStack(rows, 0)).frame(100, 50), Button(Text("Below"), [&] { ++below; }).frame(100, 10)}, 0);
+    // The button lies under the scroll view, where its content runs on below the viewport.
+    return ZStack({VStack({Spacer().frame(100, 50), Button(Text("Below"), [&] { ++below; }).frame(100, 10)}, 0),
+                   Scroll(VStack(rows, 0)).frame(100, 50)},
+                  Alignment::top());
   });
   session.setSize({100, 60});
   EXPECT_TRUE(session.click({50, 55}));  // row 5 lies here, hidden under the viewport's edge
