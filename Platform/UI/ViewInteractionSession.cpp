@@ -240,31 +240,110 @@ const LayoutNode& ViewInteractionSession::tree() {
   return *s.tree;
 }
 
-// The caret's x for a byte offset of the shown text, and the offset nearest to an x; single-line fields.
 namespace {
 
 double textWidth(TextMeasurer& measurer, const std::string& text, const ViewFont& font) {
   return text.empty() ? 0 : measurer.measureLine(text, font).width;
 }
 
-// Byte offsets of the field's own text map onto the shown text: a bullet per code point when it is secure.
-std::size_t shownOffset(const std::string& text, std::size_t offset, bool secure) {
-  return secure ? codePoints(text, offset) * 3 : offset;
-}
+// A field's text where the renderer draws it, line by line (one line unless it is an editor, whose lines the
+// layout wrapped): maps byte offsets of the field's text to caret positions and points back to offsets. A
+// secure field is drawn as a bullet per code point.
+class FieldText {
+ public:
+  FieldText(TextMeasurer& measurer, const LayoutNode& field)
+      : measurer_(measurer), field_(field), text_(field.node->binding.value()), secure_(field.node->secure) {
+    lineHeight_ = measurer.lineHeight(field.font);
+    if (field.node->multiline && !field.lines.empty() && !text_.empty()) {
+      // Wrapping drops the spaces and breaks it breaks at; each line is found again in the text, in order.
+      std::size_t from = 0;
+      for (const std::string& line : field.lines) {
+        std::size_t found = text_.find(line, from);
+        if (found == std::string::npos) found = from;
+        const std::size_t end = std::min(text_.size(), found + line.size());
+        lines_.push_back({found, end});
+        from = end;
+      }
+    } else {
+      lines_.push_back({0, text_.size()});
+    }
+  }
 
-double caretX(TextMeasurer& measurer, const LayoutNode& field, const std::string& shown, std::size_t shownAt) {
-  const double total = textWidth(measurer, shown, field.font);
-  const double prefix = textWidth(measurer, shown.substr(0, shownAt), field.font);
-  const Rect& f = field.frame;
-  const double start = field.direction == LayoutDirection::leftToRight ? f.minX() + kFieldInsetX
-                                                                       : f.maxX() - kFieldInsetX - total;
-  return readsRightToLeft(shown) ? start + total - prefix : start + prefix;
-}
+  const std::string& text() const { return text_; }
+  double lineHeight() const { return lineHeight_; }
+  std::size_t lineCount() const { return lines_.size(); }
 
-std::string shownText(const LayoutNode& field) {
-  const std::string text = field.node->binding.value();
-  return field.node->secure ? bullets(codePoints(text, text.size())) : text;
-}
+  std::size_t lineOf(std::size_t offset) const {
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      if (lines_[i].start <= offset) line = i;
+    return line;
+  }
+
+  // The top of the caret before the byte at the offset.
+  Point caret(std::size_t offset) const { return caretOn(lineOf(offset), offset); }
+  Point caretOn(std::size_t index, std::size_t offset) const {
+    const Line& line = lines_[index];
+    offset = std::clamp(offset, line.start, line.end);
+    const std::string drawn = shown(line.start, line.end);
+    const double total = textWidth(measurer_, drawn, field_.font);
+    const double prefix = textWidth(measurer_, shown(line.start, offset), field_.font);
+    const Rect& f = field_.frame;
+    const double start = field_.direction == LayoutDirection::leftToRight ? f.minX() + kFieldInsetX
+                                                                          : f.maxX() - kFieldInsetX - total;
+    const double x = readsRightToLeft(drawn) ? start + total - prefix : start + prefix;
+    return {x, f.minY() + kFieldInsetY + static_cast<double>(index) * lineHeight_};
+  }
+
+  // The offset on the line nearest to the x.
+  std::size_t offsetOnLine(std::size_t index, double x) const {
+    index = std::min(index, lines_.size() - 1);
+    const Line& line = lines_[index];
+    std::size_t best = line.start;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t at = line.start;; at = nextBoundary(text_, at)) {
+      const double d = std::abs(caretOn(index, at).x - x);
+      if (d < bestDistance) bestDistance = d, best = at;
+      if (at >= line.end) break;
+    }
+    return best;
+  }
+
+  // The stretches of the lines that a range of the text covers, each from its line's top, zero high.
+  std::vector<Rect> spans(std::size_t from, std::size_t to) const {
+    std::vector<Rect> out;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const Line& line = lines_[i];
+      const std::size_t a = std::max(from, line.start), b = std::min(to, line.end);
+      if (a > b || (a == b && from != to)) continue;
+      const Point p = caretOn(i, a), q = caretOn(i, b);
+      out.push_back(Rect(std::min(p.x, q.x), p.y, std::abs(q.x - p.x), 0));
+    }
+    return out;
+  }
+
+  std::size_t offsetAt(Point p) const {
+    const double row = (p.y - field_.frame.minY() - kFieldInsetY) / std::max(1.0, lineHeight_);
+    const auto index = static_cast<std::size_t>(std::clamp(std::floor(row), 0.0, static_cast<double>(lines_.size() - 1)));
+    return offsetOnLine(index, p.x);
+  }
+
+ private:
+  struct Line {
+    std::size_t start, end;
+  };
+  std::string shown(std::size_t from, std::size_t to) const {
+    if (!secure_) return text_.substr(from, to - from);
+    return bullets(codePoints(text_, to) - codePoints(text_, from));
+  }
+
+  TextMeasurer& measurer_;
+  const LayoutNode& field_;
+  std::string text_;
+  bool secure_;
+  double lineHeight_ = 0;
+  std::vector<Line> lines_;
+};
 
 }  // namespace
 
@@ -299,15 +378,7 @@ void ViewInteractionSession::pointerMoved(Point point) {
   if (s.selectingByDrag && s.focus) {
     if (const LayoutNode* field = nodeAt(root, *s.focus)) {
       // Dragging extends the selection from where the press placed the anchor.
-      const std::string text = field->node->binding.value();
-      const std::string shown = shownText(*field);
-      std::size_t best = 0;
-      double bestDistance = std::numeric_limits<double>::infinity();
-      for (std::size_t at = 0;; at = nextBoundary(text, at)) {
-        const double d = std::abs(caretX(measurer_, *field, shown, shownOffset(text, at, field->node->secure)) - point.x);
-        if (d < bestDistance) bestDistance = d, best = at;
-        if (at >= text.size()) break;
-      }
+      const std::size_t best = FieldText(measurer_, *field).offsetAt(point);
       if (best != s.selection.caret) {
         s.selection.caret = best;
         changed = true;
@@ -450,14 +521,7 @@ void ViewInteractionSession::pointerDown(Point point, KeyModifiers modifiers, in
     if (clickCount >= 2) {
       s.selection = {0, text.size()};
     } else {
-      const std::string shown = shownText(*field);
-      std::size_t best = 0;
-      double bestDistance = std::numeric_limits<double>::infinity();
-      for (std::size_t at = 0;; at = nextBoundary(text, at)) {
-        const double d = std::abs(caretX(measurer_, *field, shown, shownOffset(text, at, field->node->secure)) - point.x);
-        if (d < bestDistance) bestDistance = d, best = at;
-        if (at >= text.size()) break;
-      }
+      const std::size_t best = FieldText(measurer_, *field).offsetAt(point);
       if (modifiers & KeyModifier::shift) s.selection.caret = best;
       else s.selection = {best, best};
       s.selectingByDrag = true;
@@ -696,6 +760,16 @@ bool ViewInteractionSession::keyDown(const std::string& key, KeyModifiers modifi
       else moveTo(command ? text.size() : nextBoundary(text, sel.caret));
       return true;
     }
+    if (multiline && (key == "up" || key == "down")) {
+      // An editor moves a line up or down, keeping the caret's x; past the first or last line, to its end.
+      const FieldText laidText(measurer_, *field);
+      const std::size_t line = laidText.lineOf(sel.caret);
+      if (key == "up") moveTo(line == 0 ? 0 : laidText.offsetOnLine(line - 1, laidText.caret(sel.caret).x));
+      else
+        moveTo(line + 1 >= laidText.lineCount() ? text.size()
+                                                : laidText.offsetOnLine(line + 1, laidText.caret(sel.caret).x));
+      return true;
+    }
     if (key == "home" || key == "up") {
       moveTo(0);
       return true;
@@ -843,11 +917,10 @@ std::optional<Rect> ViewInteractionSession::textInputRect() {
   const LayoutNode* field = focusedNode();
   if (!field || field->node->kind != ViewKind::textField) return std::nullopt;
   const State& s = *state_;
-  const std::string text = field->node->binding.value();  // the pre-edit text is in it while composing
-  const std::size_t at = s.selection.caret + (preedit_.empty() ? 0 : s.preeditCursor);
-  const double x = caretX(measurer_, *field, shownText(*field), shownOffset(text, at, field->node->secure));
-  const double height = measurer_.lineHeight(field->font);
-  return Rect(x, field->frame.minY() + kFieldInsetY, 1, height);
+  // The pre-edit text is in the field's text while composing.
+  const FieldText laidText(measurer_, *field);
+  const Point caret = laidText.caret(s.selection.caret + (preedit_.empty() ? 0 : s.preeditCursor));
+  return Rect(caret.x, caret.y, 1, laidText.lineHeight());
 }
 
 // --- Drawing ---
@@ -888,39 +961,29 @@ void ViewInteractionSession::render(GraphicsContext& g, double scale) {
   g.setLineWidth(3);
   g.strokePath();
 
-  if (focused.node->kind == ViewKind::textField && !focused.node->multiline) {
-    const std::string text = focused.node->binding.value();
-    const std::string shown = shownText(focused);
-    const bool secure = focused.node->secure;
-    const double lineHeight = measurer_.lineHeight(focused.font);
-    const double top = focused.frame.minY() + kFieldInsetY;
+  if (focused.node->kind == ViewKind::textField) {
+    const FieldText laidText(measurer_, focused);
+    const double lineHeight = laidText.lineHeight();
     g.saveState();
     g.beginPath();
     g.addRect(ShapePath::inset(focused.frame, 2));
     g.clipToPath();
     const Selection sel = s.selection;
-    if (sel.start() != sel.end() && preedit_.empty()) {
-      const double a = caretX(measurer_, focused, shown, shownOffset(text, sel.start(), secure));
-      const double b = caretX(measurer_, focused, shown, shownOffset(text, sel.end(), secure));
-      g.beginPath();
-      g.addRect(Rect(std::min(a, b), top, std::abs(b - a), lineHeight));
-      g.setFillColor(kSelectionColor);
-      g.fillPath();
-    }
-    if (!preedit_.empty()) {
-      // The composition is underlined where it sits in the text.
-      const double a = caretX(measurer_, focused, shown, shownOffset(text, sel.caret, secure));
-      const double b = caretX(measurer_, focused, shown, shownOffset(text, sel.caret + preedit_.size(), secure));
-      g.beginPath();
-      g.addRect(Rect(std::min(a, b), top + lineHeight - 1, std::abs(b - a), 1));
-      g.setFillColor(focused.foreground);
-      g.fillPath();
-    }
+    const auto fill = [&](std::size_t from, std::size_t to, double top, double height, GraphicsColor colour) {
+      for (const Rect& span : laidText.spans(from, to)) {
+        g.beginPath();
+        g.addRect(Rect(span.minX(), span.minY() + top, span.width(), height));
+        g.setFillColor(colour);
+        g.fillPath();
+      }
+    };
+    if (sel.start() != sel.end() && preedit_.empty()) fill(sel.start(), sel.end(), 0, lineHeight, kSelectionColor);
+    // The composition is underlined where it sits in the text.
+    if (!preedit_.empty()) fill(sel.caret, sel.caret + preedit_.size(), lineHeight - 1, 1, focused.foreground);
     if (sel.start() == sel.end() || !preedit_.empty()) {
-      const std::size_t at = sel.caret + (preedit_.empty() ? 0 : s.preeditCursor);
-      const double x = caretX(measurer_, focused, shown, shownOffset(text, at, secure));
+      const Point caret = laidText.caret(sel.caret + (preedit_.empty() ? 0 : s.preeditCursor));
       g.beginPath();
-      g.addRect(Rect(std::round(x * scale) / scale, top, 1, lineHeight));
+      g.addRect(Rect(std::round(caret.x * scale) / scale, caret.y, 1, lineHeight));
       g.setFillColor(focused.foreground);
       g.fillPath();
     }

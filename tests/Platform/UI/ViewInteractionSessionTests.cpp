@@ -150,6 +150,32 @@ TEST_F(ViewInteractionSessionTests, AnInputMethodComposesBeforeItCommits) {
   EXPECT_EQ(field("Name")->node->binding.value(), "a你");
 }
 
+TEST_F(ViewInteractionSessionTests, AnEditorPlacesTheCaretOnItsWrappedLinesAndTakesNewLines) {
+  std::string text = "hello world again";  // wrapped at 12 characters: "hello world" / "again"
+  session.setContent([&] {
+    return TextEditor({[&] { return text; }, [&](const std::string& v) { text = v; }})
+        .font(ViewFont::system(10))
+        .frame(76, 60);
+  });
+  session.setSize({76, 60});
+  const LayoutNode* editor =
+      ViewQuery::find(session.tree(), [](const LayoutNode& n) { return n.node->kind == ViewKind::textField; });
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->lines.size(), 2u);
+  session.click({editor->frame.minX() + 8 + 5 * 2 + 1, editor->frame.minY() + 4 + 10 + 5});
+  EXPECT_EQ(session.selection()->caret, 14u);  // "ag|ain"
+  const auto caret = session.textInputRect();
+  ASSERT_TRUE(caret);
+  EXPECT_DOUBLE_EQ(caret->minY(), editor->frame.minY() + 4 + 10);
+  session.keyDown("up");
+  EXPECT_EQ(session.selection()->caret, 2u);  // "he|llo"
+  session.keyDown("down", KeyModifier::shift);
+  EXPECT_EQ(session.selection()->start(), 2u);
+  EXPECT_EQ(session.selection()->end(), 14u);
+  session.keyDown("return");  // an editor's Return is a new line, over the selection
+  EXPECT_EQ(text, "he\nain");
+}
+
 TEST_F(ViewInteractionSessionTests, DisabledControlsTakeNoPressAndNoFocus) {
   form.saveEnabled = false;
   session.setNeedsRebuild();
