@@ -149,7 +149,8 @@ struct ViewInteractionSession::State {
   bool selectingByDrag = false;
   std::size_t preeditCursor = 0;
 
-  std::map<Path, Point> scrollOffsets;
+  // Where the scroll views without a position of their view model's are scrolled to.
+  std::map<Path, std::shared_ptr<ScrollPosition>> scrollPositions;
 
   std::string pendingHelp;
   unsigned tooltipGeneration = 0;
@@ -194,11 +195,11 @@ const LayoutNode& ViewInteractionSession::tree() {
       copy->children[0] = node->buttonStyle(node->buttonLabel, true);
       return copy;
     });
-  for (const auto& [path, offset] : s.scrollOffsets)
-    root = edited(root, path, 0, [offset = offset](const ViewNodePtr& node) -> ViewNodePtr {
-      if (node->kind != ViewKind::scroll) return node;
+  for (const auto& [path, position] : s.scrollPositions)
+    root = edited(root, path, 0, [position = position](const ViewNodePtr& node) -> ViewNodePtr {
+      if (node->kind != ViewKind::scroll || node->scrollPosition) return node;
       auto copy = std::make_shared<ViewNode>(*node);
-      copy->contentOffset = offset;
+      copy->scrollPosition = position;
       return copy;
     });
   // The focused field shows the input method's pre-edit text at the caret.
@@ -232,9 +233,11 @@ const LayoutNode& ViewInteractionSession::tree() {
       s.selection.caret = snapToBoundary(text, s.selection.caret);
     }
   }
-  for (auto it = s.scrollOffsets.begin(); it != s.scrollOffsets.end();) {
+  for (auto it = s.scrollPositions.begin(); it != s.scrollPositions.end();) {
     const LayoutNode* node = nodeAt(*s.tree, it->first);
-    it = node && node->node->kind == ViewKind::scroll ? std::next(it) : s.scrollOffsets.erase(it);
+    it = node && node->node->kind == ViewKind::scroll && node->node->scrollPosition == it->second
+             ? std::next(it)
+             : s.scrollPositions.erase(it);
   }
   if (s.pressed && !nodeAt(*s.tree, *s.pressed)) s.pressed.reset();
   return *s.tree;
@@ -602,14 +605,18 @@ bool ViewInteractionSession::scroll(Point point, double dx, double dy) {
     const Rect& content = view.children[0].frame;
     const double extent = horizontal ? content.width() - view.frame.width() : content.height() - view.frame.height();
     const double limit = std::max(0.0, extent);
-    Path scrollPath;
-    pathOf(root, &view, scrollPath);
-    Point offset = s.scrollOffsets.count(scrollPath) ? s.scrollOffsets[scrollPath] : Point{0, 0};
-    double& along = horizontal ? offset.x : offset.y;
+    // The view model's position when it keeps one, else the session's own for that scroll view.
+    std::shared_ptr<ScrollPosition> position = view.node->scrollPosition;
+    if (!position) {
+      Path scrollPath;
+      pathOf(root, &view, scrollPath);
+      position = std::make_shared<ScrollPosition>();
+      s.scrollPositions[scrollPath] = position;
+    }
+    const double along = std::clamp(position->offset, 0.0, limit);
     const double moved = std::clamp(along + delta, 0.0, limit);
     if (std::abs(moved - along) < 1e-9) continue;  // at its end: the scroll view around it may move
-    along = moved;
-    s.scrollOffsets[scrollPath] = offset;
+    position->offset = moved;
     setNeedsRebuild();
     return true;
   }
@@ -664,12 +671,14 @@ bool ViewInteractionSession::wantsTextInput() {
   return node && node->node->kind == ViewKind::textField;
 }
 
-Point ViewInteractionSession::scrollOffset(const LayoutNode* scrollNode) {
-  const LayoutNode& root = tree();
-  Path path;
-  if (!scrollNode || !pathOf(root, scrollNode, path)) return {0, 0};
-  const auto found = state_->scrollOffsets.find(path);
-  return found == state_->scrollOffsets.end() ? Point{0, 0} : found->second;
+double ViewInteractionSession::scrollOffset(const LayoutNode* scrollNode) {
+  if (!scrollNode || scrollNode->node->kind != ViewKind::scroll || scrollNode->children.empty()) return 0;
+  // Where the content lies against the viewport tells how far it is scrolled, whoever keeps the position.
+  const Rect& content = scrollNode->children[0].frame;
+  const Rect& viewport = scrollNode->frame;
+  if (!scrollNode->node->scrollsHorizontally) return viewport.minY() - content.minY();
+  return scrollNode->direction == LayoutDirection::leftToRight ? viewport.minX() - content.minX()
+                                                               : content.maxX() - viewport.maxX();
 }
 
 const LayoutNode* ViewInteractionSession::hoveredNode() {

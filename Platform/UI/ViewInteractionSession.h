@@ -24,7 +24,7 @@
 //   the cursor is the I-beam over an enabled field and the pointing hand over an enabled button or tap target;
 //   the help text of the node under the pointer shows as a tooltip after the tooltip delay.
 // - Scroll: the wheel moves the innermost scroll view under the pointer that can move that way, clamped to its
-//   content.
+//   content: through its view model's scroll position when it keeps one, else through one the session keeps.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -142,8 +142,8 @@ class ViewInteractionSession {
   std::string preedit() const { return preedit_; }
   // Moves the focus to the control at that node of tree() (nullptr: none); false when it cannot take focus.
   bool focus(const LayoutNode* node);
-  // The scroll offset of the scroll view at that node of tree().
-  Point scrollOffset(const LayoutNode* scrollNode);
+  // How far the scroll view at that node of tree() is scrolled along its axis.
+  static double scrollOffset(const LayoutNode* scrollNode);
   // The node under the pointer (the last of the hit path), none when the pointer is outside.
   const LayoutNode* hoveredNode();
 

@@ -402,8 +402,11 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
       const Size content = size(node.children[0], node.scrollsHorizontally ? ProposedSize{std::nullopt, rect.height()}
                                                                             : ProposedSize{rect.width(), std::nullopt},
                                 env2);
-      // Scrolled, the content moves back along its axis (towards the leading edge, right to left too).
-      const double along = node.scrollsHorizontally ? node.contentOffset.x : node.contentOffset.y;
+      // Scrolled, the content moves back along its axis by the offset (at most to its end): up, or towards the
+      // leading edge, which is the right one right to left.
+      const double extent = node.scrollsHorizontally ? content.width - rect.width() : content.height - rect.height();
+      const double along =
+          node.scrollPosition ? std::clamp(node.scrollPosition->offset, 0.0, std::max(0.0, extent)) : 0;
       double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() : rect.maxX() - content.width;
       double y = rect.minY();
       if (node.scrollsHorizontally) x += env2.direction == LayoutDirection::leftToRight ? -along : along;

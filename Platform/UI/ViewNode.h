@@ -17,6 +17,7 @@
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/LayoutDirection.h"
 #include "Platform/UI/MenuItem.h"
+#include "Platform/UI/ScrollPosition.h"
 #include "Platform/UI/TextBinding.h"
 #include "Platform/UI/TruncationMode.h"
 #include "Platform/UI/ViewFont.h"
@@ -104,10 +105,9 @@ struct ViewNode {
   double verticalSpacing = 8;                // grid: between rows (spacing is between columns)
   std::shared_ptr<const CustomLayout> layout;
 
-  // Scroll: the axis the content may exceed the viewport on, and how far the content is scrolled along it
-  // (set by the interaction, which clamps it to the content).
+  // Scroll: the axis the content may exceed the viewport on, and where it is scrolled to (none: the top).
   bool scrollsHorizontally = false;
-  Point contentOffset{0, 0};
+  std::shared_ptr<ScrollPosition> scrollPosition;
   // Progress: a fraction in 0...1, or nothing for an indeterminate (busy) indicator.
   std::optional<double> progress;
   // Text fields: the bound text, the placeholder, and whether it is secure (rendered as bullets, never dumped).

@@ -231,6 +231,17 @@ TEST_F(ViewInteractionSessionTests, TheWheelScrollsTheScrollViewUnderThePointerW
   EXPECT_TRUE(session.scroll({50, 25}, 0, 1000));
   EXPECT_EQ(ViewQuery::findText(session.tree(), "Row 19")->frame.maxY(), 50);  // the end, no further
   EXPECT_FALSE(session.scroll({50, 25}, 0, 10));
+
+  // A view model that keeps the scroll view's position has it moved, and it outlives the session's rebuilds.
+  auto kept = std::make_shared<ScrollPosition>();
+  session.setContent([&] {
+    ViewNode scroll = *Scroll(VStack(rows, 0)).node();
+    scroll.scrollPosition = kept;
+    return View(std::move(scroll)).frame(100, 50);
+  });
+  EXPECT_TRUE(session.scroll({50, 25}, 0, 40));
+  EXPECT_EQ(kept->offset, 40);
+  EXPECT_EQ(ViewQuery::findText(session.tree(), "Row 4")->frame.minY(), 0);
 }
 
 TEST_F(ViewInteractionSessionTests, ContentOutsideAScrollViewportTakesNoHits) {
