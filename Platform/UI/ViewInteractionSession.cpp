@@ -13,6 +13,7 @@
 #include "Platform/UI/TextMeasurer.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewLayout.h"
+#include "Platform/UI/ViewQuery.h"
 #include "Platform/UI/ViewRenderer.h"
 
 namespace platform::ui {
@@ -80,34 +81,16 @@ bool readsRightToLeft(const std::string& text) {
   return false;
 }
 
-const LayoutNode* nodeAt(const LayoutNode& root, const Path& path) {
-  const LayoutNode* node = &root;
-  for (std::size_t index : path) {
-    if (index >= node->children.size()) return nullptr;
-    node = &node->children[index];
-  }
-  return node;
-}
+const LayoutNode* nodeAt(const LayoutNode& root, const Path& path) { return ViewQuery::nodeAtPath(root, path); }
 
 bool pathOf(const LayoutNode& root, const LayoutNode* target, Path& path) {
-  if (&root == target) return true;
-  for (std::size_t i = 0; i < root.children.size(); ++i) {
-    path.push_back(i);
-    if (pathOf(root.children[i], target, path)) return true;
-    path.pop_back();
-  }
-  return false;
+  auto found = ViewQuery::pathTo(root, target);
+  if (found) path = std::move(*found);
+  return found.has_value();
 }
 
 std::vector<const LayoutNode*> nodesOn(const LayoutNode& root, const Path& path) {
-  std::vector<const LayoutNode*> nodes{&root};
-  const LayoutNode* node = &root;
-  for (std::size_t index : path) {
-    if (index >= node->children.size()) return {};
-    node = &node->children[index];
-    nodes.push_back(node);
-  }
-  return nodes;
+  return ViewQuery::nodesOnPath(root, path);
 }
 
 bool allEnabled(const std::vector<const LayoutNode*>& nodes) {
@@ -543,11 +526,12 @@ void ViewInteractionSession::pointerDown(Point point, KeyModifiers modifiers, in
     pathOf(root, path.back(), target);
     s.downTarget = target;
   }
-  // A press anywhere but in the field ends its edit; a focusable control under it takes the focus.
+  // A focusable control under the press takes the focus; a button leaves it where it is (as the platform's
+  // buttons do, so a field's Save button saves what is being typed); a press on anything else ends the edit.
   const LayoutNode* focusable = nullptr;
   for (auto it = path.rbegin(); it != path.rend() && !focusable; ++it)
     if ((*it)->node->focusable) focusable = *it;
-  focus(focusable);
+  if (focusable || !s.pressed) focus(focusable);
   if (redrawHandler_) redrawHandler_();
 }
 
@@ -669,6 +653,11 @@ std::optional<ViewInteractionSession::Selection> ViewInteractionSession::selecti
 bool ViewInteractionSession::wantsTextInput() {
   const LayoutNode* node = focusedNode();
   return node && node->node->kind == ViewKind::textField;
+}
+
+bool ViewInteractionSession::wantsSecureTextInput() {
+  const LayoutNode* node = focusedNode();
+  return node && node->node->kind == ViewKind::textField && node->node->secure;
 }
 
 double ViewInteractionSession::scrollOffset(const LayoutNode* scrollNode) {
@@ -855,8 +844,8 @@ void ViewInteractionSession::commitText(const std::string& input) {
   if (!field || field->node->kind != ViewKind::textField) return;
   std::string typed;
   for (char c : input) {
-    if ((c == '\n' || c == '\r') && !field->node->multiline) continue;
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') continue;  // control characters
+    // Control characters are dropped; an editor keeps line breaks and tabs.
+    if (static_cast<unsigned char>(c) < 0x20 && !(field->node->multiline && (c == '\n' || c == '\t'))) continue;
     typed += c;
   }
   const TextBinding binding = field->node->binding;

@@ -176,6 +176,20 @@ TEST_F(ViewInteractionSessionTests, AnEditorPlacesTheCaretOnItsWrappedLinesAndTa
   EXPECT_EQ(text, "he\nain");
 }
 
+TEST_F(ViewInteractionSessionTests, AButtonKeepsTheFocusWhereItIsAndAPressElsewhereEndsTheEdit) {
+  session.click(centre(field("Key")));
+  EXPECT_TRUE(session.wantsSecureTextInput());
+  session.commitText("sk-1");
+  EXPECT_TRUE(session.click(centre(ViewQuery::findButton(session.tree(), "Save"))));
+  EXPECT_EQ(form.saved, 1);
+  EXPECT_EQ(session.focusedNode(), field("Key"));
+  session.commitText("2");
+  EXPECT_EQ(form.secret, "sk-12");
+  session.click({290, 90});  // nothing there
+  EXPECT_EQ(session.focusedNode(), nullptr);
+  EXPECT_FALSE(session.wantsSecureTextInput());
+}
+
 TEST_F(ViewInteractionSessionTests, DisabledControlsTakeNoPressAndNoFocus) {
   form.saveEnabled = false;
   session.setNeedsRebuild();
