@@ -78,6 +78,41 @@ TEST_F(ViewInteractionSessionTests, AClickFocusesAFieldAndTypingEditsItsBinding)
   EXPECT_EQ(form.name, "dX ");
 }
 
+TEST_F(ViewInteractionSessionTests, EditingKeysWorkByCharacterNeverInsideOne) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<std::string> keys;  // after a click at the end; "+x" commits x
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"backspace removes a whole character", "a你好", {"backspace"}, "a你"},
+      {"delete after moving left", "a你好", {"left", "left", "delete"}, "a好"},
+      {"shift-left selects one character", "çğü", {"left", "left", "left", "right", "left", "left"}, "çğü"},
+      {"typing over a selection", "çğü", {"home", "right", "shift+right", "+Ş"}, "çŞü"},
+      {"command-left goes home", "abc", {"ctrl+left", "+>"}, ">abc"},
+      {"select all and delete", "Ayşe", {"ctrl+a", "delete"}, ""},
+      {"control characters are dropped", "", {"+a\tb\nc\x01"}, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.name = c.start;
+    session.setNeedsRebuild();
+    const LayoutNode* name = field("Name");
+    session.click({name->frame.maxX() - 2, name->frame.midY()});
+    for (const std::string& key : c.keys) {
+      if (key.starts_with("+")) session.commitText(key.substr(1));
+      else if (key.starts_with("shift+")) session.keyDown(key.substr(6), KeyModifier::shift);
+      else if (key.starts_with("ctrl+")) session.keyDown(key.substr(5), KeyModifier::control);
+      else session.keyDown(key);
+    }
+    EXPECT_EQ(form.name, c.expected);
+    const auto selection = session.selection();
+    ASSERT_TRUE(selection);
+    EXPECT_LE(selection->end(), form.name.size());
+  }
+}
+
 TEST_F(ViewInteractionSessionTests, AClickPlacesTheCaretNearestThePointer) {
   form.name = "abcdef";  // 5 points a character, drawn from 8 points in
   const LayoutNode* name = field("Name");
