@@ -225,6 +225,29 @@ TEST_F(ViewInteractionSessionTests, AButtonKeepsTheFocusWhereItIsAndAPressElsewh
   EXPECT_FALSE(session.wantsSecureTextInput());
 }
 
+TEST_F(ViewInteractionSessionTests, APressedButtonShowsItsPressedLookWhileThePointerIsInsideIt) {
+  int fired = 0;
+  const ButtonStyle dimming = [](const View& label, bool pressed) {
+    return label.frame(40, 20).contentShape({}).opacity(pressed ? 0.5 : 1);
+  };
+  session.setContent([&] { return HStack({Button(Text("Go"), [&] { ++fired; }, dimming), Spacer()}, 0); });
+  session.setSize({100, 20});
+  const auto look = [&] {
+    return ViewQuery::find(session.tree(), [](const LayoutNode& n) { return n.node->kind == ViewKind::opacity; })
+        ->node->opacity;
+  };
+  EXPECT_EQ(look(), 1);
+  session.pointerDown({20, 10});
+  EXPECT_EQ(look(), 0.5);
+  session.pointerMoved({90, 10});  // dragged off: the look lets go, the press stays armed
+  EXPECT_EQ(look(), 1);
+  session.pointerMoved({30, 10});
+  EXPECT_EQ(look(), 0.5);
+  EXPECT_TRUE(session.pointerUp({30, 10}));
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(fired, 1);
+}
+
 TEST_F(ViewInteractionSessionTests, DisabledControlsTakeNoPressAndNoFocus) {
   form.saveEnabled = false;
   session.setNeedsRebuild();
