@@ -142,7 +142,9 @@ struct ViewInteractionSession::State {
 
 ViewInteractionSession::ViewInteractionSession(TextMeasurer& measurer, std::shared_ptr<Pasteboard> pasteboard,
                                                DelayedScheduler* scheduler)
-    : state_(std::make_unique<State>()), measurer_(measurer), pasteboard_(std::move(pasteboard)),
+    : state_(std::make_unique<State>()),
+      measurer_(measurer),
+      pasteboard_(std::move(pasteboard)),
       scheduler_(scheduler) {}
 
 ViewInteractionSession::~ViewInteractionSession() { *state_->alive = false; }
@@ -275,8 +277,8 @@ class FieldText {
     const double total = textWidth(measurer_, drawn, field_.font);
     const double prefix = textWidth(measurer_, shown(line.start, offset), field_.font);
     const Rect& f = field_.frame;
-    const double start = field_.direction == LayoutDirection::leftToRight ? f.minX() + kFieldInsetX
-                                                                          : f.maxX() - kFieldInsetX - total;
+    const double start =
+        field_.direction == LayoutDirection::leftToRight ? f.minX() + kFieldInsetX : f.maxX() - kFieldInsetX - total;
     const double x = readsRightToLeft(drawn) ? start + total - prefix : start + prefix;
     return {x, f.minY() + kFieldInsetY + static_cast<double>(index) * lineHeight_};
   }
@@ -310,7 +312,8 @@ class FieldText {
 
   std::size_t offsetAt(Point p) const {
     const double row = (p.y - field_.frame.minY() - kFieldInsetY) / std::max(1.0, lineHeight_);
-    const auto index = static_cast<std::size_t>(std::clamp(std::floor(row), 0.0, static_cast<double>(lines_.size() - 1)));
+    const auto index =
+        static_cast<std::size_t>(std::clamp(std::floor(row), 0.0, static_cast<double>(lines_.size() - 1)));
     return offsetOnLine(index, p.x);
   }
 
@@ -508,8 +511,10 @@ void ViewInteractionSession::pointerDown(Point point, KeyModifiers modifiers, in
       s.selection = {0, text.size()};
     } else {
       const std::size_t best = FieldText(measurer_, *field).offsetAt(point);
-      if (modifiers & KeyModifier::shift) s.selection.caret = best;
-      else s.selection = {best, best};
+      if (modifiers & KeyModifier::shift)
+        s.selection.caret = best;
+      else
+        s.selection = {best, best};
       s.selectingByDrag = true;
     }
     if (redrawHandler_) redrawHandler_();
@@ -749,20 +754,25 @@ bool ViewInteractionSession::keyDown(const std::string& key, KeyModifiers modifi
       return true;
     }
     if (key == "left") {
-      if (!shift && sel.start() != sel.end()) moveTo(sel.start());
-      else moveTo(command ? 0 : previousBoundary(text, sel.caret));
+      if (!shift && sel.start() != sel.end())
+        moveTo(sel.start());
+      else
+        moveTo(command ? 0 : previousBoundary(text, sel.caret));
       return true;
     }
     if (key == "right") {
-      if (!shift && sel.start() != sel.end()) moveTo(sel.end());
-      else moveTo(command ? text.size() : nextBoundary(text, sel.caret));
+      if (!shift && sel.start() != sel.end())
+        moveTo(sel.end());
+      else
+        moveTo(command ? text.size() : nextBoundary(text, sel.caret));
       return true;
     }
     if (multiline && (key == "up" || key == "down")) {
       // An editor moves a line up or down, keeping the caret's x; past the first or last line, to its end.
       const FieldText laidText(measurer_, *field);
       const std::size_t line = laidText.lineOf(sel.caret);
-      if (key == "up") moveTo(line == 0 ? 0 : laidText.offsetOnLine(line - 1, laidText.caret(sel.caret).x));
+      if (key == "up")
+        moveTo(line == 0 ? 0 : laidText.offsetOnLine(line - 1, laidText.caret(sel.caret).x));
       else
         moveTo(line + 1 >= laidText.lineCount() ? text.size()
                                                 : laidText.offsetOnLine(line + 1, laidText.caret(sel.caret).x));

@@ -101,10 +101,14 @@ TEST_F(ViewInteractionSessionTests, EditingKeysWorkByCharacterNeverInsideOne) {
     const LayoutNode* name = field("Name");
     session.click({name->frame.maxX() - 2, name->frame.midY()});
     for (const std::string& key : c.keys) {
-      if (key.starts_with("+")) session.commitText(key.substr(1));
-      else if (key.starts_with("shift+")) session.keyDown(key.substr(6), KeyModifier::shift);
-      else if (key.starts_with("ctrl+")) session.keyDown(key.substr(5), KeyModifier::control);
-      else session.keyDown(key);
+      if (key.starts_with("+"))
+        session.commitText(key.substr(1));
+      else if (key.starts_with("shift+"))
+        session.keyDown(key.substr(6), KeyModifier::shift);
+      else if (key.starts_with("ctrl+"))
+        session.keyDown(key.substr(5), KeyModifier::control);
+      else
+        session.keyDown(key);
     }
     EXPECT_EQ(form.name, c.expected);
     const auto selection = session.selection();
@@ -170,7 +174,7 @@ TEST_F(ViewInteractionSessionTests, AnInputMethodComposesBeforeItCommits) {
   session.click(centre(field("Name")));
   session.commitText("a");
   session.setPreedit("ni", 2);
-  EXPECT_EQ(form.name, "a");  // not in the text until committed
+  EXPECT_EQ(form.name, "a");                               // not in the text until committed
   EXPECT_EQ(field("Name")->node->binding.value(), "ani");  // but drawn in the field
   const auto caret = session.textInputRect();
   ASSERT_TRUE(caret);
@@ -230,7 +234,12 @@ TEST_F(ViewInteractionSessionTests, APressedButtonShowsItsPressedLookWhileThePoi
   const ButtonStyle dimming = [](const View& label, bool pressed) {
     return label.frame(40, 20).contentShape({}).opacity(pressed ? 0.5 : 1);
   };
-  session.setContent([&] { return HStack({Button(Text("Go"), [&] { ++fired; }, dimming), Spacer()}, 0); });
+  session.setContent([&] {
+    return HStack({Button(
+                       Text("Go"), [&] { ++fired; }, dimming),
+                   Spacer()},
+                  0);
+  });
   session.setSize({100, 20});
   const auto look = [&] {
     return ViewQuery::find(session.tree(), [](const LayoutNode& n) { return n.node->kind == ViewKind::opacity; })
@@ -294,7 +303,8 @@ TEST_F(ViewInteractionSessionTests, HoverTellsTheNodesTheyAreEnteredAndLeft) {
 
 TEST_F(ViewInteractionSessionTests, TheWheelScrollsTheScrollViewUnderThePointerWithinItsContent) {
   std::vector<View> rows;
-  for (int i = 0; i < 20; ++i) rows.push_back(Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10));
+  for (int i = 0; i < 20; ++i)
+    rows.push_back(Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10));
   session.setContent([&] { return Scroll(VStack(rows, 0)).frame(100, 50); });
   session.setSize({100, 50});
   EXPECT_EQ(ViewQuery::findText(session.tree(), "Row 0")->frame.minY(), 0);
@@ -319,7 +329,9 @@ TEST_F(ViewInteractionSessionTests, TheWheelScrollsTheScrollViewUnderThePointerW
 TEST_F(ViewInteractionSessionTests, ContentOutsideAScrollViewportTakesNoHits) {
   int rowTaps = 0, below = 0;
   std::vector<View> rows;
-  for (int i = 0; i < 20; ++i) rows.push_back(Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10).onTap([&] { ++rowTaps; }));
+  for (int i = 0; i < 20; ++i)
+    rows.push_back(
+        Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10).onTap([&] { ++rowTaps; }));
   session.setContent([&] {
     // The button lies under the scroll view, where its content runs on below the viewport.
     return ZStack({VStack({Spacer().frame(100, 50), Button(Text("Below"), [&] { ++below; }).frame(100, 10)}, 0),
