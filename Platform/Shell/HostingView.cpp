@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Platform/Shell/Event.h"
+#include "Platform/Shell/Window.h"
 #include "Platform/UI/ViewLayout.h"
 #include "Platform/UI/ViewQuery.h"
 
@@ -17,6 +18,7 @@ class HostingView::Control final : public NativeView {
   void mouseDown(const Event& event) override { host_.mouseDown(event); }
   void mouseDragged(const Event& event) override { host_.mouseDragged(event); }
   void mouseUp(const Event& event) override { host_.mouseUp(event); }
+  void mouseMoved(const Event& event) override { host_.mouseMoved(event); }
   // The tree's controls take the first click exactly when their hosting view does.
   bool acceptsFirstMouse(const Event* event) const override { return host_.acceptsFirstMouse(event); }
 
@@ -24,20 +26,53 @@ class HostingView::Control final : public NativeView {
   HostingView& host_;
 };
 
+namespace {
+
+ui::KeyModifiers keyModifiers(EventModifierFlags flags) {
+  ui::KeyModifiers modifiers = ui::KeyModifier::none;
+  if (flags & EventModifier::shift) modifiers |= ui::KeyModifier::shift;
+  if (flags & EventModifier::control) modifiers |= ui::KeyModifier::control;
+  if (flags & EventModifier::option) modifiers |= ui::KeyModifier::alt;
+  if (flags & EventModifier::command) modifiers |= ui::KeyModifier::super;
+  return modifiers;
+}
+
+// A key that types itself: one character, not a named key such as "return" or "left".
+bool typesCharacter(const std::string& key) {
+  if (key.empty()) return false;
+  const auto lead = static_cast<unsigned char>(key[0]);
+  if (lead < 0x20 || lead == 0x7F) return false;
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  return key.size() == length;
+}
+
+}  // namespace
+
 HostingView::HostingView(ui::View rootView, std::shared_ptr<ui::TextMeasurer> measurer)
-    : NativeView(NativeViewKind::hosting), measurer_(std::move(measurer)), rootView_(std::move(rootView)) {}
+    : NativeView(NativeViewKind::hosting),
+      measurer_(std::move(measurer)),
+      rootView_(std::move(rootView)),
+      session_(std::make_unique<ui::ViewInteractionSession>(*measurer_)),
+      cursor_(std::make_unique<ViewCursorBinding>(CursorStack::shared())) {
+  setRootView(rootView_);
+}
 
 HostingView::~HostingView() = default;
 
 void HostingView::setRootView(ui::View rootView) {
   rootView_ = std::move(rootView);
-  laidOutSize_.reset();
+  session_->setContent([view = rootView_] { return view; });
+}
+
+void HostingView::setCursorStack(CursorStack& stack) {
+  const ui::ViewCursor shown = cursor_->shown();
+  cursor_ = std::make_unique<ViewCursorBinding>(stack);
+  cursor_->show(shown);
 }
 
 NativeView* HostingView::hostNativeView(const std::string& identifier, std::unique_ptr<NativeView> view) {
   NativeView* added = addSubview(std::move(view));
   hosted_[identifier] = added;
-  laidOutSize_.reset();
   return added;
 }
 
@@ -53,21 +88,17 @@ ui::View HostingView::nativeViewSlot(const std::string& identifier) {
 
 const ui::LayoutNode& HostingView::layout() {
   const Size size = bounds().size;
-  if (!layout_ || laidOutSize_ != size) {
-    interaction_.reset();
-    layout_ = std::make_unique<ui::LayoutNode>(ui::ViewLayout(*measurer_).layout(rootView_, size));
-    interaction_ = std::make_unique<ui::ViewInteraction>(*layout_);
-    laidOutSize_ = size;
-    for (const auto& [identifier, view] : hosted_) {
-      const ui::LayoutNode* slot = ui::ViewQuery::findIdentifier(*layout_, identifier);
-      view->setHidden(slot == nullptr);
-      if (!slot) continue;
-      // The tree's frames run down from the top; the native frame runs up from the bottom.
-      const Rect& f = slot->frame;
-      view->setFrame({f.minX(), size.height - f.maxY(), f.width(), f.height()});
-    }
+  session_->setSize(size);
+  const ui::LayoutNode& tree = session_->tree();
+  for (const auto& [identifier, view] : hosted_) {
+    const ui::LayoutNode* slot = ui::ViewQuery::findIdentifier(tree, identifier);
+    view->setHidden(slot == nullptr);
+    if (!slot) continue;
+    // The tree's frames run down from the top; the native frame runs up from the bottom.
+    const Rect& f = slot->frame;
+    view->setFrame({f.minX(), size.height - f.maxY(), f.width(), f.height()});
   }
-  return *layout_;
+  return tree;
 }
 
 NativeView* HostingView::control(NativeViewKind kind) {
@@ -84,9 +115,9 @@ NativeView* HostingView::hitTest(Point point) {
   if (isHidden()) return nullptr;
   const Rect& f = frame();
   if (!(point.x >= f.minX() && point.x < f.maxX() && point.y >= f.minY() && point.y < f.maxY())) return nullptr;
-  layout();
+  const ui::LayoutNode& tree = layout();
   const Point local{point.x - f.minX(), point.y - f.minY()};
-  const std::vector<const ui::LayoutNode*> path = interaction_->hitPath(treePoint(local));
+  const std::vector<const ui::LayoutNode*> path = ui::ViewInteraction(tree).hitPath(treePoint(local));
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     const ui::ViewNode& node = *(*it)->node;
     if (!node.identifier.empty()) {
@@ -103,14 +134,41 @@ NativeView* HostingView::hitTest(Point point) {
 
 void HostingView::mouseDown(const Event& event) {
   layout();
-  interaction_->pointerDown(treePoint(convertFromWindow(event.locationInWindow())));
+  session_->pointerDown(treePoint(convertFromWindow(event.locationInWindow())), keyModifiers(event.modifierFlags()),
+                        event.clickCount());
+  // A focused field takes the keys that follow.
+  if (session_->wantsTextInput())
+    if (Window* host = window()) host->makeFirstResponder(this);
 }
 
-void HostingView::mouseDragged(const Event&) {}
+void HostingView::mouseDragged(const Event& event) {
+  layout();
+  session_->pointerMoved(treePoint(convertFromWindow(event.locationInWindow())));
+}
 
 void HostingView::mouseUp(const Event& event) {
   layout();
-  if (interaction_->pointerUp(treePoint(convertFromWindow(event.locationInWindow())))) ++firedButtons_;
+  if (session_->pointerUp(treePoint(convertFromWindow(event.locationInWindow())), keyModifiers(event.modifierFlags())))
+    ++firedButtons_;
+}
+
+void HostingView::mouseMoved(const Event& event) {
+  layout();
+  session_->pointerMoved(treePoint(convertFromWindow(event.locationInWindow())));
+  cursor_->show(session_->cursor());
+}
+
+bool HostingView::keyDown(const Event& event) {
+  layout();
+  const ui::KeyModifiers modifiers = keyModifiers(event.modifierFlags());
+  const std::string typed = event.key() == "space" ? std::string(" ") : event.key();
+  if (session_->wantsTextInput() && typesCharacter(typed) &&
+      !(modifiers & (ui::KeyModifier::control | ui::KeyModifier::super))) {
+    session_->commitText(typed);
+    return true;
+  }
+  if (session_->keyDown(event.key(), modifiers)) return true;
+  return NativeView::keyDown(event);
 }
 
 }  // namespace platform::shell

@@ -4,17 +4,22 @@
 // editor's with a text view), a button's with a button, and a node carrying the identifier of a hosted
 // native view with that view (how a tree holds a platform view); elsewhere with the hosting view itself.
 // Mouse events reaching any of them press and release the tree's buttons at the event's location, so a
-// release far outside never fires the button pressed.
+// release far outside never fires the button pressed. The interaction lives in a session kept across rebuilds:
+// a click focuses a field, key events reaching the view (as first responder) type into it, pointer moves give
+// hover, tooltips and the tree's cursors, shown through the cursor stack.
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Platform/Shell/CursorStack.h"
 #include "Platform/Shell/NativeView.h"
+#include "Platform/Shell/ViewCursorBinding.h"
 #include "Platform/UI/LayoutNode.h"
 #include "Platform/UI/TextMeasurer.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/ViewInteraction.h"
+#include "Platform/UI/ViewInteractionSession.h"
 
 namespace platform::shell {
 
@@ -42,6 +47,15 @@ class HostingView : public NativeView {
   void mouseDown(const Event& event) override;
   void mouseDragged(const Event& event) override;
   void mouseUp(const Event& event) override;
+  void mouseMoved(const Event& event) override;
+  // Keys go to the focused field (typed characters, editing keys) or the tree's shortcuts; the rest goes on up
+  // the responder chain.
+  bool keyDown(const Event& event) override;
+
+  // The interaction with the tree: its focus, text editing, hover and scrolling.
+  ui::ViewInteractionSession& session() { return *session_; }
+  // The stack the tree's cursors are shown through; the application's by default.
+  void setCursorStack(CursorStack& stack);
 
   // Which safe-area insets reach the root view, and which sizes the window takes from the tree, as bit sets;
   // a new hosting view gives both in full.
@@ -64,9 +78,8 @@ class HostingView : public NativeView {
   NativeView* control(NativeViewKind kind);
   std::shared_ptr<ui::TextMeasurer> measurer_;
   ui::View rootView_;
-  std::optional<Size> laidOutSize_;
-  std::unique_ptr<ui::LayoutNode> layout_;
-  std::unique_ptr<ui::ViewInteraction> interaction_;
+  std::unique_ptr<ui::ViewInteractionSession> session_;
+  std::unique_ptr<ViewCursorBinding> cursor_;
   std::map<std::string, NativeView*> hosted_;
   std::map<NativeViewKind, NativeView*> controls_;
   int firedButtons_ = 0;

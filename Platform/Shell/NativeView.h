@@ -1,8 +1,8 @@
 #pragma once
 // A view of a window's content: a responder with a kind, a frame in its superview's coordinates (y up, like
 // the window's), a superview and subviews. Subviews are owned by their superview; the window owns its content
-// view. Mouse events reach the view that a mouse-down hit and the drags and release after it; the defaults
-// ignore them.
+// view. Mouse events reach the view that a mouse-down hit and the drags and release after it, moves the view under
+// the pointer; the defaults ignore them.
 #include <memory>
 #include <vector>
 
@@ -52,6 +52,8 @@ class NativeView : public Responder {
   virtual void mouseDown(const Event&) {}
   virtual void mouseDragged(const Event&) {}
   virtual void mouseUp(const Event&) {}
+  // The pointer moved over the view with no button held.
+  virtual void mouseMoved(const Event&) {}
   // Whether a click that makes the window key also reaches the view; the event is none when asked outside a
   // click. Views take only the clicks of a key window by default.
   virtual bool acceptsFirstMouse(const Event*) const { return false; }

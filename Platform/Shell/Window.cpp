@@ -217,7 +217,13 @@ void Window::sendEvent(const Event& event) {
       if (target) target->mouseUp(event);
       return;
     }
+    case EventType::mouseMoved:
+      if (NativeView* hit = contentView_ ? contentView_->hitTest(event.locationInWindow()) : nullptr)
+        hit->mouseMoved(event);
+      return;
     case EventType::keyDown:
+      // The first responder (a field's hosting view) takes the key first.
+      if (firstResponder_ && firstResponder_ != this && firstResponder_->keyDown(event)) return;
       if (event.key() == "escape") cancelOperation(std::any(this));
       return;
     default:

@@ -7,7 +7,8 @@
 //
 // The platform's event handling is `Window::sendEvent`: a left mouse-down goes to the content view hit at its
 // location (making the window key first when it can; the click that made it key reaches the view only when
-// the view accepts the first mouse), the drags and the release after it go to that same view, and the Escape key runs
+// the view accepts the first mouse), the drags and the release after it go to that same view, a move goes to the
+// view under the pointer, a key goes to the first responder and, when no responder takes it, the Escape key runs
 // `cancelOperation`. Subclasses override the hooks and call the base for the platform's behaviour.
 #include <any>
 #include <memory>

@@ -154,6 +154,12 @@ View View::accessibility(std::string role, std::string label, std::function<void
 View View::onTap(std::function<void()> action) const {
   return with([&](ViewNode& n) { n.onTap = std::move(action); });
 }
+View View::onHover(std::function<void(bool)> action) const {
+  return with([&](ViewNode& n) { n.onHover = std::move(action); });
+}
+View View::onSubmit(std::function<void()> action) const {
+  return with([&](ViewNode& n) { n.onSubmit = std::move(action); });
+}
 View View::onAppear(std::function<void()> action) const {
   return with([&](ViewNode& n) { n.onAppear = std::move(action); });
 }

@@ -56,6 +56,8 @@ class View {
   View disabled(bool isDisabled = true) const;
   View accessibility(std::string role, std::string label = {}, std::function<void()> defaultAction = {}) const;
   View onTap(std::function<void()> action) const;
+  View onHover(std::function<void(bool)> action) const;
+  View onSubmit(std::function<void()> action) const;
   View onAppear(std::function<void()> action) const;
   View onDisappear(std::function<void()> action) const;
   View keyboardShortcut(std::string key) const;

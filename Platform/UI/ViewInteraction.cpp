@@ -45,20 +45,68 @@ bool drawsContent(const LayoutNode& laid) {
   }
 }
 
+// Whether the node draws at the point: a stroke-only shape draws only on its border (inside its edge), so the
+// inside of an outline is left to what lies under it.
+bool drawsAt(const LayoutNode& laid, Point p) {
+  if (!drawsContent(laid) || !inside(laid.frame, p)) return false;
+  const ViewNode& node = *laid.node;
+  if (node.kind != ViewKind::shape || node.shape.fill) return true;
+  if (!insideShape(node.shape, laid.frame, p)) return false;
+  const double width = std::max(1.0, node.shape.lineWidth);
+  const Rect& f = laid.frame;
+  if (f.width() <= 2 * width || f.height() <= 2 * width) return true;
+  ShapeStyle inner = node.shape;
+  inner.cornerRadius = std::max(0.0, inner.cornerRadius - width);
+  return !insideShape(inner, Rect(f.minX() + width, f.minY() + width, f.width() - 2 * width, f.height() - 2 * width),
+                      p);
+}
+
+bool hit(const LayoutNode& laid, Point p, std::vector<const LayoutNode*>& path);
+
+// Whether a hit path leads to something a person acts on: a decoration made of such things is a control of
+// its own (a button laid over a picture), one made of drawing only is not.
+bool actsOn(const std::vector<const LayoutNode*>& path, std::size_t from) {
+  for (std::size_t i = from; i < path.size(); ++i) {
+    const ViewNode& node = *path[i]->node;
+    if (node.kind == ViewKind::button || node.kind == ViewKind::textField || node.kind == ViewKind::menu ||
+        node.onTap || node.hostedView || node.focusable)
+      return true;
+  }
+  return false;
+}
+
 bool hit(const LayoutNode& laid, Point p, std::vector<const LayoutNode*>& path) {
   const ViewNode& node = *laid.node;
   if (!node.allowsHitTesting) return false;
   if (node.contentShape && !insideShape(*node.contentShape, laid.frame, p)) return false;
   // A hosted view decides for itself, in its own coordinates.
   if (node.hostedView && !node.hostedView->hitTest({p.x - laid.frame.minX(), p.y - laid.frame.minY()})) return false;
+  // A scroll view shows its content only inside its viewport.
+  if (node.kind == ViewKind::scroll && !inside(laid.frame, p)) return false;
   path.push_back(&laid);
-  // Later children lie on top, except a background's decoration, which lies under its content.
-  std::vector<const LayoutNode*> order;
-  for (const LayoutNode& child : laid.children) order.push_back(&child);
-  if (node.kind != ViewKind::background) std::reverse(order.begin(), order.end());
-  for (const LayoutNode* child : order)
-    if (hit(*child, p, path)) return true;
-  if (node.contentShape || (drawsContent(laid) && inside(laid.frame, p))) return true;
+  if (node.kind == ViewKind::overlay && laid.children.size() == 2) {
+    // The decoration lies on top, but a decoration that is drawing only (a border, a sheen) never takes the
+    // hit from the content it decorates.
+    const std::size_t mark = path.size();
+    if (hit(laid.children[1], p, path)) {
+      if (actsOn(path, mark)) return true;
+      std::vector<const LayoutNode*> content(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(mark));
+      if (hit(laid.children[0], p, content)) {
+        path = std::move(content);
+        return true;
+      }
+      return true;
+    }
+    if (hit(laid.children[0], p, path)) return true;
+  } else {
+    // Later children lie on top, except a background's decoration, which lies under its content.
+    std::vector<const LayoutNode*> order;
+    for (const LayoutNode& child : laid.children) order.push_back(&child);
+    if (node.kind != ViewKind::background) std::reverse(order.begin(), order.end());
+    for (const LayoutNode* child : order)
+      if (hit(*child, p, path)) return true;
+  }
+  if (node.contentShape || drawsAt(laid, p)) return true;
   path.pop_back();
   return false;
 }
@@ -111,7 +159,7 @@ const LayoutNode* ViewInteraction::hitTest(Point point) const {
   return path.empty() ? nullptr : path.back();
 }
 
-const LayoutNode* ViewInteraction::buttonOn(const std::vector<const LayoutNode*>& path) const {
+const LayoutNode* ViewInteraction::buttonOn(const std::vector<const LayoutNode*>& path) {
   const LayoutNode* button = nullptr;
   for (const LayoutNode* laid : path) {
     if (!laid->node->enabled) return nullptr;  // a disabled node disables everything in it

@@ -1,8 +1,10 @@
 #pragma once
 // Pointer, key and focus interaction on a laid-out tree, as a window would drive it.
-// - Hit testing finds the topmost node that draws at a point (text, images, filled shapes, canvases, fields,
+// - Hit testing finds the topmost node that draws at a point (text, images, shapes, canvases, fields,
 //   progress, dividers) or whose content shape holds it; `allowsHitTesting(false)` hides a node and everything
-//   in it; a content shape makes its whole shape take hits, and nothing outside it.
+//   in it; a content shape makes its whole shape take hits, and nothing outside it. A stroked shape without a
+//   fill takes hits on its stroke only; an overlay that only draws (no button, field, menu, tap or hosted view
+//   in it) never takes a hit its content would take; a scroll view's content takes none outside the viewport.
 // - A button arms on press and fires on release inside itself; a disabled one (or one inside a disabled node)
 //   never arms. A tap that meets no button runs the nearest tap gesture on the hit path.
 // - Tooltips: the `help` of the deepest node on the hit path that has one.
@@ -64,12 +66,14 @@ class ViewInteraction {
   // presentation in front, when one is showing.
   bool pressKey(const std::string& key) const;
 
+  // The enabled button on a hit path (the deepest), none when the path holds none or a disabled node.
+  static const LayoutNode* buttonOn(const std::vector<const LayoutNode*>& path);
+
   // Nodes with an accessibility role or label (and buttons, as "button" with their label's texts), nested as
   // the tree nests them.
   std::vector<AccessibilityElement> accessibilityTree() const;
 
  private:
-  const LayoutNode* buttonOn(const std::vector<const LayoutNode*>& path) const;
   const LayoutNode& root_;
   const LayoutNode* pressed_ = nullptr;
 };

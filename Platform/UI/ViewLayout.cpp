@@ -402,8 +402,16 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
       const Size content = size(node.children[0], node.scrollsHorizontally ? ProposedSize{std::nullopt, rect.height()}
                                                                             : ProposedSize{rect.width(), std::nullopt},
                                 env2);
-      const double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() : rect.maxX() - content.width;
-      result.children.push_back(place(node.children[0], Rect(x, rect.minY(), content.width, content.height), env2));
+      // Scrolled, the content moves back along its axis by the offset (at most to its end): up, or towards the
+      // leading edge, which is the right one right to left.
+      const double extent = node.scrollsHorizontally ? content.width - rect.width() : content.height - rect.height();
+      const double along =
+          node.scrollPosition ? std::clamp(node.scrollPosition->offset, 0.0, std::max(0.0, extent)) : 0;
+      double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() : rect.maxX() - content.width;
+      double y = rect.minY();
+      if (node.scrollsHorizontally) x += env2.direction == LayoutDirection::leftToRight ? -along : along;
+      else y -= along;
+      result.children.push_back(place(node.children[0], Rect(x, y, content.width, content.height), env2));
       break;
     }
     case ViewKind::progress: break;

@@ -17,6 +17,7 @@
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/LayoutDirection.h"
 #include "Platform/UI/MenuItem.h"
+#include "Platform/UI/ScrollPosition.h"
 #include "Platform/UI/TextBinding.h"
 #include "Platform/UI/TruncationMode.h"
 #include "Platform/UI/ViewFont.h"
@@ -104,8 +105,9 @@ struct ViewNode {
   double verticalSpacing = 8;                // grid: between rows (spacing is between columns)
   std::shared_ptr<const CustomLayout> layout;
 
-  // Scroll: the axis the content may exceed the viewport on.
+  // Scroll: the axis the content may exceed the viewport on, and where it is scrolled to (none: the top).
   bool scrollsHorizontally = false;
+  std::shared_ptr<ScrollPosition> scrollPosition;
   // Progress: a fraction in 0...1, or nothing for an indeterminate (busy) indicator.
   std::optional<double> progress;
   // Text fields: the bound text, the placeholder, and whether it is secure (rendered as bullets, never dumped).
@@ -144,6 +146,8 @@ struct ViewNode {
   std::string accessibilityRole;             // "button", "header", "image", ...
   std::function<void()> accessibilityAction; // the default action
   std::function<void()> onTap;
+  std::function<void(bool)> onHover;  // told true when the pointer enters the node, false when it leaves
+  std::function<void()> onSubmit;     // a text field: Return pressed in it
   std::function<void()> onAppear;
   std::function<void()> onDisappear;
   std::string keyboardShortcut;  // a key name such as "escape" or "return"

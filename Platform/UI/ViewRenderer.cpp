@@ -82,6 +82,23 @@ void ViewRenderer::drawShadow(const LayoutNode& node, GraphicsContext& context) 
 }
 
 void ViewRenderer::draw(const LayoutNode& laid, GraphicsContext& g) const {
+  if (!laid.node->enabled && !dimming_) {
+    // A disabled subtree is drawn dimmed as one layer, button styles and all; nested disabled nodes are not
+    // dimmed twice.
+    dimming_ = true;
+    g.saveState();
+    g.setAlpha(disabledOpacity);
+    g.beginTransparencyLayer();
+    drawNode(laid, g);
+    g.endTransparencyLayer();
+    g.restoreState();
+    dimming_ = false;
+    return;
+  }
+  drawNode(laid, g);
+}
+
+void ViewRenderer::drawNode(const LayoutNode& laid, GraphicsContext& g) const {
   const ViewNode& node = *laid.node;
   const Rect& frame = laid.frame;
   switch (node.kind) {

@@ -124,8 +124,9 @@ void TarnVersionAndLogsView::selectMinLevel(TarnLogLevel level) {
 void TarnVersionAndLogsView::refreshEntries() { entries_ = logger_->recentEntries(shownEntryLimit, selectedMinLevel_); }
 
 void TarnVersionAndLogsView::copyLogs() {
-  services_.pasteboard->setString(logger_->exportPlainText(copiedEntryLimit, selectedMinLevel_));
-  copiedToast_ = true;
+  // The label says "Copied" only once the pasteboard has taken the text.
+  if (services_.pasteboard->setString(logger_->exportPlainText(copiedEntryLimit, selectedMinLevel_)))
+    copiedToast_ = true;
 }
 
 void TarnVersionAndLogsView::revealLogs() const { logger_->revealInFinder(); }

@@ -68,7 +68,8 @@ class TarnVersionAndLogsView : public std::enable_shared_from_this<TarnVersionAn
   void selectMinLevel(TarnLogLevel level);
   // The newest 120 entries at or above the selected level.
   void refreshEntries();
-  // Puts the newest 250 lines at or above the selected level on the pasteboard; the label says "Copied" from then on.
+  // Puts the newest 250 lines at or above the selected level on the pasteboard; once the pasteboard took them, the
+  // label says "Copied" from then on.
   void copyLogs();
   void revealLogs() const;
   // Clears the log, then reads the entries again.

@@ -64,8 +64,21 @@ void drawAtmosphere(GraphicsContext& g, Size size, tarn::TarnProductPalette pale
   g.restoreState();
 }
 
+namespace {
+CellVisitor& cellVisitor() {
+  static CellVisitor visitor;
+  return visitor;
+}
+}  // namespace
+
+void setCellVisitor(CellVisitor visitor) { cellVisitor() = std::move(visitor); }
+
 bool writeViewSheet(const std::string& path, const std::vector<GalleryCell>& cells, Size cell, int columns,
                     tarn::TarnProductPalette palette) {
+  if (cellVisitor()) {
+    for (const GalleryCell& c : cells) cellVisitor()(path, c, cell);
+    return true;
+  }
   constexpr double kGap = 20, kCaption = 18;
   columns = std::max(1, columns);
   const int rows = static_cast<int>((cells.size() + static_cast<std::size_t>(columns) - 1) / columns);

@@ -57,4 +57,9 @@ bool writeViewSheet(const std::string& path, const std::vector<GalleryCell>& cel
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// While set, writeViewSheet draws and writes nothing and hands each cell to the visitor instead, with the sheet's
+// path and the cell's size, while the sheet's view models are alive (for the tests that act on every cell).
+using CellVisitor = std::function<void(const std::string& path, const GalleryCell& cell, platform::Size size)>;
+void setCellVisitor(CellVisitor visitor);
+
 }  // namespace gallery

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Platform/Shell/Application.h"
+#include "Platform/Shell/CursorStack.h"
 #include "Platform/Shell/Event.h"
 #include "Platform/Shell/HostingView.h"
 #include "Platform/Shell/Window.h"
@@ -91,6 +92,34 @@ TEST(ShellHostingViewTests, AButtonFiresOnReleaseInsideAndNeverOnAReleaseFarOuts
   window.sendEvent(mouse(EventType::leftMouseUp, {-10000, -10000}));
   EXPECT_EQ(fixture.taps, 1);
   EXPECT_EQ(static_cast<HostingView*>(window.contentView())->firedButtonCount(), 1);
+}
+
+TEST(ShellHostingViewTests, TheTreesCursorsGoThroughTheCursorStackAndKeysTypeIntoTheFocusedField) {
+  Application app;
+  Fixture fixture;
+  CursorStack stack;
+  Window window({0, 0, 200, 100}, WindowStyle::titled, WindowBacking::buffered, false);
+  window.setContentView(std::make_unique<HostingView>(fixture.tree(), std::make_shared<FixedTextMeasurer>()));
+  auto& host = *static_cast<HostingView*>(window.contentView());
+  host.setCursorStack(stack);
+  window.makeKeyAndOrderFront();
+  window.sendEvent(mouse(EventType::mouseMoved, {100, 85}));  // over the field
+  EXPECT_EQ(stack.current(), Cursor::iBeam);
+  window.sendEvent(mouse(EventType::mouseMoved, {50, 35}));  // over the button's label
+  EXPECT_EQ(stack.current(), Cursor::pointingHand);
+  EXPECT_EQ(stack.depth(), 1u);
+  window.sendEvent(mouse(EventType::mouseMoved, {175, 35}));  // over the slot
+  EXPECT_EQ(stack.current(), Cursor::arrow);
+  EXPECT_TRUE(stack.isBalanced());
+
+  window.sendEvent(mouse(EventType::leftMouseDown, {100, 85}));
+  window.sendEvent(mouse(EventType::leftMouseUp, {100, 85}));
+  EXPECT_EQ(window.firstResponder(), &host);
+  for (const char* key : {"H", "i", "space", "!"})
+    window.sendEvent(*Event::keyEvent(EventType::keyDown, key, EventModifier::none, 0, window.windowNumber()));
+  EXPECT_EQ(fixture.text, "Hi !");
+  window.sendEvent(*Event::keyEvent(EventType::keyDown, "backspace", EventModifier::none, 0, window.windowNumber()));
+  EXPECT_EQ(fixture.text, "Hi ");
 }
 
 TEST(ShellHostingViewTests, TheTreesControlsTakeTheFirstClickExactlyWhenTheirHostingViewDoes) {

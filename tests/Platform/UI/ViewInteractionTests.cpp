@@ -82,6 +82,49 @@ TEST_F(ViewInteractionTests, TapsMeetOnlyDrawnContentUnlessAContentShapeIsGiven)
   EXPECT_EQ(taps, 3);
 }
 
+TEST_F(ViewInteractionTests, AnOutlineTakesHitsOnItsStrokeOnly) {
+  int taps = 0;
+  const LayoutNode root = lay(RoundedRectangle(8, std::nullopt, GraphicsColor::rgb(1, 1, 1), 1).frame(100, 40).onTap([&] {
+    ++taps;
+  }), {100, 40});
+  const ViewInteraction interaction(root);
+  EXPECT_EQ(interaction.hitTest({50, 20}), nullptr);  // the inside is left to what lies below
+  EXPECT_NE(interaction.hitTest({50, 0.5}), nullptr);
+  EXPECT_NE(interaction.hitTest({99.5, 20}), nullptr);
+  EXPECT_EQ(interaction.hitTest({0.5, 0.5}), nullptr);  // the rounded corner is empty
+  // A filled shape takes hits all over.
+  const LayoutNode filled = lay(RoundedRectangle(8, GraphicsColor::rgb(1, 1, 1)).frame(100, 40), {100, 40});
+  EXPECT_NE(ViewInteraction(filled).hitTest({50, 20}), nullptr);
+}
+
+TEST_F(ViewInteractionTests, DecorationOverlaysNeverTakeHitsFromWhatTheyDecorate) {
+  struct Case {
+    const char* name;
+    View decoration;
+  };
+  int saved = 0;
+  // A button whose whole frame takes hits, as the styled buttons are.
+  const View button = Button(Text("Save").frame(80, 20).contentShape({}), [&] { ++saved; });
+  const std::vector<Case> cases = {
+      {"border", RoundedRectangle(6, std::nullopt, GraphicsColor::rgb(1, 1, 1), 1)},
+      {"sheen", RoundedRectangle(6, GraphicsColor::rgb(1, 1, 1, 0.1))},
+      {"badge text", Text("New")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LayoutNode root = lay(button.overlay(c.decoration), {80, 20});
+    EXPECT_TRUE(ViewInteraction(root).tap({40, 10}));
+    EXPECT_TRUE(ViewInteraction(root).tap({40, 0.5}));  // on the border too
+  }
+  EXPECT_EQ(saved, 6);
+  // A control laid over content is a control of its own.
+  int closed = 0;
+  const LayoutNode root = lay(button.overlay(Button(Text("x"), [&] { ++closed; }), Alignment::topLeading()), {80, 20});
+  EXPECT_TRUE(ViewInteraction(root).tap({2, 5}));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(saved, 6);
+}
+
 TEST_F(ViewInteractionTests, TooltipsAreTheDeepestHelpAtThePoint) {
   const LayoutNode root =
       lay(HStack({Text("ab").help("First"), Text("cd")}, 0).help("Row").frame(100, 10, {HorizontalAlignment::leading}),

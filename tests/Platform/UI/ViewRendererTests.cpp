@@ -83,6 +83,24 @@ TEST(ViewRendererTests, ScaleFactorOpacityAndScaleEffect) {
   EXPECT_TRUE(has(ops, "beginTransparencyLayer"));
 }
 
+TEST(ViewRendererTests, DisabledSubtreesAreDrawnDimmedOnceStylesIncluded) {
+  // A styled button: its body is a filled plate, drawn at full strength while enabled.
+  const ButtonStyle plate = [](const View& label, bool) {
+    return label.frame(20, 10).background(Shape({ShapeKind::rectangle, 0, true, GraphicsColor::rgb(1, 1, 1), {}, 1}));
+  };
+  const View button = Button(Text(""), [] {}, plate);
+  const auto alphaOf = [](const View& view) {
+    FixedTextMeasurer measurer;
+    const LayoutNode root = ViewLayout(measurer).layout(view, {20, 10});
+    CairoGraphicsContext context(20, 10);
+    ViewRenderer(1).render(root, context);
+    return static_cast<int>(context.snapshot().pixel(10, 5)[3]);
+  };
+  EXPECT_EQ(alphaOf(button), 255);
+  EXPECT_NEAR(alphaOf(button.disabled()), 255 * ViewRenderer::disabledOpacity, 1);
+  EXPECT_NEAR(alphaOf(VStack({button.disabled()}).disabled()), 255 * ViewRenderer::disabledOpacity, 1);
+}
+
 TEST(ViewRendererTests, UnknownSymbolsDrawNothingButKeepTheirKey) {
   EXPECT_TRUE(SymbolGlyphs::isKnown("leaf.fill"));
   for (const char* name : {"sparkles", "flame.fill", "chevron.down", "chevron.right", "globe", "checkmark",

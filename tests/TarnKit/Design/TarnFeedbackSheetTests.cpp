@@ -22,6 +22,7 @@
 #include "TarnKit/Localization/TarnLocalizationStore.h"
 #include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
+#include "tests/Support/ViewPressing.h"
 
 namespace tarn {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(TarnFeedbackSheetTests, ATileIs124WideWithA112By68PictureAndUndecodableBy
   const LayoutNode* remove = Q::findButton(*tiles[1], "Remove");
   ASSERT_NE(remove, nullptr);
   EXPECT_NE(Q::findSymbol(*remove, "xmark.circle.fill"), nullptr);
-  remove->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, remove));
   ASSERT_EQ(sheet->uiState()->screenshots().size(), 1u);
   EXPECT_EQ(sheet->uiState()->screenshots()[0].data, png(400, 300));
   // No file names are shown.
@@ -283,7 +284,7 @@ TEST_F(TarnFeedbackSheetTests, KindChipsAreTwoEqualColumnsAndShowTheSelection) {
   EXPECT_EQ(background(*chips[0]), "surface1");
   EXPECT_EQ(iconToken(*chips[0], TarnFeedbackKind::bug), "textSecondary");
 
-  chips[0]->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, chips[0]));
   EXPECT_EQ(sheet->uiState()->kind(), TarnFeedbackKind::bug);
   root = layout(*sheet);
   EXPECT_EQ(background(*Q::findIdentifier(root, "kind.bug")), "surface3");
@@ -326,7 +327,7 @@ TEST_F(TarnFeedbackSheetTests, TheScreenshotHeadingHintAndErrorRowFollowTheState
   EXPECT_NE(Q::findText(root, "Screenshots (optional, up to 5)"), nullptr);
 
   // An empty pasteboard gives the hint and no error.
-  Q::findButton(root, "Paste Clipboard")->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, Q::findButton(root, "Paste Clipboard")));
   root = layout(*sheet);
   const LayoutNode* hint = Q::findIdentifier(root, "statusHint");
   ASSERT_NE(hint, nullptr);

@@ -10,6 +10,7 @@
 #include "TarnKit/Design/TarnSuiteColors.h"
 #include "tests/Support/LocalizedTextTest.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
+#include "tests/Support/ViewPressing.h"
 
 namespace tarn {
 namespace {
@@ -174,8 +175,8 @@ TEST_F(TarnOffloadProgressBannerTests, StatusIconAndTheActionSlot) {
     const LayoutNode* button = ViewQuery::findButton(laid, "İptal");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(ViewQuery::findText(*button, "İptal")->font, ViewFont::system(10.5, 600));
-    button->node->action();
-    button->node->action();
+    ASSERT_TRUE(strevio::test::pressAt(laid, button));
+    ASSERT_TRUE(strevio::test::pressAt(laid, button));
     EXPECT_EQ(ViewQuery::findSymbol(laid, "xmark"), nullptr);
   }
   EXPECT_EQ(cancels, 2);
@@ -201,7 +202,7 @@ TEST_F(TarnOffloadProgressBannerTests, StatusIconAndTheActionSlot) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->font, ViewFont::system(9.5, 700));
     EXPECT_EQ(x->node->colorToken, "textMuted");
-    button->node->action();
+    ASSERT_TRUE(strevio::test::pressAt(laid, button));
     // No byte figures once stopped.
     EXPECT_EQ(ViewQuery::findText(laid, "1.50 GB / 4.00 GB"), nullptr);
   }

@@ -12,6 +12,7 @@
 #include "tests/Support/MainQueueServing.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
+#include "tests/Support/ViewPressing.h"
 
 namespace tarn {
 namespace {
@@ -291,7 +292,7 @@ TEST_F(TarnSuiteQuickActionsStripTests, DirectChipsWakeOrStartTheirTarget) {
     ASSERT_NE(chip, chips.end());
     const LayoutNode* button = ViewQuery::findButton(laid, chip->title);
     ASSERT_NE(button, nullptr);
-    button->node->action();
+    ASSERT_TRUE(strevio::test::pressAt(laid, button));
     EXPECT_EQ(f.feedback, std::vector<std::string>{c.reported});
     EXPECT_TRUE(f.port->executions().empty());
     const auto envelopes = f.port->envelopes();

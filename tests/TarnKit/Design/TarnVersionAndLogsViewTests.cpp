@@ -22,6 +22,7 @@
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "tests/Support/LocalizedTextTest.h"
 #include "tests/Support/TestSupport.h"
+#include "tests/Support/ViewPressing.h"
 
 namespace tarn {
 namespace {
@@ -74,7 +75,7 @@ class TarnVersionAndLogsViewTests : public strevio::test::LocalizedTextTest {
                                                std::string appName = "Norvik") {
     TarnVersionAndLogsView::Services services;
     services.bundle = bundle ? bundle : bundle_.get();
-    services.pasteboard = pasteboard_;
+    services.pasteboard = panelPasteboard_;
     services.feedbackOpener = opener_;
     return TarnVersionAndLogsView::make(std::move(appName), {"2.4.1", "318"}, logger_, TarnProductPalette::deepViolet,
                                         language, std::move(fallback), std::move(onClose), services);
@@ -104,6 +105,7 @@ class TarnVersionAndLogsViewTests : public strevio::test::LocalizedTextTest {
   std::shared_ptr<TarnAppLogger> logger_;
   std::unique_ptr<platform::Bundle> bundle_;
   std::shared_ptr<platform::InMemoryPasteboard> pasteboard_ = std::make_shared<platform::InMemoryPasteboard>();
+  std::shared_ptr<platform::Pasteboard> panelPasteboard_ = pasteboard_;  // the one the panels made copy to
   std::shared_ptr<CountingOpener> opener_ = std::make_shared<CountingOpener>();
 };
 
@@ -144,7 +146,7 @@ TEST_F(TarnVersionAndLogsViewTests, TheSummaryCardShowsTheVersionBuildBadgeFeedb
   EXPECT_EQ(ViewQuery::findText(tree, "norvik.log")->node->colorToken, "textMuted");
   const LayoutNode* feedback = ViewQuery::findButton(tree, "Send Feedback & Ideas");
   ASSERT_NE(feedback, nullptr);
-  feedback->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(tree, feedback));
   EXPECT_EQ(opener_->opened, 1);
 }
 
@@ -250,7 +252,7 @@ TEST_F(TarnVersionAndLogsViewTests, TheFilterReplacesTheListAtOnceAndColoursFoll
   ASSERT_NE(filter, nullptr);
   EXPECT_EQ(filter->frame.width(), 230);
 
-  ViewQuery::findButton(tree, "WARN+")->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(tree, ViewQuery::findButton(tree, "WARN+")));
   EXPECT_EQ(panel->selectedMinLevel(), TarnLogLevel::warn);
   EXPECT_EQ(shownMessages(panel), (std::vector<std::string>{"error two", "error one", "warn one"}));
   tree = lay(panel);
@@ -259,7 +261,7 @@ TEST_F(TarnVersionAndLogsViewTests, TheFilterReplacesTheListAtOnceAndColoursFoll
   EXPECT_EQ(ViewQuery::findText(tree, "ERROR")->node->colorToken, "textSecondary");
   EXPECT_EQ(ViewQuery::findText(tree, "[net]")->node->colorToken, "accent");
 
-  ViewQuery::findButton(tree, "All")->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(tree, ViewQuery::findButton(tree, "All")));
   EXPECT_EQ(panel->entries().size(), 5u);
   tree = lay(panel);
   EXPECT_EQ(ViewQuery::findText(tree, "DEBUG")->node->colorToken, "textMuted");
@@ -310,7 +312,7 @@ TEST_F(TarnVersionAndLogsViewTests, CopyPutsTheSelectedLevelsOldestFirstAndKeeps
   LayoutNode tree = lay(panel);
   const LayoutNode* copy = ViewQuery::findButton(tree, "Copy");
   ASSERT_NE(copy, nullptr);
-  copy->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(tree, copy));
   EXPECT_TRUE(panel->copiedToast());
   const std::optional<std::string> copied = pasteboard_->data("public.utf8-plain-text");
   ASSERT_TRUE(copied);
@@ -331,13 +333,31 @@ TEST_F(TarnVersionAndLogsViewTests, CopyPutsTheSelectedLevelsOldestFirstAndKeeps
   EXPECT_NE(ViewQuery::findButton(lay(empty), "Kopyalandı"), nullptr);
 }
 
+TEST_F(TarnVersionAndLogsViewTests, ACopyThePasteboardRefusedKeepsTheCopyLabel) {
+  struct RefusingPasteboard final : platform::Pasteboard {
+    std::optional<std::string> data(std::string_view) const override { return std::nullopt; }
+    std::optional<platform::GraphicsImage> image() const override { return std::nullopt; }
+    bool setString(std::string_view) override { return false; }
+  };
+  panelPasteboard_ = std::make_shared<RefusingPasteboard>();
+  logSeveralLevels();
+  const auto panel = make();
+  panel->reloadAll();
+  LayoutNode tree = lay(panel);
+  ASSERT_TRUE(strevio::test::pressAt(tree, ViewQuery::findButton(tree, "Copy")));
+  EXPECT_FALSE(panel->copiedToast());
+  tree = lay(panel);
+  EXPECT_NE(ViewQuery::findButton(tree, "Copy"), nullptr);
+  EXPECT_EQ(ViewQuery::findButton(tree, "Copied"), nullptr);
+}
+
 TEST_F(TarnVersionAndLogsViewTests, ClearEmptiesTheListAndKeepsTheFileName) {
   logSeveralLevels();
   const auto panel = make();
   panel->reloadAll();
   const std::string fileName = panel->logFileName();
   LayoutNode tree = lay(panel);
-  ViewQuery::findButton(tree, "Clear")->node->action();
+  ASSERT_TRUE(strevio::test::pressAt(tree, ViewQuery::findButton(tree, "Clear")));
   EXPECT_TRUE(panel->entries().empty());
   tree = lay(panel);
   EXPECT_NE(ViewQuery::findText(tree, "No runtime log entries match the filter yet."), nullptr);
@@ -359,11 +379,24 @@ TEST_F(TarnVersionAndLogsViewTests, EverySymbolOfThePanelIsDrawn) {
 }
 
 TEST_F(TarnVersionAndLogsViewTests, ButtonActionsOutliveNoPanel) {
+  logSeveralLevels();
   auto panel = make();
+  panel->reloadAll();
   const LayoutNode tree = lay(panel);
-  const auto clear = ViewQuery::findButton(tree, "Clear")->node->action;
+  std::weak_ptr<TarnVersionAndLogsView> gone = panel;
   panel.reset();
-  clear();  // the panel is gone: nothing happens
+  // The tree outlives its panel; its buttons then do nothing: the log keeps its lines and nothing is copied.
+  ASSERT_TRUE(gone.expired());
+  for (const char* label : {"Clear", "Copy", "Refresh logs"}) {
+    SCOPED_TRACE(label);
+    const LayoutNode* button = ViewQuery::findButton(tree, label);
+    if (!button) button = ViewQuery::find(tree, [&](const LayoutNode& n) {
+      return n.node->kind == ViewKind::button && n.node->help == label;
+    });
+    EXPECT_TRUE(strevio::test::pressAt(tree, button));
+  }
+  EXPECT_EQ(logger_->recentEntries(10, TarnLogLevel::debug).size(), 5u);
+  EXPECT_FALSE(pasteboard_->data("public.utf8-plain-text"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/Support/MainQueueServing.h"
 #include "tests/TarnKit/Design/FakeSuiteActionPort.h"
 #include "tests/TarnKit/Design/SuiteViewTesting.h"
+#include "tests/Support/ViewPressing.h"
 
 namespace tarn {
 namespace {
@@ -364,8 +365,8 @@ TEST_F(TarnVirtualMemoryGaugeCardTests, TapsAreIndependentAndOutliveTheCard) {
     const LayoutNode laid = test::layOut(card.body(), {900, 600});
     const LayoutNode* button = ViewQuery::findButton(laid, "Smart Offload");
     ASSERT_NE(button, nullptr);
-    button->node->action();
-    button->node->action();
+    ASSERT_TRUE(strevio::test::pressAt(laid, button));
+    ASSERT_TRUE(strevio::test::pressAt(laid, button));
   }
   ASSERT_TRUE(serveMainQueueUntil([&] { return f.feedback.size() == 2; }));
   EXPECT_EQ(f.feedback, (std::vector<std::string>{"ok", "ok"}));
@@ -402,7 +403,7 @@ TEST_F(TarnVirtualMemoryGaugeCardTests, DiskLabLeavesAnEnvelopeAndWakesOrStartsN
     const LayoutNode laid = test::layOut(f.card(busy()).body(), {900, 600});
     const LayoutNode* button = ViewQuery::findButton(laid, "Disk Lab");
     ASSERT_NE(button, nullptr);
-    button->node->action();
+    ASSERT_TRUE(strevio::test::pressAt(laid, button));
     EXPECT_EQ(f.port->envelopes().size(), 1u);
     EXPECT_TRUE(f.port->notifications().empty());
     EXPECT_EQ(f.port->opens(), (std::vector<FakeSuiteActionPort::Open>{{"/Applications/Norvik.app", true}}));

@@ -16,6 +16,7 @@
 #include "TarnKit/UI/TarnRecordingCreditsAccountPort.h"
 #include "TarnKit/UI/TarnRecordingURLOpener.h"
 #include "tests/Support/LocalizedTextTest.h"
+#include "tests/Support/ViewPressing.h"
 #include "tests/TarnKit/UI/MainQueueDraining.h"
 
 namespace tarn::test {
@@ -72,10 +73,9 @@ class CreditsViewTest : public strevio::test::LocalizedTextTest {
     return platform::ui::ViewQuery::findButton(root, label);
   }
   static bool isEnabled(const platform::ui::LayoutNode* node) { return node && node->node->enabled; }
-  static void press(const platform::ui::LayoutNode* node) {
-    ASSERT_NE(node, nullptr);
-    ASSERT_TRUE(node->node->action);
-    node->node->action();
+  // Presses the node at its centre through the hit testing of the tree it was laid out in.
+  static void press(const platform::ui::LayoutNode& root, const platform::ui::LayoutNode* node) {
+    ASSERT_TRUE(strevio::test::pressAt(root, node));
   }
   static bool hasText(const platform::ui::LayoutNode& root, std::string_view text) {
     return platform::ui::ViewQuery::findText(root, text) != nullptr;

@@ -108,10 +108,10 @@ TEST_F(TarnAISettingsCardSectionsTests, TheConnectedBranchShowsBalanceDollarsAnd
   EXPECT_EQ(buttonIds(root, "credits."),
             (std::vector<std::string>{"credits.refresh", "credits.topUp", "credits.spending", "credits.signOut",
                                       "credits.editorToggle"}));
-  press(byId(root, "credits.topUp"));
-  press(byId(root, "credits.spending"));
-  press(byId(root, "credits.refresh"));
-  press(byId(root, "credits.signOut"));
+  press(root, byId(root, "credits.topUp"));
+  press(root, byId(root, "credits.spending"));
+  press(root, byId(root, "credits.refresh"));
+  press(root, byId(root, "credits.signOut"));
   drainMainQueue();
   EXPECT_EQ(store->operations(), (std::vector<CreditsOp>{CreditsOp::openTopUpPage, CreditsOp::openBudgetsPage,
                                                          CreditsOp::refresh, CreditsOp::signOut}));
@@ -175,14 +175,14 @@ TEST_F(TarnAISettingsCardSectionsTests, TheEditorToggleShowsAFreshEditorEachTime
   EXPECT_NE(ViewQuery::findSymbol(*byId(root, "credits.editorToggle"), "chevron.right"), nullptr);
   EXPECT_NE(ViewQuery::findText(root, "Spending limits & low-balance alerts"), nullptr);
   EXPECT_EQ(c->budgetEditor(), nullptr);
-  press(byId(root, "credits.editorToggle"));
+  press(root, byId(root, "credits.editorToggle"));
   root = layCard(*c);
   EXPECT_NE(ViewQuery::findSymbol(*byId(root, "credits.editorToggle"), "chevron.down"), nullptr);
   const auto first = c->budgetEditor();
   ASSERT_NE(first, nullptr);
   layCard(*c);
   EXPECT_EQ(c->budgetEditor(), first);
-  press(byId(root, "credits.editorToggle"));
+  press(root, byId(root, "credits.editorToggle"));
   layCard(*c);
   EXPECT_EQ(c->budgetEditor(), nullptr);
   c->toggleBudgetEditor();
@@ -232,7 +232,7 @@ TEST_F(TarnAISettingsCardSectionsTests, QuickPickTilesPillAndSelectedBadges) {
   EXPECT_GE(a->frame.height(), 84);
 
   // Choosing the fast tile while the gateway is in use routes the catalog id through it.
-  press(f);
+  press(root, f);
   EXPECT_EQ(config.provider, TarnAIProvider::veyraCredits);
   EXPECT_EQ(config.model, "openai/gpt-5-mini");
   root = layCard(*c);
@@ -322,11 +322,11 @@ TEST_F(TarnAISettingsCardSectionsTests, AllModelsSearchFilterAndChips) {
   EXPECT_TRUE(buttonIds(root, "model.").empty());
   EXPECT_NE(ViewQuery::findText(root, "No models match this filter."), nullptr);
   EXPECT_NE(ViewQuery::findText(root, title), nullptr);
-  press(byId(root, "allModels.clearSearch"));
+  press(root, byId(root, "allModels.clearSearch"));
   EXPECT_EQ(c->uiState().searchQuery, "");
 
   root = layCard(*c);
-  press(byId(root, "filter.vision"));
+  press(root, byId(root, "filter.vision"));
   EXPECT_EQ(c->uiState().selectedCategory, TarnAIModelFilterCategory::vision);
   root = layCard(*c);
   EXPECT_EQ(ViewQuery::findText(*byId(root, "filter.vision"),
@@ -342,7 +342,7 @@ TEST_F(TarnAISettingsCardSectionsTests, AllModelsSearchFilterAndChips) {
 
   // Choosing a row with an own key provider writes the public OpenAI address (no catalog provider).
   config = TarnAIConfig::make(TarnAIProvider::openAI, std::nullopt, std::nullopt);
-  press(byId(root, "model.openai/gpt-5"));
+  press(root, byId(root, "model.openai/gpt-5"));
   EXPECT_EQ(config.provider, TarnAIProvider::openAI);
   EXPECT_EQ(config.model, "gpt-5");
   EXPECT_EQ(config.endpointURL, TarnAIProvider(TarnAIProvider::openAI).defaultEndpoint());
@@ -364,7 +364,7 @@ TEST_F(TarnAISettingsCardSectionsTests, AnUnsafeCatalogAddressNeverReceivesTheOw
   auto c = card();
   c->toggleAllModels();
   const LayoutNode root = layCard(*c);
-  press(byId(root, "model.mirror/fast"));
+  press(root, byId(root, "model.mirror/fast"));
   EXPECT_EQ(config.endpointURL, "https://api.openai.com/v1/chat/completions");
   EXPECT_EQ(config.model, "fast");
 }
@@ -382,7 +382,7 @@ TEST_F(TarnAISettingsCardSectionsTests, TheCatalogSummaryAndTheUpdateButton) {
   const LayoutNode* update = byId(root, "advanced.update");
   EXPECT_TRUE(isEnabled(update));
   EXPECT_NE(ViewQuery::findSymbol(*update, "arrow.triangle.2.circlepath"), nullptr);
-  press(update);
+  press(root, update);
   drainMainQueue();
   ASSERT_EQ(catalog->calls().size(), 1u);
   EXPECT_TRUE(catalog->calls()[0].force);

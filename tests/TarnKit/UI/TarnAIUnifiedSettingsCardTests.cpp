@@ -113,7 +113,7 @@ TEST_F(TarnAIUnifiedSettingsCardTests, DisclosureCardsCollapsedShowOnlyTheirHead
   EXPECT_NE(ViewQuery::findText(root, "Use my own API key / provider (Optional)"), nullptr);
   EXPECT_NE(ViewQuery::findText(root, "Advanced settings (Catalog sync & manual endpoint)"), nullptr);
 
-  press(byId(root, "card.ownKey.header"));
+  press(root, byId(root, "card.ownKey.header"));
   EXPECT_TRUE(c->uiState().showOwnKeySection);
   root = layCard(*c);
   const LayoutNode* ownKey = byId(root, "card.ownKey");
@@ -121,7 +121,7 @@ TEST_F(TarnAIUnifiedSettingsCardTests, DisclosureCardsCollapsedShowOnlyTheirHead
   EXPECT_NE(byId(*ownKey, "key.tiles"), nullptr);
   const LayoutNode* title = ViewQuery::findText(*ownKey, "Use my own API key / provider (Optional)");
   EXPECT_EQ(title->node->colorToken, "textPrimary");
-  press(byId(root, "card.ownKey.header"));
+  press(root, byId(root, "card.ownKey.header"));
   EXPECT_FALSE(c->uiState().showOwnKeySection);
   EXPECT_EQ(byId(layCard(*c), "key.tiles"), nullptr);
 }
@@ -207,7 +207,7 @@ TEST_F(TarnAIUnifiedSettingsCardTests, ATileWritesItsProviderDefaultsEvenWhenAlr
   c->setSearchQuery("qwen");
   c->toggleAllModels();
   LayoutNode root = openOwnKey(*c);
-  press(byId(root, "provider.ollamaLocal"));
+  press(root, byId(root, "provider.ollamaLocal"));
   EXPECT_EQ(config.provider, TarnAIProvider::ollamaLocal);
   EXPECT_EQ(config.endpointURL, "http://127.0.0.1:11434/api/chat");
   EXPECT_EQ(config.model, "llama3.2");
@@ -221,17 +221,17 @@ TEST_F(TarnAIUnifiedSettingsCardTests, ATileWritesItsProviderDefaultsEvenWhenAlr
 
   catalog->update([&](auto& s) { s.discoveredLocalModels = {discovered("ollama", "qwen3:8b")}; });
   root = layCard(*c);
-  press(byId(root, "provider.ollamaLocal"));
+  press(root, byId(root, "provider.ollamaLocal"));
   EXPECT_EQ(c->uiState().selectedCategory, TarnAIModelFilterCategory::installed);
 
   root = layCard(*c);
-  press(byId(root, "provider.veyraCredits"));
+  press(root, byId(root, "provider.veyraCredits"));
   EXPECT_EQ(config.provider, TarnAIProvider::veyraCredits);
   EXPECT_EQ(config.endpointURL, TarnAIProvider(TarnAIProvider::veyraCredits).defaultEndpoint());
   EXPECT_EQ(config.model, "veyra-auto");
   EXPECT_EQ(c->uiState().selectedCategory, TarnAIModelFilterCategory::veyra);
   root = layCard(*c);
-  press(byId(root, "provider.openAI"));
+  press(root, byId(root, "provider.openAI"));
   EXPECT_EQ(config.model, "gpt-4o-mini");
   EXPECT_EQ(c->uiState().selectedCategory, TarnAIModelFilterCategory::cloud);
 }
@@ -286,7 +286,7 @@ TEST_F(TarnAIUnifiedSettingsCardTests, TheConnectButtonShowsOnlyWithItsCallback)
   ASSERT_NE(connect, nullptr);
   EXPECT_NE(ViewQuery::findSymbol(*connect, "bolt.fill"), nullptr);
   EXPECT_NE(ViewQuery::findText(*connect, "Connect Arventa"), nullptr);
-  press(connect);
+  press(root, connect);
   EXPECT_EQ(arventaConnects, 1);
 }
 
@@ -330,7 +330,7 @@ TEST_F(TarnAIUnifiedSettingsCardTests, SavingTheKeyPassesItTrimmedEmptiesTheFiel
   c->setAPIKeyInput("  sk-fixture-key \n");
   root = layCard(*c);
   EXPECT_TRUE(isEnabled(byId(root, "key.save")));
-  press(byId(root, "key.save"));
+  press(root, byId(root, "key.save"));
   ASSERT_EQ(savedKeys.size(), 1u);
   EXPECT_TRUE(savedKeys[0] == "sk-fixture-key");
   EXPECT_TRUE(c->uiState().apiKeyInput.empty());
@@ -350,7 +350,7 @@ TEST_F(TarnAIUnifiedSettingsCardTests, AFailedSaveKeepsTheInputAndShowsNoSavedTe
   auto c = card();
   c->setAPIKeyInput(" sk-fixture-key ");
   LayoutNode root = openOwnKey(*c);
-  press(byId(root, "key.save"));
+  press(root, byId(root, "key.save"));
   EXPECT_EQ(savedKeys.size(), 1u);
   EXPECT_TRUE(c->uiState().apiKeyInput == " sk-fixture-key ");
   root = layCard(*c);
@@ -394,7 +394,7 @@ TEST_F(TarnAIUnifiedSettingsCardTests, ClearingTheKeyReportsItsOutcome) {
     const LayoutNode* clear = byId(root, "key.clear");
     ASSERT_EQ(clear != nullptr, k.clearShown);
     if (!clear) continue;
-    press(clear);
+    press(root, clear);
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(c->uiState().apiKeyInput.empty(), k.succeeds);
     root = layCard(*c);

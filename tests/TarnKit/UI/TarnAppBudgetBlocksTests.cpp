@@ -176,7 +176,7 @@ TEST_F(TarnAppBudgetBlocksTests, OpeningTheEditorFillsTheStoredCaps) {
   LayoutNode root = lay(editor->body());
   EXPECT_TRUE(hasText(root, "Edit"));
   EXPECT_EQ(ViewQuery::findIdentifier(root, "editor.panel"), nullptr);
-  press(ViewQuery::findIdentifier(root, "editor.toggle"));
+  press(root, ViewQuery::findIdentifier(root, "editor.toggle"));
   EXPECT_TRUE(editor->uiState().isExpanded);
   EXPECT_EQ(editor->uiState().dailyLimitText, "1500");
   EXPECT_EQ(editor->uiState().monthlyLimitText, "");

@@ -49,7 +49,7 @@ TEST_F(TarnAppleCreditTopUpSheetFactoryTests, ThePopoverPresentsTheRealSheetWhic
   EXPECT_EQ(billing->count(BillingOp::loadProducts), 1u);
   billing->completeAll();
 
-  press(close);
+  press(sheet, close);
   ASSERT_NE(store->last(CreditsOp::setShowAppleCreditTopUpSheet), nullptr);
   EXPECT_EQ(store->last(CreditsOp::setShowAppleCreditTopUpSheet)->flag, false);
   root = lay(popover->body(), TarnCreditsWalletPopover::width, 2000);
@@ -76,7 +76,7 @@ TEST_F(TarnAppleCreditTopUpSheetFactoryTests, EachOpeningMakesAFreshSheetForTheR
   ASSERT_TRUE(second);
   EXPECT_EQ(made, 2);
   const LayoutNode sheet = lay(first(), TarnAppleCreditTopUpSheet::width, 2000);
-  press(ViewQuery::findIdentifier(sheet, "topup.close"));
+  press(sheet, ViewQuery::findIdentifier(sheet, "topup.close"));
   EXPECT_EQ(closes, 1);
 }
 

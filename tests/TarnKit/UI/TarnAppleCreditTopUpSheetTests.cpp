@@ -16,6 +16,7 @@
 #include "TarnKit/UI/TarnRecordingURLOpener.h"
 #include "tests/Support/LocalizedTextTest.h"
 #include "tests/TarnKit/UI/MainQueueDraining.h"
+#include "tests/Support/ViewPressing.h"
 
 namespace tarn {
 namespace {
@@ -206,7 +207,7 @@ TEST_F(TarnAppleCreditTopUpSheetTests, PendingReceiptsInTurkishAndTheRetryInFlig
   EXPECT_EQ(byId(root, "topup.pending").node->children[1]->shape.fill, kAccent.withAlpha(0.14));
   EXPECT_EQ(byId(root, "topup.pending").node->children[1]->shape.stroke, std::nullopt);
 
-  retry.node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, &retry));
   drainMainQueue();
   ASSERT_EQ(billing_->count(Billing::reconcilePendingCreditReceipts), 1u);
   EXPECT_EQ(billing_->last(Billing::reconcilePendingCreditReceipts)->language, TarnLanguage::tr);
@@ -346,7 +347,7 @@ TEST_F(TarnAppleCreditTopUpSheetTests, BuyingOnePackLocksEveryPriceButtonAndMark
   signIn();
   sheet(TarnLanguage::tr);
   LayoutNode root = lay();
-  byId(root, buyId(1)).node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, buyId(1))));
   drainMainQueue();
   ASSERT_EQ(billing_->count(Billing::purchaseCreditPack), 1u);
   const auto* call = billing_->last(Billing::purchaseCreditPack);
@@ -407,16 +408,16 @@ TEST_F(TarnAppleCreditTopUpSheetTests, ButtonsCallTheStoresAndTheLinksOpenTheMak
   billing_->update([](TarnPurchasesSnapshot& s) { s.pendingReceipts = receipts(1); });
   sheet(TarnLanguage::tr);
   const LayoutNode root = lay();
-  byId(root, "topup.close").node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, "topup.close")));
   EXPECT_EQ(closes_, 1);
-  byId(root, "topup.signIn").node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, "topup.signIn")));
   EXPECT_EQ(wallet_->operations(), (std::vector<Wallet>{Wallet::startOneClickSignIn}));
-  byId(root, "topup.restore").node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, "topup.restore")));
   drainMainQueue();
   EXPECT_EQ(billing_->last(Billing::restorePurchases)->language, TarnLanguage::tr);
 
-  byId(root, "topup.privacy").node->action();
-  byId(root, "topup.terms").node->action();
+  ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, "topup.privacy")));
+  ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, "topup.terms")));
   EXPECT_EQ(opener_->opened(), (std::vector<std::string>{"https://veyra.app/privacy", "https://veyra.app/terms"}));
   EXPECT_EQ(closes_, 1);  // the sheet stays open
   EXPECT_NE(ViewQuery::findText(root, "Gizlilik"), nullptr);

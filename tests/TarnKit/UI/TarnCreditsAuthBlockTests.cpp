@@ -43,7 +43,7 @@ TEST_F(TarnCreditsAuthBlockTests, SignedOutAndIdleShowsTheBrowserButtonAndTheClo
   ASSERT_NE(toggle, nullptr);
   EXPECT_NE(ViewQuery::findSymbol(*toggle, "chevron.right"), nullptr);
   EXPECT_EQ(button(root, "Device Code"), nullptr);
-  press(browser);
+  press(root, browser);
   EXPECT_EQ(store->operations(), std::vector<CreditsOp>{CreditsOp::startOneClickSignIn});
 }
 
@@ -96,10 +96,10 @@ TEST_F(TarnCreditsAuthBlockTests, ABrowserSignInSpinsOffersTheBrowserOnceKnownAn
 
   store->update([](auto& s) { s.pendingConnectURL = platform::Url::parse("https://portal.example.com/baglan?x=1"); });
   root = lay(b->body());
-  press(button(root, "Open Browser ↗"));
+  press(root, button(root, "Open Browser ↗"));
   EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://portal.example.com/baglan?x=1"});
 
-  press(button(root, "Cancel"));
+  press(root, button(root, "Cancel"));
   EXPECT_EQ(store->count(CreditsOp::cancelPendingSignIn), 1u);
   store->update([](auto& s) {
     s.isSigningIn = false;
@@ -129,12 +129,12 @@ TEST_F(TarnCreditsAuthBlockTests, ADeviceSignInShowsTheCodeCopyAndOpen) {
   EXPECT_EQ(code->font.design, ViewFont::Design::monospaced);
   EXPECT_EQ(code->font.size, 14);
 
-  press(button(root, "Copy"));
+  press(root, button(root, "Copy"));
   EXPECT_EQ(clipboard->copies(), std::vector<std::string>{"ABCD-1234"});
   EXPECT_TRUE(b->uiState().copiedCode);
   root = lay(b->body());
   EXPECT_EQ(button(root, "Copy"), nullptr);
-  press(button(root, "Open ↗"));
+  press(root, button(root, "Open ↗"));
   EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://portal.example.com/device?code=ABCD-1234"});
 
   // A later code still reads "Copied": nothing resets it.
@@ -177,12 +177,12 @@ TEST_F(TarnCreditsAuthBlockTests, OnlyWebAddressesWithAHostAreOfferedForVerifica
 TEST_F(TarnCreditsAuthBlockTests, TheConnectionCodeFieldIsSecureAndSaveNeedsText) {
   auto b = block();
   LayoutNode root = lay(b->body());
-  press(ViewQuery::findIdentifier(root, "auth.otherOptions"));
+  press(root, ViewQuery::findIdentifier(root, "auth.otherOptions"));
   root = lay(b->body());
   const LayoutNode* connection = ViewQuery::findIdentifier(root, "auth.connectionCode");
   ASSERT_NE(connection, nullptr);
   const std::string restingLook = ViewQuery::dump(*connection);
-  press(connection);
+  press(root, connection);
   root = lay(b->body());
   EXPECT_NE(ViewQuery::dump(*ViewQuery::findIdentifier(root, "auth.connectionCode")), restingLook);  // drawn active
 
@@ -269,7 +269,7 @@ TEST_F(TarnCreditsAuthBlockTests, SignedInFoldsIntoSwitchAccount) {
   EXPECT_TRUE(hasText(*toggle, "Switch Account"));
   EXPECT_NE(ViewQuery::findSymbol(*toggle, "chevron.right"), nullptr);
   EXPECT_EQ(button(root, "Sign In via Browser ↗"), nullptr);
-  press(toggle);
+  press(root, toggle);
   root = lay(b->body());
   EXPECT_NE(ViewQuery::findSymbol(*ViewQuery::findIdentifier(root, "auth.switchAccount"), "chevron.down"), nullptr);
   EXPECT_NE(button(root, "Sign In via Browser ↗"), nullptr);

@@ -120,7 +120,7 @@ TEST_F(TarnCreditsHeaderPillTests, LabelAndTooltipWithABalance) {
 TEST_F(TarnCreditsHeaderPillTests, AClickOpensAFreshPopoverInAConcreteLanguage) {
   auto p = pill(std::nullopt);
   LayoutNode root = lay(p->body());
-  press(ViewQuery::find(root, [](const LayoutNode& n) { return n.node->kind == ViewKind::button; }));
+  press(root, ViewQuery::find(root, [](const LayoutNode& n) { return n.node->kind == ViewKind::button; }));
   EXPECT_TRUE(p->uiState().isPopoverPresented);
   root = lay(p->body());
   auto shown = ViewInteraction(root).presentations();

@@ -51,8 +51,8 @@ TEST_F(TarnCreditsWalletPopoverTests, SignedInWithoutAProfileShowsTheInvitation)
   EXPECT_NE(ViewQuery::findIdentifier(root, "auth.switchAccount"), nullptr);
   EXPECT_NE(button(root, "Top Up ↗"), nullptr);
   EXPECT_NE(button(root, "Manage in Portal ↗"), nullptr);
-  press(button(root, "Top Up ↗"));
-  press(button(root, "Manage in Portal ↗"));
+  press(root, button(root, "Top Up ↗"));
+  press(root, button(root, "Manage in Portal ↗"));
   ASSERT_EQ(store->operations(), (std::vector<CreditsOp>{CreditsOp::openTopUpPage, CreditsOp::openBudgetsPage}));
   EXPECT_EQ(store->calls()[0].language, TarnLanguage::en);
   EXPECT_EQ(root.frame.width(), 352);
@@ -105,10 +105,10 @@ TEST_F(TarnCreditsWalletPopoverTests, SignedInActionsInOrder) {
   for (const LayoutNode* b : buttons) ids.push_back(b->node->identifier);
   EXPECT_EQ(ids, (std::vector<std::string>{"wallet.topUp", "wallet.portal", "wallet.refresh", "wallet.signOut"}));
   EXPECT_NE(ViewQuery::findIdentifier(root, "auth.switchAccount"), nullptr);
-  press(button(root, "Top Up ↗"));
-  press(button(root, "Manage in Portal ↗"));
-  press(button(root, "Refresh"));
-  press(button(root, "Sign Out"));
+  press(root, button(root, "Top Up ↗"));
+  press(root, button(root, "Manage in Portal ↗"));
+  press(root, button(root, "Refresh"));
+  press(root, button(root, "Sign Out"));
   drainMainQueue();
   EXPECT_EQ(store->operations(), (std::vector<CreditsOp>{CreditsOp::openTopUpPage, CreditsOp::openBudgetsPage,
                                                          CreditsOp::refresh, CreditsOp::signOut}));
@@ -136,7 +136,7 @@ TEST_F(TarnCreditsWalletPopoverTests, WhileRefreshingTheHeaderSpinsAndBothRefres
   const LayoutNode* icon = ViewQuery::findIdentifier(idle, "wallet.headerRefresh");
   EXPECT_TRUE(isEnabled(icon));
   EXPECT_NE(ViewQuery::findSymbol(*icon, "arrow.clockwise"), nullptr);
-  press(icon);
+  press(idle, icon);
   drainMainQueue();
   EXPECT_EQ(store->count(CreditsOp::refresh), 1u);
   store->completeAll();
@@ -169,7 +169,7 @@ TEST_F(TarnCreditsWalletPopoverTests, OnTheAppStoreTheTopUpOpensTheSheetAndClosi
   EXPECT_EQ(button(root, "Manage in Portal ↗"), nullptr);
   EXPECT_TRUE(ViewInteraction(root).presentations().empty());
 
-  press(button(root, "Add Credits"));
+  press(root, button(root, "Add Credits"));
   EXPECT_EQ(store->last(CreditsOp::openTopUpPage)->language, TarnLanguage::en);
   // The store raises the flag; the sheet shows over the panel.
   store->update([](auto& s) { s.showAppleCreditTopUpSheet = true; });
