@@ -338,6 +338,13 @@ std::string outputLimitSummary(std::string_view binaryName) {
          std::to_string(TarnProcessRunner::fullCaptureLimit / (1024 * 1024)) + " MiB and was stopped.";
 }
 
+std::string dataChangedNotificationName(TarnSuiteApp app) { return "com.veyra.suite.datachanged." + lowerName(app); }
+
+void postDataChanged(TarnSuiteApp app, platform::DistributedNotificationCenter* center) {
+  (center != nullptr ? *center : platform::DistributedNotificationCenter::defaultCenter())
+      .post(dataChangedNotificationName(app));
+}
+
 int64_t watchdogNanoseconds(double timeoutSeconds) {
   // Clamped before the conversion: a NaN, an infinity or a huge value would make it undefined.
   constexpr double largestSeconds = 9.0e9;  // below INT64_MAX nanoseconds

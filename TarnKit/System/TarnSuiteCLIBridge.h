@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 #include "Platform/Url/Url.h"
 #include "TarnKit/System/TarnSuiteApp.h"
 #include "TarnKit/System/TarnSuiteCLIInvocation.h"
@@ -55,6 +56,12 @@ std::string outputLimitSummary(std::string_view binaryName);
 // the least) the run is cancelled, and a tool that outlasts SIGTERM is killed with its group.
 TarnSuiteCommandResult runExecutable(const platform::Url& executable, const std::vector<std::string>& arguments,
                                      double timeoutSeconds);
+// "com.veyra.suite.datachanged." + the display name in lower case.
+std::string dataChangedNotificationName(TarnSuiteApp app);
+// Tells every peer that the application's own data changed: posts that name with no object on the
+// given centre (the process-wide one when none is given).
+void postDataChanged(TarnSuiteApp app, platform::DistributedNotificationCenter* center = nullptr);
+
 // The watchdog's wait in nanoseconds.
 int64_t watchdogNanoseconds(double timeoutSeconds);
 

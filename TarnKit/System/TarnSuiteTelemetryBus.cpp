@@ -19,6 +19,7 @@
 #include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "TarnKit/System/TarnLiveRecordFreshness.h"
+#include "TarnKit/System/TarnSuiteNotifications.h"
 
 namespace tarn {
 
@@ -343,8 +344,8 @@ void TarnSuiteTelemetryBus::clearLiveTile(TarnSuiteApp app) { platform::FileIO::
 
 platform::DistributedNotificationCenter::ObserverToken TarnSuiteTelemetryBus::observeTelemetryUpdates(
     std::function<void()> handler) {
-  return center().addObserver(std::string(telemetryUpdatedNotification),
-                              [handler = std::move(handler)](const auto&) { handler(); });
+  return TarnSuiteNotifications::observe(center(), std::string(telemetryUpdatedNotification),
+                                         [handler = std::move(handler)](const auto&) { handler(); });
 }
 
 void TarnSuiteTelemetryBus::postSandrikDockHoverTarget(const std::optional<std::string>& target) {
@@ -353,12 +354,13 @@ void TarnSuiteTelemetryBus::postSandrikDockHoverTarget(const std::optional<std::
 
 platform::DistributedNotificationCenter::ObserverToken TarnSuiteTelemetryBus::observeSandrikDockHover(
     std::function<void(std::optional<std::string>)> handler) {
-  return center().addObserver(std::string(sandrikDockHoverNotification),
-                              [handler = std::move(handler)](const platform::DistributedNotificationCenter::Notification& n) {
-                                std::optional<std::string> target;
-                                if (n.object == "mini" || n.object == "studio") target = n.object;
-                                handler(target);
-                              });
+  return TarnSuiteNotifications::observe(
+      center(), std::string(sandrikDockHoverNotification),
+      [handler = std::move(handler)](const platform::DistributedNotificationCenter::Notification& n) {
+        std::optional<std::string> target;
+        if (n.object == "mini" || n.object == "studio") target = n.object;
+        handler(target);
+      });
 }
 
 std::optional<std::string> TarnSuiteTelemetryBus::detectDockDropTarget(const TarnScreenRect& draggedFrame,
