@@ -198,7 +198,8 @@ TEST(TarnLaunchAtLogin, TheAutostartEntryRoundTrips) {
   ASSERT_TRUE(TarnLaunchAtLogin::setEnabled(true));
   EXPECT_TRUE(TarnLaunchAtLogin::isEnabled());
   const std::string text = platform::FileIO::readFile(*path);
-  EXPECT_NE(text.find("Exec=\"" + platform::Bundle::main().executablePath() + "\"\n"), std::string::npos) << text;
+  // The build folder's path needs no quotes, so it has none.
+  EXPECT_NE(text.find("Exec=" + platform::Bundle::main().executablePath() + "\n"), std::string::npos) << text;
   // A desktop that hides the entry turns the item off.
   platform::FileIO::writeFileAtomically(*path, text + "Hidden=true\n");
   EXPECT_FALSE(TarnLaunchAtLogin::isEnabled());
