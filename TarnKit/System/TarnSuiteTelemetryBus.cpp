@@ -38,9 +38,10 @@ std::optional<Record> decodeFresh(const std::optional<std::string>& text, platfo
   return record;
 }
 
+// The records carry task titles, track names and the like: folders and files are the user's alone.
 void createFolder(const std::string& path) {
   try {
-    createDirectories(path);
+    createDirectories(path, 0700);
   } catch (const std::exception&) {
     // The write that follows fails too, and is ignored the same way.
   }
@@ -48,7 +49,7 @@ void createFolder(const std::string& path) {
 
 void writeIgnoringErrors(const std::string& path, std::string_view bytes) {
   try {
-    platform::FileIO::writeFileAtomically(path, bytes);
+    platform::FileIO::writeFileAtomically(path, bytes, 0600);
   } catch (const std::exception&) {
   }
 }
