@@ -61,10 +61,10 @@ bool activate(const std::string& applicationId, std::chrono::milliseconds timeou
   GError* raw = nullptr;
   const std::string path = objectPath(applicationId);
   // No auto-start: only a running application is asked.
-  std::unique_ptr<GVariant, VariantRelease> reply(g_dbus_connection_call_sync(
-      connection.get(), applicationId.c_str(), path.c_str(), "org.freedesktop.Application", "Activate",
-      g_variant_new("(a{sv})", &platformData), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      static_cast<gint>(timeout.count()), nullptr, &raw));
+  std::unique_ptr<GVariant, VariantRelease> reply(
+      g_dbus_connection_call_sync(connection.get(), applicationId.c_str(), path.c_str(), "org.freedesktop.Application",
+                                  "Activate", g_variant_new("(a{sv})", &platformData), nullptr,
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(timeout.count()), nullptr, &raw));
   std::unique_ptr<GError, GErrorRelease> error(raw);
   g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
   return reply != nullptr;

@@ -16,7 +16,6 @@ bool isUsableApplicationId(const std::string& applicationId);
 // Asks the owner of the name on the session bus to activate itself and waits for its answer up to the
 // timeout. False without a session bus (none is started for the call), for a name that is not usable
 // or owned by nobody, and for an error or no answer in time.
-bool activate(const std::string& applicationId,
-              std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+bool activate(const std::string& applicationId, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
 }  // namespace platform::DesktopApplicationActivation

@@ -376,10 +376,13 @@ TarnSuiteCommandResult runExecutable(const platform::Url& executable, const std:
     const std::string out = trimmed(ran.stdoutString());
     const std::string err = trimmed(ran.stderrString());
     if (ran.stdoutLimitReached) {
-      result = TarnSuiteCommandResult{false, ran.exitCode, out, err, TarnSuiteCommandTransport::cli(binaryName),
-                                      outputLimitSummary(binaryName)};
+      result = TarnSuiteCommandResult{
+          false, ran.exitCode, out, err, TarnSuiteCommandTransport::cli(binaryName), outputLimitSummary(binaryName)};
     } else {
-      result = TarnSuiteCommandResult{ran.exitCode == 0, ran.exitCode, out, err,
+      result = TarnSuiteCommandResult{ran.exitCode == 0,
+                                      ran.exitCode,
+                                      out,
+                                      err,
                                       TarnSuiteCommandTransport::cli(binaryName),
                                       extractSummary(out, err, binaryName, ran.exitCode)};
     }

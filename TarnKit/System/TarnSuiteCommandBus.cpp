@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <deque>
 #include <random>
-#include <unordered_set>
 #include <thread>
+#include <unordered_set>
 
 #include <asio/steady_timer.hpp>
 
@@ -337,8 +337,9 @@ platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::star
     const auto envelope = (*self)->consumePendingCommand(app, platform::Date::now(), listenerMaxAgeSeconds);
     if (envelope && handled->firstTime(envelope->id)) (*shared)(*envelope);
   };
-  const auto token = TarnSuiteNotifications::observe(
-      center(), notificationName(app), [consumeAndHandle](const auto&) { platform::MainQueue::post(consumeAndHandle); });
+  const auto token = TarnSuiteNotifications::observe(center(), notificationName(app), [consumeAndHandle](const auto&) {
+    platform::MainQueue::post(consumeAndHandle);
+  });
   // A target started to pick up an envelope finds it without a notification.
   auto timer = std::make_shared<asio::steady_timer>(platform::MainQueue::context());
   timer->expires_after(std::chrono::milliseconds(350));
@@ -348,8 +349,9 @@ platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::star
 
 platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::observeDataChanged(
     TarnSuiteApp app, std::function<void()> handler) {
-  return TarnSuiteNotifications::observe(center(), dataChangedNotificationName(app),
-                                         [handler = std::move(handler)](const auto&) { platform::MainQueue::post(handler); });
+  return TarnSuiteNotifications::observe(
+      center(), dataChangedNotificationName(app),
+      [handler = std::move(handler)](const auto&) { platform::MainQueue::post(handler); });
 }
 
 }  // namespace tarn

@@ -16,9 +16,9 @@ const platform::SystemLog& log() {
 
 }  // namespace
 
-platform::DistributedNotificationCenter::ObserverToken observe(platform::DistributedNotificationCenter& center,
-                                                               std::string name,
-                                                               platform::DistributedNotificationCenter::Callback callback) {
+platform::DistributedNotificationCenter::ObserverToken observe(
+    platform::DistributedNotificationCenter& center, std::string name,
+    platform::DistributedNotificationCenter::Callback callback) {
   try {
     return center.addObserver(name, std::move(callback));
   } catch (const std::exception& error) {

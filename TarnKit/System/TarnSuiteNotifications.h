@@ -9,8 +9,8 @@
 namespace tarn::TarnSuiteNotifications {
 
 // The token, or an empty one (logged) when the centre cannot listen.
-platform::DistributedNotificationCenter::ObserverToken observe(platform::DistributedNotificationCenter& center,
-                                                               std::string name,
-                                                               platform::DistributedNotificationCenter::Callback callback);
+platform::DistributedNotificationCenter::ObserverToken observe(
+    platform::DistributedNotificationCenter& center, std::string name,
+    platform::DistributedNotificationCenter::Callback callback);
 
 }  // namespace tarn::TarnSuiteNotifications

@@ -278,7 +278,8 @@ struct SocketDistributedNotificationCenter::Impl : std::enable_shared_from_this<
       }
       if (!batch.empty()) distribute(batch);
       flushPeers();
-      const bool idle = std::none_of(peers.begin(), peers.end(), [](const auto& peer) { return !peer.second.pending.empty(); });
+      const bool idle =
+          std::none_of(peers.begin(), peers.end(), [](const auto& peer) { return !peer.second.pending.empty(); });
       {
         std::lock_guard lock(sendMutex);
         if (queued.empty() && idle) {
@@ -382,8 +383,9 @@ struct SocketDistributedNotificationCenter::Impl : std::enable_shared_from_this<
 
   static void logDrops(const std::string& path, Peer& peer) {
     if (peer.droppedUnlogged == 0) return;
-    log().log(SystemLog::Type::error, fmt::format("Dropped {} notifications for the peer at '{}', which was not reading",
-                                                  peer.droppedUnlogged, path));
+    log().log(SystemLog::Type::error,
+              fmt::format("Dropped {} notifications for the peer at '{}', which was not reading", peer.droppedUnlogged,
+                          path));
     peer.droppedUnlogged = 0;
   }
 
@@ -496,14 +498,15 @@ bool SocketDistributedNotificationCenter::post(std::string_view name, std::optio
   const std::size_t objectBytes = object ? object->size() : 0;
   auto frame = DistributedNotificationFrame{std::string(name), std::move(object)}.encoded();
   if (!frame) {
-    log().log(SystemLog::Type::error,
-              fmt::format("Dropped the notification '{}': a {}-byte name with a {}-byte object does not fit in {} bytes",
-                          name.substr(0, 200), name.size(), objectBytes, DistributedNotificationFrame::maxBytes));
+    log().log(
+        SystemLog::Type::error,
+        fmt::format("Dropped the notification '{}': a {}-byte name with a {}-byte object does not fit in {} bytes",
+                    name.substr(0, 200), name.size(), objectBytes, DistributedNotificationFrame::maxBytes));
     return false;
   }
   if (impl_->enqueue(std::move(*frame))) return true;
-  log().log(SystemLog::Type::error, fmt::format("Dropped the notification '{}': the send queue is full or closed",
-                                                name.substr(0, 200)));
+  log().log(SystemLog::Type::error,
+            fmt::format("Dropped the notification '{}': the send queue is full or closed", name.substr(0, 200)));
   return false;
 }
 

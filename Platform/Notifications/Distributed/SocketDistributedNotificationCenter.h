@@ -12,9 +12,9 @@
 // - The receiver thread only queues, into one bounded inbox that the main queue drains: handlers run
 //   on the main queue, and what a busy main thread cannot take beyond the inbox is counted and logged.
 #include <chrono>
-#include <memory>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +44,8 @@ class SocketDistributedNotificationCenter final : public DistributedNotification
   // there (another user made it first), and then "$XDG_STATE_HOME/veyra-dnc" (absolute) or
   // "~/.cache/veyra-dnc".
   static std::string rendezvousLocation(std::string_view sharedTemporaryFolder = "/tmp");
-  // Creates the folder 0700 (and missing parents 0700) when missing and checks it; throws DistributedNotificationError naming the
-  // cause when it is a symbolic link, not a directory or another user's.
+  // Creates the folder 0700 (and missing parents 0700) when missing and checks it; throws DistributedNotificationError
+  // naming the cause when it is a symbolic link, not a directory or another user's.
   static std::string ensureRendezvousFolder(const std::string& folder);
 
   ObserverToken addObserver(std::string name, Callback callback) override;

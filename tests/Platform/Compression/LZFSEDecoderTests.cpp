@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -191,9 +191,9 @@ std::string le64(uint64_t value) {
 // empty frequency tables make its first match fail.
 std::string claimingFSEBlock() {
   constexpr uint64_t matches = 10000;
-  const uint64_t a = (matches << 40) | (uint64_t{7} << 60);  // no literals; literal bits 0
+  const uint64_t a = (matches << 40) | (uint64_t{7} << 60);      // no literals; literal bits 0
   const uint64_t b = (uint64_t{8} << 40) | (uint64_t{7} << 60);  // 8 bytes of matches; bits 0
-  const uint64_t c = 32;  // the fixed header alone: every frequency is 0
+  const uint64_t c = 32;                                         // the fixed header alone: every frequency is 0
   return "bvx2" + le32(static_cast<uint32_t>(matches * 2359)) + le64(a) + le64(b) + le64(c) + std::string(8, '\0');
 }
 

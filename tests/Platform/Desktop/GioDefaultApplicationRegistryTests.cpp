@@ -58,9 +58,9 @@ TEST_F(GioDefaultApplicationRegistryTest, ThePlayersUncertainAndUnknownExtension
     const char* extension;
     std::vector<std::string> mimeTypes;
   } rows[] = {
-      {"ogg", {"audio/ogg"}},       {"oga", {"audio/ogg"}},  {"opus", {"audio/opus", "audio/x-opus+ogg"}},
-      {"ts", {"video/mp2t"}},       {"m2v", {"video/mpeg"}}, {"alac", {"audio/mp4"}},
-      {"caf", {"audio/x-caf"}},     {"eac3", {"audio/eac3"}},
+      {"ogg", {"audio/ogg"}},   {"oga", {"audio/ogg"}},   {"opus", {"audio/opus", "audio/x-opus+ogg"}},
+      {"ts", {"video/mp2t"}},   {"m2v", {"video/mpeg"}},  {"alac", {"audio/mp4"}},
+      {"caf", {"audio/x-caf"}}, {"eac3", {"audio/eac3"}},
   };
   for (const auto& row : rows) {
     const auto type = UTType::fromFilenameExtension(row.extension);

@@ -291,7 +291,8 @@ class SiblingOnPrivateBus {
         buffer_.erase(0, end + 1);
         return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return "";
       pollfd descriptor{fromChild_, POLLIN, 0};
       if (::poll(&descriptor, 1, static_cast<int>(left.count())) != 1) return "";
@@ -314,12 +315,16 @@ class ScopedVariable {
  public:
   ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* saved = std::getenv(name)) saved_ = saved;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedVariable() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (saved_)
+      ::setenv(name_, saved_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -355,9 +360,9 @@ TEST(ProcApplicationWorkspaceTests, ARunningSiblingIsActivatedThroughItsBusNameA
   EXPECT_EQ(sibling.readLine(std::chrono::seconds(10)), "activated");
 
   // A live process that owns no name on the bus, or has no identifier to ask it by, is not activated.
-  const std::string quiet = makeBundle(folder.path(), "Pardane",
-                                       {{"CFBundleIdentifier", "com.veyra.pardane"}, {"CFBundleExecutable", "pardaned"}},
-                                       "pardaned", sleep);
+  const std::string quiet =
+      makeBundle(folder.path(), "Pardane",
+                 {{"CFBundleIdentifier", "com.veyra.pardane"}, {"CFBundleExecutable", "pardaned"}}, "pardaned", sleep);
   SleepingChild child(quiet + "/Contents/MacOS/pardaned");
   ASSERT_GT(child.pid(), 0);
   RunningApplication unowned{child.pid(), "com.veyra.pardane", "Pardane", quiet};

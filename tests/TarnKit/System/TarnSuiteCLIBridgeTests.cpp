@@ -274,9 +274,13 @@ TEST(TarnSuiteCLIBridge, SummariesShowNoTerminalControls) {
     std::string stdoutText;
     std::string expected;
   } rows[] = {
-      {"\x1b]0;owned\x07" "done", replacement + "]0;owned" + replacement + "done"},
+      {"\x1b]0;owned\x07"
+       "done",
+       replacement + "]0;owned" + replacement + "done"},
       {R"({"summary":"a\u001b[2Jb"})", "a" + replacement + "[2Jb"},
-      {"ok \xC2\x9B" "31m", "ok " + replacement + "31m"},
+      {"ok \xC2\x9B"
+       "31m",
+       "ok " + replacement + "31m"},
       {"tab\tkept", "tab\tkept"},
   };
   for (const auto& row : rows) EXPECT_EQ(B::extractSummary(row.stdoutText, "", "t", 0), row.expected) << row.expected;

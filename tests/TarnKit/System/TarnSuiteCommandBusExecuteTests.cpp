@@ -121,7 +121,8 @@ TEST_F(TarnSuiteCommandBusExecuteTest, CommandsSentWhileTheTargetIsBusyAreEachHa
   for (std::size_t index = 0; index < kinds.size(); ++index) {
     const auto result = run(kinds[index]);
     EXPECT_TRUE(result.succeeded);
-    const std::string plain = "Dispatched " + std::string(TarnSuiteCommandKinds::rawValue(kinds[index])) + " to Norvik.";
+    const std::string plain =
+        "Dispatched " + std::string(TarnSuiteCommandKinds::rawValue(kinds[index])) + " to Norvik.";
     if (index == 0) {
       EXPECT_EQ(result.summary, plain);
     } else {

@@ -305,7 +305,8 @@ TEST_F(TarnSuiteCommandBusTest, DataChangedPostsReachTheObserversOfThatApplicati
   int pardane = 0;
   const auto first = commands.observeDataChanged(TarnSuiteApp::norvik, [&] { ++norvik; });
   const auto second = commands.observeDataChanged(TarnSuiteApp::pardane, [&] { ++pardane; });
-  EXPECT_EQ(TarnSuiteCLIBridge::dataChangedNotificationName(TarnSuiteApp::norvik), "com.veyra.suite.datachanged.norvik");
+  EXPECT_EQ(TarnSuiteCLIBridge::dataChangedNotificationName(TarnSuiteApp::norvik),
+            "com.veyra.suite.datachanged.norvik");
   TarnSuiteCLIBridge::postDataChanged(TarnSuiteApp::norvik, &sockets);
   TarnSuiteCLIBridge::postDataChanged(TarnSuiteApp::norvik, &sockets);
   ASSERT_TRUE(serveMainQueueUntil([&] { return norvik == 2; }));

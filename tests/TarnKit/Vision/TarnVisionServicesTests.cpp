@@ -136,8 +136,9 @@ std::string standardErrorOf(Work work) {
 TEST(TarnVisionServices, RecognitionWritesNothingToStandardErrorAndNamesLanguagesWithoutData) {
   const Drawn drawn = renderLines({"Hello world"}, 480, 160);
   TarnOCRResult result;
-  const std::string written =
-      standardErrorOf([&] { result = TarnVisionServices::recognizeText(drawn.bitmap, {"xx-YY", "en"}, true); });
+  const std::string written = standardErrorOf([&] {
+    result = TarnVisionServices::recognizeText(drawn.bitmap, {"xx-YY", "en"}, true);
+  });
   EXPECT_EQ(written, "");
   EXPECT_EQ(result.fullText(), "Hello world");
   EXPECT_EQ(result.unavailableLanguages, std::vector<std::string>{"xx-YY"});

@@ -292,12 +292,13 @@ TEST_F(DistributedNotificationCenterTests, ThePostsForAPeerThatNeverReadsStayBou
 
 TEST_F(DistributedNotificationCenterTests, APostOverTheFrameSizeIsRefusedAndLogged) {
   std::vector<std::string> logged;
-  SystemLog::replaceSink([&](const SystemLog&, SystemLog::Type, std::string_view message) { logged.emplace_back(message); });
+  SystemLog::replaceSink(
+      [&](const SystemLog&, SystemLog::Type, std::string_view message) { logged.emplace_back(message); });
   SocketDistributedNotificationCenter center(folder);
   FakeDistributedNotificationCenter fake;
   const std::string fits(DistributedNotificationFrame::maxBytes - 7 - 4, 'x');
-  for (DistributedNotificationCenter* each : {static_cast<DistributedNotificationCenter*>(&center),
-                                              static_cast<DistributedNotificationCenter*>(&fake)}) {
+  for (DistributedNotificationCenter* each :
+       {static_cast<DistributedNotificationCenter*>(&center), static_cast<DistributedNotificationCenter*>(&fake)}) {
     EXPECT_TRUE(each->post("name", fits));
     EXPECT_FALSE(each->post("name", fits + "x"));
     EXPECT_FALSE(each->post(""));
@@ -428,12 +429,16 @@ class ScopedVariable {
  public:
   ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* saved = std::getenv(name)) saved_ = saved;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedVariable() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (saved_)
+      ::setenv(name_, saved_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -448,7 +453,8 @@ TEST(DistributedNotificationCenterLocationTests, UsesTheRuntimeFolderElseAFolder
   }
   strevio::test::TemporaryDirectory shared;
   const std::string own = shared.path() + "/veyra-dnc-" + std::to_string(::geteuid());
-  for (const std::optional<std::string>& runtime : {std::optional<std::string>("relative"), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& runtime :
+       {std::optional<std::string>("relative"), std::optional<std::string>()}) {
     ScopedVariable variable("XDG_RUNTIME_DIR", runtime);
     EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(shared.path()), own);
     EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(),
