@@ -176,8 +176,11 @@ std::size_t plannedOutputSize(std::string_view input, std::size_t outputLimit) {
 // headers only claim a large output costs no more memory than what it really produces.
 class OutputBuffer {
  public:
-  OutputBuffer(std::string& bytes, std::size_t planned) : bytes_(bytes), planned_(planned) {
-    bytes_.resize(std::min(planned_, kInitialBytes) + kSlack);
+  // Starts at a few times the input, which real streams seldom outgrow.
+  OutputBuffer(std::string& bytes, std::size_t planned, std::size_t inputSize) : bytes_(bytes), planned_(planned) {
+    const std::size_t guess =
+        inputSize > kInitialBytes / kInitialExpansion ? inputSize * kInitialExpansion : kInitialBytes;
+    bytes_.resize(std::min(planned_, guess) + kSlack);
   }
 
   uint8_t* data() { return reinterpret_cast<uint8_t*>(bytes_.data()); }
@@ -195,6 +198,7 @@ class OutputBuffer {
 
  private:
   static constexpr std::size_t kInitialBytes = 64 * 1024;
+  static constexpr std::size_t kInitialExpansion = 8;
   std::string& bytes_;
   std::size_t planned_;
 };
@@ -760,7 +764,7 @@ class FSEBlockDecoder {
 };
 
 void decodeStream(std::string_view input, std::size_t outputLimit, std::string& bytesOut) {
-  OutputBuffer output(bytesOut, plannedOutputSize(input, outputLimit));
+  OutputBuffer output(bytesOut, plannedOutputSize(input, outputLimit), input.size());
   const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
   std::unique_ptr<FSEBlockDecoder> fse;
   std::size_t position = 0;
