@@ -21,6 +21,7 @@
 #include "Platform/Bundle/PropertyList.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Workspace/FakeApplicationWorkspace.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TestSupport.h"
 
 extern char** environ;
@@ -310,27 +311,7 @@ class SiblingOnPrivateBus {
   std::string buffer_;
 };
 
-// Sets or clears one environment variable for the lifetime of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* saved = std::getenv(name)) saved_ = saved;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using strevio::test::ScopedVariable;
 
 TEST(ProcApplicationWorkspaceTests, ARunningSiblingIsActivatedThroughItsBusNameAndOneThatCannotBeAskedIsNot) {
   if (!strevio::test::haveProgram("dbus-run-session")) GTEST_SKIP() << "dbus-run-session (dbus) is not installed";

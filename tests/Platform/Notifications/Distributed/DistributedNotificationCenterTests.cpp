@@ -32,6 +32,7 @@
 #include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
 #include "Platform/Notifications/Distributed/SocketDistributedNotificationCenter.h"
 #include "tests/Support/MainQueueServing.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TestSupport.h"
 
 namespace platform {
@@ -102,6 +103,31 @@ struct ObservingChild {
     ::close(fromChild);
   }
   bool waitReady() { return readByte(fromChild, 10s) == 'R'; }
+};
+
+// The system log's lines while the object lives; the centre's threads log too.
+class LogCapture {
+ public:
+  LogCapture() {
+    SystemLog::replaceSink([this](const SystemLog&, SystemLog::Type, std::string_view message) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(message);
+    });
+  }
+  ~LogCapture() { SystemLog::replaceSink({}); }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  bool contains(std::string_view part) const {
+    const auto all = lines();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 class DistributedNotificationCenterTests : public ::testing::Test {
@@ -223,12 +249,7 @@ TEST_F(DistributedNotificationCenterTests, AStoppedPeerDelaysNoLivePeerWhateverO
 }
 
 TEST_F(DistributedNotificationCenterTests, ABusyMainThreadHoldsABoundedInboxAndTheDropsAreCountedAndLogged) {
-  std::vector<std::string> logged;
-  std::mutex logMutex;
-  SystemLog::replaceSink([&](const SystemLog&, SystemLog::Type, std::string_view message) {
-    std::lock_guard lock(logMutex);
-    logged.emplace_back(message);
-  });
+  LogCapture log;
   SocketDistributedNotificationCenter receiver(folder);
   std::size_t handled = 0;
   receiver.addObserver("flood", [&](const auto&) { ++handled; });
@@ -251,21 +272,12 @@ TEST_F(DistributedNotificationCenterTests, ABusyMainThreadHoldsABoundedInboxAndT
   ASSERT_TRUE(serveMainQueueUntil([&] { return handled == stats.pendingDeliveries; }, 10s));
   strevio::test::serveMainQueueFor(50ms);
   EXPECT_EQ(handled, SocketDistributedNotificationCenter::maxPendingDeliveries);
-  SystemLog::replaceSink({});
   const std::string expected = "Dropped " + std::to_string(stats.droppedIncoming) + " incoming notifications";
-  std::lock_guard lock(logMutex);
-  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
-    return line.find(expected) != std::string::npos;
-  })) << expected;
+  EXPECT_TRUE(log.contains(expected)) << expected;
 }
 
 TEST_F(DistributedNotificationCenterTests, ThePostsForAPeerThatNeverReadsStayBoundedAndTheDropsAreLogged) {
-  std::vector<std::string> logged;
-  std::mutex logMutex;
-  SystemLog::replaceSink([&](const SystemLog&, SystemLog::Type, std::string_view message) {
-    std::lock_guard lock(logMutex);
-    logged.emplace_back(message);
-  });
+  LogCapture log;
   ObservingChild child(folder, "flood", 0, 60s);
   ASSERT_TRUE(child.waitReady());
   ::kill(child.pid, SIGSTOP);
@@ -283,17 +295,11 @@ TEST_F(DistributedNotificationCenterTests, ThePostsForAPeerThatNeverReadsStayBou
     EXPECT_GE(stats.droppedOutgoing,
               posts - SocketDistributedNotificationCenter::maxFramesPerPeer - 1024);  // the socket's own queue
   }
-  SystemLog::replaceSink({});
-  std::lock_guard lock(logMutex);
-  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& line) {
-    return line.find("notifications for the peer at") != std::string::npos;
-  }));
+  EXPECT_TRUE(log.contains("notifications for the peer at"));
 }
 
 TEST_F(DistributedNotificationCenterTests, APostOverTheFrameSizeIsRefusedAndLogged) {
-  std::vector<std::string> logged;
-  SystemLog::replaceSink(
-      [&](const SystemLog&, SystemLog::Type, std::string_view message) { logged.emplace_back(message); });
+  LogCapture log;
   SocketDistributedNotificationCenter center(folder);
   FakeDistributedNotificationCenter fake;
   const std::string fits(DistributedNotificationFrame::maxBytes - 7 - 4, 'x');
@@ -303,7 +309,7 @@ TEST_F(DistributedNotificationCenterTests, APostOverTheFrameSizeIsRefusedAndLogg
     EXPECT_FALSE(each->post("name", fits + "x"));
     EXPECT_FALSE(each->post(""));
   }
-  SystemLog::replaceSink({});
+  const auto logged = log.lines();
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_NE(logged[0].find("Dropped the notification 'name'"), std::string::npos) << logged[0];
   EXPECT_EQ(fake.posted().size(), 1u);
@@ -424,27 +430,7 @@ TEST_F(DistributedNotificationCenterTests, TightensAnOwnFolderThatOthersCouldEnt
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-// Sets or clears one environment variable for the lifetime of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* saved = std::getenv(name)) saved_ = saved;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using strevio::test::ScopedVariable;
 
 TEST(DistributedNotificationCenterLocationTests, UsesTheRuntimeFolderElseAFolderOfTheUserInTmp) {
   {
