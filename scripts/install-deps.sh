@@ -15,7 +15,7 @@ packages=(
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng libtiff-dev libpng-dev
   libglib2.0-dev libglib2.0-bin shared-mime-info libgdk-pixbuf-2.0-dev webp-pixbuf-loader
   libx11-dev libxtst-dev xvfb libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-tur libfftw3-dev
-  libsecret-1-dev gnome-keyring libsecret-tools dbus-daemon dbus-bin
+  libsecret-1-dev gnome-keyring libsecret-tools dbus-daemon dbus-bin xdg-utils
   hyperfine mediainfo strace time ccache man-db
   chromium nodejs
 )

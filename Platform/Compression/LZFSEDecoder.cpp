@@ -1,5 +1,6 @@
 #include "Platform/Compression/LZFSEDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -88,8 +89,7 @@ struct BlockLayout {
 };
 
 // The extent of the block at `at`, from its fixed header fields alone. Fails when the block is cut
-// off, is of no known kind, declares more output than its contents can produce, or is the end of the
-// stream with bytes after it.
+// off, is of no known kind or declares more output than its contents can produce.
 BlockLayout layoutOf(std::string_view input, std::size_t at) {
   const std::size_t left = input.size() - at;
   if (left < 4) {
@@ -102,7 +102,7 @@ BlockLayout layoutOf(std::string_view input, std::size_t at) {
   uint64_t headerSize = 0, payloadSize = 0, declared = 0, mostPossible = 0;
   switch (layout.magic) {
     case kEndOfStreamMagic:
-      if (left != 4) fail(Reason::trailingData, at, std::to_string(left - 4) + " bytes follow the end of the stream");
+      // What follows the end of the stream is not part of it and is ignored, as other decoders do.
       layout.headerSize = 4;
       return layout;
     case kRawMagic:
@@ -170,6 +170,39 @@ std::size_t plannedOutputSize(std::string_view input, std::size_t outputLimit) {
   return planned;
 }
 
+// ---- Output ----------------------------------------------------------------------------------------
+
+// The decoded bytes, grown as the blocks produce them and never past the planned size: a stream whose
+// headers only claim a large output costs no more memory than what it really produces.
+class OutputBuffer {
+ public:
+  // Starts at a few times the input, which real streams seldom outgrow.
+  OutputBuffer(std::string& bytes, std::size_t planned, std::size_t inputSize) : bytes_(bytes), planned_(planned) {
+    const std::size_t guess =
+        inputSize > kInitialBytes / kInitialExpansion ? inputSize * kInitialExpansion : kInitialBytes;
+    bytes_.resize(std::min(planned_, guess) + kSlack);
+  }
+
+  uint8_t* data() { return reinterpret_cast<uint8_t*>(bytes_.data()); }
+  // The bytes that can be written before the buffer grows (the slack behind them not counted).
+  std::size_t usable() const { return bytes_.size() - kSlack; }
+  // The start of the buffer, which then holds at least `end` bytes and the slack; end <= the planned size.
+  uint8_t* room(std::size_t end) {
+    if (end > usable()) {
+      const std::size_t doubled = usable() > planned_ / 2 ? planned_ : usable() * 2;
+      bytes_.resize(std::max(end, doubled) + kSlack);
+    }
+    return data();
+  }
+  void finish(std::size_t size) { bytes_.resize(size); }
+
+ private:
+  static constexpr std::size_t kInitialBytes = 64 * 1024;
+  static constexpr std::size_t kInitialExpansion = 8;
+  std::string& bytes_;
+  std::size_t planned_;
+};
+
 // ---- Copies ----------------------------------------------------------------------------------------
 
 // Copies length bytes from distance bytes back, byte for byte in effect (the source may overlap the
@@ -232,9 +265,9 @@ constexpr std::array<LZVNOp, 256> kLZVNOps = [] {
   return ops;
 }();
 
-// Decodes one LZVN payload into out[position, blockEnd); fails unless the end-of-stream instruction
-// ends the payload exactly and the block filled its declared size.
-void decodeLZVN(const uint8_t* payload, std::size_t payloadSize, uint8_t* out, std::size_t& position,
+// Decodes one LZVN payload into the output's [position, blockEnd); fails unless the end-of-stream
+// instruction ends the payload exactly and the block filled its declared size.
+void decodeLZVN(const uint8_t* payload, std::size_t payloadSize, OutputBuffer& output, std::size_t& position,
                 std::size_t blockEnd, std::size_t blockOffset) {
   const uint8_t* p = payload;
   const uint8_t* const end = payload + payloadSize;
@@ -313,6 +346,7 @@ void decodeLZVN(const uint8_t* payload, std::size_t payloadSize, uint8_t* out, s
     if (literals + match > blockEnd - position) {
       fail(Reason::sizeMismatch, blockOffset, "the LZVN block produces more bytes than it declares");
     }
+    uint8_t* const out = output.room(position + literals + match);
     std::memcpy(out + position, p + opcodeSize, literals);
     position += literals;
     p += opcodeSize + literals;
@@ -611,14 +645,15 @@ void checkFSEHeader(const FSEHeader& header, std::size_t blockOffset) {
 
 class FSEBlockDecoder {
  public:
-  // Decodes one bvx1 or bvx2 block (its whole extent is in the input) into out[position, blockEnd).
-  void decode(const uint8_t* block, uint32_t magic, std::size_t blockOffset, uint8_t* out, std::size_t& position,
-              std::size_t blockEnd) {
+  // Decodes one bvx1 or bvx2 block (its whole extent is in the input) into the output's
+  // [position, blockEnd).
+  void decode(const uint8_t* block, uint32_t magic, std::size_t blockOffset, OutputBuffer& output,
+              std::size_t& position, std::size_t blockEnd) {
     const FSEHeader header = magic == kFSEv1Magic ? readFSEv1Header(block) : readFSEv2Header(block, blockOffset);
     checkFSEHeader(header, blockOffset);
     const uint8_t* literalPayload = block + header.headerSize;
     decodeLiterals(header, literalPayload, blockOffset);
-    decodeTriples(header, literalPayload + header.literalPayloadSize, blockOffset, out, position, blockEnd);
+    decodeTriples(header, literalPayload + header.literalPayloadSize, blockOffset, output, position, blockEnd);
   }
 
  private:
@@ -657,7 +692,7 @@ class FSEBlockDecoder {
     }
   }
 
-  void decodeTriples(const FSEHeader& header, const uint8_t* payload, std::size_t blockOffset, uint8_t* out,
+  void decodeTriples(const FSEHeader& header, const uint8_t* payload, std::size_t blockOffset, OutputBuffer& output,
                      std::size_t& position, std::size_t blockEnd) {
     const unsigned lOwned = buildValueTable(lTable_.data(), header.lFrequencies.data(), kLCodes, kLStates);
     const unsigned mOwned = buildValueTable(mTable_.data(), header.mFrequencies.data(), kMCodes, kMStates);
@@ -670,28 +705,33 @@ class FSEBlockDecoder {
     const uint8_t* literal = literals_.get();
     const uint8_t* const literalEnd = literal + header.literalCount;
     std::size_t distance = 0;
-    uint8_t* dst = out + position;
-    uint8_t* const dstEnd = out + blockEnd;
+    uint8_t* out = output.data();
+    std::size_t usable = output.usable();
+    std::size_t at = position;
     for (uint32_t i = 0; i < header.matchCount; ++i) {
       bits.refill();
       const std::size_t literalLength = decodeValue(lTable_.data(), lState, bits);
       const std::size_t matchLength = decodeValue(mTable_.data(), mState, bits);
       const std::size_t newDistance = decodeValue(dTable_.data(), dState, bits);
       if (newDistance != 0) distance = newDistance;
-      const std::size_t produced = static_cast<std::size_t>(dst - out) + literalLength;
+      const std::size_t produced = at + literalLength;
       if (literalLength > static_cast<std::size_t>(literalEnd - literal) ||
-          literalLength + matchLength > static_cast<std::size_t>(dstEnd - dst) || distance == 0 || distance > produced)
-          [[unlikely]] {
-        position = static_cast<std::size_t>(dst - out);
-        failTriple(literalLength, matchLength, distance, literalEnd - literal, dstEnd - dst, produced, blockOffset);
+          literalLength + matchLength > blockEnd - at || distance == 0 || distance > produced) [[unlikely]] {
+        position = at;
+        failTriple(literalLength, matchLength, distance, literalEnd - literal,
+                   static_cast<std::ptrdiff_t>(blockEnd - at), produced, blockOffset);
       }
-      copyWide(dst, literal, literalLength);
-      dst += literalLength;
+      if (literalLength + matchLength > usable - at) [[unlikely]] {
+        out = output.room(at + literalLength + matchLength);
+        usable = output.usable();
+      }
+      copyWide(out + at, literal, literalLength);
+      at += literalLength;
       literal += literalLength;
-      copyMatch(dst, distance, matchLength);
-      dst += matchLength;
+      copyMatch(out + at, distance, matchLength);
+      at += matchLength;
     }
-    position = static_cast<std::size_t>(dst - out);
+    position = at;
     if (bits.overran()) fail(Reason::invalidPayload, blockOffset, "the match stream ends early");
     if (header.matchCount > 0 && (lState >= lOwned || mState >= mOwned || dState >= dOwned)) {
       fail(Reason::invalidPayload, blockOffset, "the match stream reaches a state no symbol owns");
@@ -723,10 +763,8 @@ class FSEBlockDecoder {
   std::array<ValueEntry, kDStates> dTable_{};
 };
 
-void decodeStream(std::string_view input, std::size_t outputLimit, std::string& output) {
-  const std::size_t planned = plannedOutputSize(input, outputLimit);
-  output.resize(planned + kSlack);
-  auto* out = reinterpret_cast<uint8_t*>(output.data());
+void decodeStream(std::string_view input, std::size_t outputLimit, std::string& bytesOut) {
+  OutputBuffer output(bytesOut, plannedOutputSize(input, outputLimit), input.size());
   const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
   std::unique_ptr<FSEBlockDecoder> fse;
   std::size_t position = 0;
@@ -742,20 +780,21 @@ void decodeStream(std::string_view input, std::size_t outputLimit, std::string& 
     const uint8_t* block = bytes + at;
     switch (layout.magic) {
       case kRawMagic:
-        std::memcpy(out + position, block + kRawHeaderSize, layout.declaredOutput);
+        // The bytes are in the input, so the room for them is no claim.
+        std::memcpy(output.room(blockEnd) + position, block + kRawHeaderSize, layout.declaredOutput);
         position = blockEnd;
         break;
       case kLZVNMagic:
-        decodeLZVN(block + kLZVNHeaderSize, layout.payloadSize, out, position, blockEnd, at);
+        decodeLZVN(block + kLZVNHeaderSize, layout.payloadSize, output, position, blockEnd, at);
         break;
       default:  // kFSEv1Magic, kFSEv2Magic
         if (!fse) fse = std::make_unique<FSEBlockDecoder>();
-        fse->decode(block, layout.magic, at, out, position, blockEnd);
+        fse->decode(block, layout.magic, at, output, position, blockEnd);
         break;
     }
     at += layout.headerSize + layout.payloadSize;
   }
-  output.resize(position);
+  output.finish(position);
 }
 
 }  // namespace

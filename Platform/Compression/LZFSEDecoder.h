@@ -2,8 +2,9 @@
 // Decoding LZFSE streams: raw, LZVN and FSE-coded blocks (both header versions) up to the
 // end-of-stream block. Every length, distance and table value is checked against the input and the
 // output, so damaged data never reads or writes outside the buffers; the decoder is strict where the
-// format leaves room: each block must produce exactly the bytes its header declares, and nothing may
-// follow the end of the stream.
+// format leaves room: each block must produce exactly the bytes its header declares. Bytes after the
+// end-of-stream block are ignored, as other decoders do. The output grows as it is produced, so what a
+// header only claims takes no memory.
 #include <cstddef>
 #include <optional>
 #include <string>

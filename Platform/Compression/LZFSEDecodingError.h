@@ -18,7 +18,6 @@ class LZFSEDecodingError : public std::runtime_error {
     invalidDistance,      // a match reaches before the start of the output
     sizeMismatch,         // a block does not produce the number of bytes its header declares
     outputLimitExceeded,  // the output would grow beyond the caller's limit
-    trailingData,         // bytes follow the end-of-stream block
   };
 
   LZFSEDecodingError(Reason reason, std::size_t blockOffset, const std::string& cause);

@@ -28,9 +28,12 @@ std::string escapedEntryString(std::string_view text) {
   return out;
 }
 
-// One quoted argument of an Exec value. The quoting rule escapes '"', '`', '$' and '\' with a
-// backslash, and the string rule then doubles every backslash.
-std::string quotedExecArgument(std::string_view argument) {
+// One argument of an Exec value, quoted only when it holds a character the format reserves: tools that
+// read the program as the value's first word (xdg-mime) do not undo the quotes. The quoting rule
+// escapes '"', '`', '$' and '\' with a backslash, and the string rule then doubles every backslash.
+std::string execArgument(std::string_view argument) {
+  constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+  if (!argument.empty() && argument.find_first_of(reserved) == std::string_view::npos) return std::string(argument);
   std::string out = "\"";
   for (char c : argument) {
     switch (c) {
@@ -66,7 +69,7 @@ std::optional<std::string> text(const std::string& name, const std::string& exec
          escapedEntryString(name) +
          "\n"
          "Exec=" +
-         quotedExecArgument(executablePath) + (takesFiles ? " %F" : "") +
+         execArgument(executablePath) + (takesFiles ? " %F" : "") +
          "\n"
          "Terminal=false\n";
 }

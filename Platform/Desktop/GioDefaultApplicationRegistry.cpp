@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string_view>
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Bundle/PropertyList.h"
@@ -47,6 +49,71 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 // folder, or holds control characters, is no file type.
 bool isUsableExtension(std::string_view extension) {
   return !extension.empty() && extension.find('/') == std::string_view::npos && !hasControlCharacters(extension);
+}
+
+// The MIME types of the player's own extensions, fixed: the shared MIME database's guess from a name
+// alone is uncertain for several of them ("ts" is also Qt Linguist, "ogg" audio or video) or knows
+// nothing (m2v, alac, caf, eac3), and an uncertain guess is no file type to register.
+const std::map<std::string_view, std::vector<std::string_view>>& fixedMimeTypes() {
+  static const std::map<std::string_view, std::vector<std::string_view>> table = {
+      // Video.
+      {"mp4", {"video/mp4"}},
+      {"mpeg4", {"video/mp4"}},
+      {"mov", {"video/quicktime"}},
+      {"qt", {"video/quicktime"}},
+      {"m4v", {"video/mp4"}},
+      {"mkv", {"video/x-matroska"}},
+      {"webm", {"video/webm"}},
+      {"avi", {"video/x-msvideo"}},
+      {"flv", {"video/x-flv"}},
+      {"f4v", {"video/mp4"}},
+      {"wmv", {"video/x-ms-wmv"}},
+      {"ts", {"video/mp2t"}},
+      {"m2ts", {"video/mp2t"}},
+      {"mts", {"video/mp2t"}},
+      {"mpg", {"video/mpeg"}},
+      {"mpeg", {"video/mpeg"}},
+      {"mpe", {"video/mpeg"}},
+      {"vob", {"video/mpeg"}},
+      {"ogv", {"video/ogg"}},
+      {"3gp", {"video/3gpp"}},
+      {"3g2", {"video/3gpp2"}},
+      {"asf", {"application/vnd.ms-asf"}},
+      {"divx", {"video/x-msvideo"}},
+      {"rm", {"application/vnd.rn-realmedia"}},
+      {"rmvb", {"application/vnd.rn-realmedia"}},
+      {"mxf", {"application/mxf"}},
+      {"m2v", {"video/mpeg"}},
+      {"dv", {"video/dv"}},
+      // Audio.
+      {"mp3", {"audio/mpeg"}},
+      {"m4a", {"audio/mp4"}},
+      {"m4b", {"audio/x-m4b"}},
+      {"m4r", {"audio/x-m4r"}},
+      {"flac", {"audio/flac"}},
+      {"wav", {"audio/x-wav"}},
+      {"aac", {"audio/aac"}},
+      // Apple Lossless travels in MP4 files.
+      {"alac", {"audio/mp4"}},
+      {"aiff", {"audio/x-aiff"}},
+      {"aif", {"audio/x-aiff"}},
+      {"aifc", {"audio/x-aifc"}},
+      {"caf", {"audio/x-caf"}},
+      {"ogg", {"audio/ogg"}},
+      {"oga", {"audio/ogg"}},
+      // The registered type, and the one the database gives Opus files it looks into.
+      {"opus", {"audio/opus", "audio/x-opus+ogg"}},
+      {"wma", {"audio/x-ms-wma"}},
+      {"mka", {"audio/x-matroska"}},
+      {"ac3", {"audio/ac3"}},
+      {"eac3", {"audio/eac3"}},
+      {"dts", {"audio/vnd.dts"}},
+      {"amr", {"audio/AMR"}},
+      {"ape", {"audio/x-ape"}},
+      {"wv", {"audio/x-wavpack"}},
+      {"au", {"audio/basic"}},
+  };
+  return table;
 }
 
 // The bundle's executable as its Info.plist names it, kept inside Contents/MacOS.
@@ -118,16 +185,21 @@ bool GioDefaultApplicationRegistry::fileExists(const std::string& path) const {
 
 std::vector<std::string> GioDefaultApplicationRegistry::mimeTypes(const std::string& typeIdentifier) {
   std::vector<std::string> out;
+  const auto add = [&out](std::string text) {
+    if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+  };
   for (const std::string& extension : UTType::filenameExtensions(typeIdentifier)) {
     if (!isUsableExtension(extension)) continue;
+    if (const auto fixed = fixedMimeTypes().find(extension); fixed != fixedMimeTypes().end()) {
+      for (const std::string_view mime : fixed->second) add(std::string(mime));
+      continue;
+    }
     const std::string name = "file." + extension;
     gboolean uncertain = FALSE;
     std::unique_ptr<gchar, GFreeRelease> guess(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
     if (!guess || uncertain || g_content_type_is_unknown(guess.get())) continue;
     std::unique_ptr<gchar, GFreeRelease> mime(g_content_type_get_mime_type(guess.get()));
-    if (!mime) continue;
-    std::string text(mime.get());
-    if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+    if (mime) add(mime.get());
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The XDG desktop's associations through GIO: a content type is the MIME types the shared MIME database
-// gives for its file-name extensions; an application is a desktop entry, its identifier the entry's
+// The XDG desktop's associations through GIO: a content type is the MIME types of its file-name
+// extensions, from a fixed table for the player's own formats and else as the shared MIME database
+// guesses them with certainty; an application is a desktop entry, its identifier the entry's
 // name without ".desktop"; the recorded handlers are the user's mimeapps.list; registering writes the
 // entry $XDG_DATA_HOME/applications/<identifier>.desktop that runs the bundle's executable.
 #include <map>
@@ -26,7 +27,8 @@ class GioDefaultApplicationRegistry final : public DefaultApplicationRegistry {
   void setDefaultApplication(const std::string& applicationPath, const UTType& type,
                              std::function<void(std::optional<std::string> error)> completion) override;
 
-  // The MIME types of a type identifier, each once, in the order of its extensions.
+  // The MIME types of a type identifier, each once, in the order of its extensions: the fixed table's
+  // for an extension it lists, else the database's certain guess.
   static std::vector<std::string> mimeTypes(const std::string& typeIdentifier);
 
  private:

@@ -69,12 +69,14 @@ std::optional<Translation> translationalOffset(const GraphicsImage& from, const 
   fftw_execute(forwardB);
   // Cross-power spectrum of `to` against `from`, normalised: its inverse peaks at the displacement.
   double energy = 0;
+  std::size_t usedBins = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::complex<double> fa(a.get()[i][0], a.get()[i][1]);
     const std::complex<double> fb(b.get()[i][0], b.get()[i][1]);
     std::complex<double> r = fb * std::conj(fa);
     const double magnitude = std::abs(r);
     energy += magnitude;
+    usedBins += magnitude > 1e-12 ? 1 : 0;
     r = magnitude > 1e-12 ? r / magnitude : std::complex<double>(0, 0);
     a.get()[i][0] = r.real();
     a.get()[i][1] = r.imag();
@@ -92,6 +94,10 @@ std::optional<Translation> translationalOffset(const GraphicsImage& from, const 
   for (std::size_t i = 1; i < count; ++i) {
     if (a.get()[i][0] > a.get()[best][0]) best = i;
   }
+  // The peak over the bins that took part is 1 for a pure circular shift and near 0 for pictures that
+  // share nothing: below the threshold the peak is noise, not a displacement.
+  const double correlation = a.get()[best][0] / static_cast<double>(usedBins);
+  if (!(correlation >= minimumCorrelation)) return std::nullopt;
   const int px = static_cast<int>(best % width);
   const int py = static_cast<int>(best / width);
   auto value = [&](int x, int y) {

@@ -14,9 +14,15 @@ struct Translation {
   double dy = 0;
 };
 
+// The height of the correlation peak (over the spectrum's bins that carry anything) below which two
+// pictures are taken to share no content.
+// A shifted copy with a third of it moved out and noise added still reaches about 0.27; pictures that
+// share nothing stay near 0.1 or below.
+inline constexpr double minimumCorrelation = 0.2;
+
 // The displacement of `to`'s content relative to `from`'s: a `to` that shows `from` moved 7 pixels to
-// the right and 3 down gives (7, -3). nullopt when a picture is empty or the pictures show nothing
-// to align (a flat picture).
+// the right and 3 down gives (7, -3). nullopt when a picture is empty, the pictures show nothing to
+// align (a flat picture) or share no content (the correlation peak stays below minimumCorrelation).
 std::optional<Translation> translationalOffset(const GraphicsImage& from, const GraphicsImage& to);
 
 }  // namespace platform::ImageRegistration

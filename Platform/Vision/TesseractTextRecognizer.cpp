@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "Platform/Text/AsciiText.h"
 
@@ -24,8 +25,12 @@ constexpr LanguageName languageNames[] = {
     {"ja", "jpn"},          {"ko", "kor"},        {"ar", "ara"},        {"pl", "pol"},          {"sv", "swe"},
 };
 
+// Tesseract's diagnostics go to its debug file, standard error unless one is named.
+void silence(tesseract::TessBaseAPI& api) { api.SetVariable("debug_file", "/dev/null"); }
+
 std::vector<std::string> installedLanguages() {
   tesseract::TessBaseAPI probe;
+  silence(probe);
   if (probe.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return {};
   std::vector<std::string> languages;
   probe.GetAvailableLanguagesAsVector(&languages);
@@ -33,12 +38,19 @@ std::vector<std::string> installedLanguages() {
   return languages;
 }
 
-std::string tesseractLanguageList(const std::vector<std::string>& codes) {
+// Tesseract's name for the code when its data is installed.
+std::optional<std::string> installedLanguage(const std::string& code) {
   static const std::vector<std::string> installed = installedLanguages();
+  auto name = TesseractTextRecognizer::tesseractLanguage(code);
+  if (!name || std::find(installed.begin(), installed.end(), *name) == installed.end()) return std::nullopt;
+  return name;
+}
+
+std::string tesseractLanguageList(const std::vector<std::string>& codes) {
   std::vector<std::string> chosen;
   for (const std::string& code : codes) {
-    auto name = TesseractTextRecognizer::tesseractLanguage(code);
-    if (!name || std::find(installed.begin(), installed.end(), *name) == installed.end()) continue;
+    const auto name = installedLanguage(code);
+    if (!name) continue;
     if (std::find(chosen.begin(), chosen.end(), *name) == chosen.end()) chosen.push_back(*name);
   }
   if (chosen.empty()) return "eng";
@@ -56,6 +68,14 @@ std::string trimmedLine(const char* text) {
 }  // namespace
 
 std::shared_ptr<TextRecognizer> TextRecognizer::system() { return std::make_shared<TesseractTextRecognizer>(); }
+
+std::vector<std::string> TesseractTextRecognizer::unavailableLanguages(const std::vector<std::string>& languages) {
+  std::vector<std::string> missing;
+  for (const std::string& code : languages)
+    if (!installedLanguage(code) && std::find(missing.begin(), missing.end(), code) == missing.end())
+      missing.push_back(code);
+  return missing;
+}
 
 std::optional<std::string> TesseractTextRecognizer::tesseractLanguage(const std::string& code) {
   std::string lowered = AsciiText::lowercased(code);
@@ -76,11 +96,12 @@ std::vector<RecognizedTextLine> TesseractTextRecognizer::recognize(const Graphic
   // Sides within the limits keep the row length inside Tesseract's int.
   if (!image.isWithinLimits()) return {};
   tesseract::TessBaseAPI api;
+  silence(api);
   const std::string languageList = tesseractLanguageList(languages);
   if (api.Init(nullptr, languageList.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
     throw TextRecognitionError("Text recognition could not start for the languages " + languageList);
   }
-  api.SetPageSegMode(tesseract::PSM_AUTO);
+  api.SetPageSegMode(accurate ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
   if (!accurate) api.SetVariable("tessedit_do_invert", "0");
   api.SetImage(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height), 4,
                static_cast<int>(image.width) * 4);

@@ -24,6 +24,12 @@ class TextRecognizer {
   virtual std::vector<RecognizedTextLine> recognize(const GraphicsImage& image,
                                                     const std::vector<std::string>& languages, bool accurate,
                                                     bool cpuOnly) = 0;
+  // The codes of the list the recogniser has no data for: recognition leaves them out, and reads
+  // English when none is left. None by default.
+  virtual std::vector<std::string> unavailableLanguages(const std::vector<std::string>& languages) {
+    (void)languages;
+    return {};
+  }
 
   // Tesseract with the language data installed on the system.
   static std::shared_ptr<TextRecognizer> system();

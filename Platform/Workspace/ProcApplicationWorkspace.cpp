@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "Platform/Bundle/PropertyList.h"
+#include "Platform/Desktop/DesktopApplicationActivation.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Workspace/DetachedLaunch.h"
 
@@ -122,8 +123,14 @@ bool ProcApplicationWorkspace::activate(const RunningApplication& application) {
   const pid_t pid = application.processIdentifier;
   if (pid <= 0) return false;
   if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-  NotificationCenter::defaultCenter().post(activationRequestNotification, std::any(pid));
-  return true;
+  // This process's own windows are the window shell's to raise.
+  if (pid == ::getpid()) {
+    NotificationCenter::defaultCenter().post(activationRequestNotification, std::any(pid));
+    return true;
+  }
+  // Another process is asked through the desktop, by the bus name its identifier gives it.
+  if (!application.bundleIdentifier) return false;
+  return DesktopApplicationActivation::activate(*application.bundleIdentifier);
 }
 
 bool ProcApplicationWorkspace::openApplication(const std::string& bundlePath, bool /*activates*/) {

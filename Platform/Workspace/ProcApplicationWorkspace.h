@@ -2,10 +2,11 @@
 // The Linux backend of the application workspace. Running applications are this user's processes in
 // /proc; a process whose executable lies at "<X>.app/Contents/MacOS/<exe>" takes its bundle identifier
 // and name from "<X>.app/Contents/Info.plist". Opening starts "Contents/MacOS/<CFBundleExecutable>" of
-// a bundle folder, detached and without a shell, in "/". There is no window server to raise another
-// process's window: activating one posts `activationRequestNotification` on the default notification
-// center with the target's process identifier (pid_t) as object, which the suite's own window shell
-// honours; elsewhere it does nothing.
+// a bundle folder, detached and without a shell, in "/". Activating this process posts
+// `activationRequestNotification` on the default notification center with its process identifier
+// (pid_t) as object, which the suite's own window shell honours; another process is asked through the
+// desktop (DesktopApplicationActivation) under its bundle identifier, and without one, or when the
+// desktop cannot ask it, the answer is false.
 #include <string>
 #include <string_view>
 

@@ -1,8 +1,5 @@
 #include "TarnKit/System/TarnPermissionCenter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <mutex>
 #include <string_view>
@@ -68,15 +65,6 @@ bool hasLibraryBundleSuffix(const std::string& lowered, bool orInside) {
   return false;
 }
 
-bool opensReadOnly(const std::string& path, bool directory) {
-  // Non-blocking, so that a FIFO standing at one of these paths cannot stall the probe.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (directory ? O_DIRECTORY : 0);
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
 
 std::string normalizedPath(const std::string& path) {
@@ -111,16 +99,11 @@ void replaceScreenRecordingProbe(std::function<bool()> probe) {
   screenRecordingProbe = std::move(probe);
 }
 
-bool isFullDiskAccessGranted(const std::string& homeDirectory, bool includeSystemTCCProbe) {
-  const std::string home = normalizedPath(homeDirectory);
-  if (includeSystemTCCProbe && opensReadOnly("/Library/Application Support/com.apple.TCC/TCC.db", false)) return true;
-  for (const char* file : {"/Library/Safari/Bookmarks.plist", "/Library/Messages/chat.db"}) {
-    if (opensReadOnly(home + file, false)) return true;
-  }
-  for (const char* folder : {"/Library/Mail", "/.Trash"}) {
-    if (opensReadOnly(home + folder, true)) return true;
-  }
-  return false;
+bool isFullDiskAccessGranted(const std::string&, bool) {
+  // Nothing here guards the user's own folders behind a grant: the files the probe would open exist
+  // only where such a gate exists, so looking for them would always answer no and keep scans out of
+  // Desktop, Documents and Downloads for nothing.
+  return true;
 }
 
 TarnCodeSignatureStatus codeSignatureStatus(const platform::Url&) {

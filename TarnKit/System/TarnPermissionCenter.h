@@ -1,9 +1,9 @@
 #pragma once
 // The kit's answers about privacy grants, code signatures and protected folders, for the suite's
 // applications. Linux has no privacy gate: the accessibility and screen-recording answers come from
-// probes an application may install (granted by default), the code signature is unknown, and opening
-// the settings pane does nothing. The Full Disk Access probe and the folder rules run as they would
-// where the gate exists, so scans behave the same everywhere.
+// probes an application may install (granted by default), Full Disk Access is always granted, the code
+// signature is unknown, and opening the settings pane does nothing. The folder rules run as they would
+// where the gate exists, for callers that ask without the grant.
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@ namespace tarn::TarnPermissionCenter {
 
 bool isAccessibilityGranted(bool prompt);
 bool isScreenRecordingGranted();
-// Opens the privacy-guarded files and folders read-only, without reading them; true when one opens.
+// Always true: no one asks the user for it here.
 bool isFullDiskAccessGranted(const std::string& homeDirectory, bool includeSystemTCCProbe);
 TarnCodeSignatureStatus codeSignatureStatus(const platform::Url& url);
 TarnCodeSignatureStatus classifyCodeRequirement(const std::string& requirement);

@@ -9,10 +9,13 @@ namespace tarn {
 struct TarnProcessResult {
   // The exit code, or the signal number for a child ended by a signal.
   int32_t exitCode = 0;
-  // Whole when the run asked for all of it, else its last 32,768 bytes.
+  // Whole when the run asked for all of it (up to the full-capture limit), else its last 32,768 bytes.
   std::string stdout;
   // Always at most its last 32,768 bytes.
   std::string stderr;
+  // The child printed more than the full-capture limit to standard output: what it printed first was
+  // kept, and the child was killed rather than read without end.
+  bool stdoutLimitReached = false;
 
   // The bytes as UTF-8; ill-formed sequences become U+FFFD, so there is always a text.
   std::string stdoutString() const;

@@ -17,7 +17,19 @@ class BoundedBuffer {
  public:
   explicit BoundedBuffer(bool keepFullStdout) : keepFullStdout_(keepFullStdout) {}
 
-  void appendStdout(std::string_view chunk) { append(out_, chunk, !keepFullStdout_); }
+  // False once a full capture is over its limit: the caller stops the child.
+  bool appendStdout(std::string_view chunk) {
+    if (!keepFullStdout_) {
+      append(out_, chunk, true);
+      return true;
+    }
+    if (limitReached_) return false;
+    const std::size_t room = fullCaptureLimit - out_.size();
+    out_.append(chunk.substr(0, room));
+    limitReached_ = chunk.size() > room;
+    return !limitReached_;
+  }
+  bool limitReached() const { return limitReached_; }
   void appendStderr(std::string_view chunk) { append(err_, chunk, true); }
 
   std::string takeStdout() { return std::move(out_); }
@@ -34,6 +46,7 @@ class BoundedBuffer {
   }
 
   bool keepFullStdout_;
+  bool limitReached_ = false;
   std::string out_;
   std::string err_;
 };
@@ -72,7 +85,12 @@ TarnProcessResult run(const platform::Url& executable, const std::vector<std::st
 
   const auto deliver = [&](platform::ChildProcess::Stream stream, std::string_view chunk) {
     if (stream == platform::ChildProcess::Stream::standardOutput) {
-      buffer.appendStdout(chunk);
+      // Past the limit nothing more is kept or passed on; the child is killed rather than asked, since
+      // one that prints without end may well ignore SIGTERM too.
+      if (!buffer.appendStdout(chunk)) {
+        process->kill();
+        return;
+      }
     } else {
       buffer.appendStderr(chunk);
     }
@@ -81,7 +99,8 @@ TarnProcessResult run(const platform::Url& executable, const std::vector<std::st
   const int status = process->waitUntilExit(deliver);
 
   if (cancellation && cancellation->isCancelled()) throw TarnProcessError::cancelled();
-  return TarnProcessResult{static_cast<int32_t>(status), buffer.takeStdout(), buffer.takeStderr()};
+  const bool limitReached = buffer.limitReached();
+  return TarnProcessResult{static_cast<int32_t>(status), buffer.takeStdout(), buffer.takeStderr(), limitReached};
 }
 
 }  // namespace tarn::TarnProcessRunner

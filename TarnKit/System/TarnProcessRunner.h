@@ -19,6 +19,9 @@ namespace tarn::TarnProcessRunner {
 
 // Bytes of standard error, and of standard output unless the whole of it is asked for, that a run keeps.
 inline constexpr std::size_t tailLimit = 32768;
+// Bytes of standard output a run that asks for the whole of it keeps at most. A child that prints more
+// is killed with its group and the result says so (stdoutLimitReached); it is not an error.
+inline constexpr std::size_t fullCaptureLimit = 8 * 1024 * 1024;
 
 // Runs the executable (a file URL) with the arguments as given. `environment` entries are laid over
 // this process's whole environment (without one the child inherits it unchanged). `onOutput` receives,

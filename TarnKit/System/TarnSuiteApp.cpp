@@ -132,9 +132,8 @@ bool isRunning(TarnSuiteApp app, const platform::ApplicationWorkspace& workspace
 bool launch(TarnSuiteApp app, platform::ApplicationWorkspace& workspace, std::string_view systemDirectory) {
   for (const auto& running : workspace.runningApplications()) {
     if (!matches(app, running)) continue;
-    // Asked, not awaited: the answer of the activation does not change the result.
-    workspace.activate(running);
-    return true;
+    // A copy that runs is never started again; whether it came to the front is the answer.
+    return workspace.activate(running);
   }
   const auto url = installedURL(app, systemDirectory);
   if (!url) return false;

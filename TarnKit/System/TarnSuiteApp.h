@@ -110,8 +110,9 @@ bool isInstalled(TarnSuiteApp app, std::string_view systemDirectory = systemAppl
 bool matches(TarnSuiteApp app, const platform::RunningApplication& running);
 bool isRunning(TarnSuiteApp app,
                const platform::ApplicationWorkspace& workspace = platform::ApplicationWorkspace::shared());
-// Activates the first running copy (true); otherwise opens the installed copy, activating it, without
-// waiting for it to start (true); false when it neither runs nor is installed.
+// Activates the first running copy (true when the desktop could ask it to come to the front, never
+// starting a second copy); otherwise opens the installed copy, activating it, without waiting for it
+// to start (true); false when it neither runs nor is installed.
 bool launch(TarnSuiteApp app, platform::ApplicationWorkspace& workspace = platform::ApplicationWorkspace::shared(),
             std::string_view systemDirectory = systemApplicationsDirectory);
 

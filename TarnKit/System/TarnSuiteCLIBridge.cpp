@@ -15,6 +15,7 @@
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Text/AsciiText.h"
+#include "Platform/Text/DisplayText.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/System/TarnBinaryLocator.h"
 #include "TarnKit/System/TarnProcessCancellation.h"
@@ -296,8 +297,10 @@ std::optional<PathAndSQL> parsePathAndSQL(const std::optional<std::string>& payl
   return std::nullopt;
 }
 
-std::string extractSummary(std::string_view stdoutText, std::string_view stderrText, std::string_view binaryName,
-                           int32_t exitCode) {
+namespace {
+
+std::string rawSummary(std::string_view stdoutText, std::string_view stderrText, std::string_view binaryName,
+                       int32_t exitCode) {
   if (const auto json = platform::JsonReader::parse(stdoutText)) {
     if (json->is_object()) {
       for (const char* key : {"summary", "message", "error"})
@@ -320,6 +323,26 @@ std::string extractSummary(std::string_view stdoutText, std::string_view stderrT
   }
   if (exitCode != 0) return std::string(binaryName) + " exited with code " + std::to_string(exitCode) + ".";
   return std::string(binaryName) + " completed.";
+}
+
+}  // namespace
+
+std::string extractSummary(std::string_view stdoutText, std::string_view stderrText, std::string_view binaryName,
+                           int32_t exitCode) {
+  // The line is shown to the user: a tool's escape sequences and other controls do not get through.
+  return platform::DisplayText::forTerminal(rawSummary(stdoutText, stderrText, binaryName, exitCode));
+}
+
+std::string outputLimitSummary(std::string_view binaryName) {
+  return platform::DisplayText::forTerminal(binaryName) + " printed more than " +
+         std::to_string(TarnProcessRunner::fullCaptureLimit / (1024 * 1024)) + " MiB and was stopped.";
+}
+
+std::string dataChangedNotificationName(TarnSuiteApp app) { return "com.veyra.suite.datachanged." + lowerName(app); }
+
+void postDataChanged(TarnSuiteApp app, platform::DistributedNotificationCenter* center) {
+  (center != nullptr ? *center : platform::DistributedNotificationCenter::defaultCenter())
+      .post(dataChangedNotificationName(app));
 }
 
 int64_t watchdogNanoseconds(double timeoutSeconds) {
@@ -352,8 +375,17 @@ TarnSuiteCommandResult runExecutable(const platform::Url& executable, const std:
     const auto ran = TarnProcessRunner::run(executable, arguments, std::nullopt, std::nullopt, true, cancellation);
     const std::string out = trimmed(ran.stdoutString());
     const std::string err = trimmed(ran.stderrString());
-    result = TarnSuiteCommandResult{ran.exitCode == 0, ran.exitCode, out, err, TarnSuiteCommandTransport::cli(binaryName),
-                                    extractSummary(out, err, binaryName, ran.exitCode)};
+    if (ran.stdoutLimitReached) {
+      result = TarnSuiteCommandResult{
+          false, ran.exitCode, out, err, TarnSuiteCommandTransport::cli(binaryName), outputLimitSummary(binaryName)};
+    } else {
+      result = TarnSuiteCommandResult{ran.exitCode == 0,
+                                      ran.exitCode,
+                                      out,
+                                      err,
+                                      TarnSuiteCommandTransport::cli(binaryName),
+                                      extractSummary(out, err, binaryName, ran.exitCode)};
+    }
   } catch (const TarnProcessError& error) {
     const std::string text = error.errorDescription();
     result = TarnSuiteCommandResult{false, -1, "", text, TarnSuiteCommandTransport::cli(binaryName), text};

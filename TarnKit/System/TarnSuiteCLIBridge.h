@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Notifications/Distributed/DistributedNotificationCenter.h"
 #include "Platform/Url/Url.h"
 #include "TarnKit/System/TarnSuiteApp.h"
 #include "TarnKit/System/TarnSuiteCLIInvocation.h"
@@ -37,6 +38,7 @@ struct PathAndSQL {
 };
 std::optional<PathAndSQL> parsePathAndSQL(const std::optional<std::string>& payload,
                                           const std::optional<std::string>& targetName);
+// Controls in the line (escape sequences, C1) become U+FFFD.
 std::string extractSummary(std::string_view stdoutText, std::string_view stderrText, std::string_view binaryName,
                            int32_t exitCode);
 
@@ -47,10 +49,19 @@ std::optional<TarnSuiteCommandResult> runCLI(const TarnSuiteCommandEnvelope& env
                                              double timeoutSeconds);
 TarnSuiteCommandResult runRawCLI(TarnSuiteApp app, const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& extraSearchDirectories, double timeoutSeconds);
-// Runs the tool; after the time-out (at least 1 s; clamped to what a nanosecond count holds, NaN as
+// The summary of a run whose tool printed more than the runner keeps (it was stopped then).
+std::string outputLimitSummary(std::string_view binaryName);
+// Runs the tool; a tool that prints more than the runner's full-capture limit is stopped there and its
+// result, not succeeded, says so. After the time-out (at least 1 s; clamped to what a nanosecond count holds, NaN as
 // the least) the run is cancelled, and a tool that outlasts SIGTERM is killed with its group.
 TarnSuiteCommandResult runExecutable(const platform::Url& executable, const std::vector<std::string>& arguments,
                                      double timeoutSeconds);
+// "com.veyra.suite.datachanged." + the display name in lower case.
+std::string dataChangedNotificationName(TarnSuiteApp app);
+// Tells every peer that the application's own data changed: posts that name with no object on the
+// given centre (the process-wide one when none is given).
+void postDataChanged(TarnSuiteApp app, platform::DistributedNotificationCenter* center = nullptr);
+
 // The watchdog's wait in nanoseconds.
 int64_t watchdogNanoseconds(double timeoutSeconds);
 

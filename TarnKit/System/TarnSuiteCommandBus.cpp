@@ -8,17 +8,21 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 #include <asio/steady_timer.hpp>
 
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
+#include "Platform/Logging/SystemLog.h"
 #include "Platform/Text/AsciiText.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/System/TarnSuiteCLIBridge.h"
+#include "TarnKit/System/TarnSuiteNotifications.h"
 
 namespace tarn {
 
@@ -90,6 +94,31 @@ TarnSuiteCommandResult result(bool succeeded, int32_t code, std::string stderrTe
   return TarnSuiteCommandResult{succeeded, code, "", std::move(stderrText), std::move(transport), std::move(summary)};
 }
 
+const platform::SystemLog& log() {
+  static const platform::SystemLog instance("com.veyra.suite", "commands");
+  return instance;
+}
+
+// The ids a listener handled last, oldest first.
+class HandledEnvelopes {
+ public:
+  // False when the id was handled already; otherwise remembers it.
+  bool firstTime(const platform::Uuid& id) {
+    const std::string key = id.uuidString();
+    if (!known_.insert(key).second) return false;
+    order_.push_back(key);
+    if (order_.size() > TarnSuiteCommandBus::rememberedEnvelopeIDs) {
+      known_.erase(order_.front());
+      order_.pop_front();
+    }
+    return true;
+  }
+
+ private:
+  std::deque<std::string> order_;
+  std::unordered_set<std::string> known_;
+};
+
 }  // namespace
 
 void TarnSuiteCommandBus::setApplicationEnvironment(platform::ApplicationWorkspace* workspace,
@@ -121,6 +150,11 @@ TarnSuiteCommandResult TarnSuiteCommandBus::execute(TarnSuiteCommandKind kind, T
     return result(false, 1, name + " is not installed or unavailable.", T::unavailable(),
                   tarnText(name + " is not installed.", name + " kurulu değil."));
   };
+  const auto noting = [](std::string summary, const EnqueueOutcome& outcome) {
+    if (!outcome.replacedUnhandled) return summary;
+    return summary + tarnText(" It replaced an earlier command that had not been handled yet.",
+                              " Henüz işlenmemiş önceki bir komutun yerini aldı.");
+  };
   const std::string dispatched =
       tarnText("Dispatched " + kindName + " to " + name + ".", name + " uygulamasına iletildi.");
   const auto style = TarnSuiteCommandKinds::executionStyle(kind);
@@ -130,28 +164,32 @@ TarnSuiteCommandResult TarnSuiteCommandBus::execute(TarnSuiteCommandKind kind, T
       return result(false, 127, name + " CLI is unavailable and " + name + " is not running.", T::unavailable(),
                     tarnText(name + " CLI not found and app is not running in background.",
                              name + " CLI bulunamadı ve arka planda çalışmıyor."));
-    if (!enqueue(envelope))
+    const EnqueueOutcome outcome = write(envelope);
+    if (!outcome.written)
       return result(false, 1, "Failed to enqueue silent IPC command.", T::liveDaemonSilentIPC(),
                     tarnText("Failed to send command to " + name + ".", name + " uygulamasına komut gönderilemedi."));
     postCommandNotification(to);
     return result(true, 0, "", T::liveDaemonSilentIPC(),
-                  tarnText("Sent " + kindName + " silently to running " + name + ".",
-                           name + " arka plan işlemine sessizce iletildi."));
+                  noting(tarnText("Sent " + kindName + " silently to running " + name + ".",
+                                  name + " arka plan işlemine sessizce iletildi."),
+                         outcome));
   }
   const bool front = style == TarnSuiteCommandExecutionStyle::openUI && bringToFront;
   if (TarnSuiteApps::isRunning(to, workspace())) {
-    if (!enqueue(envelope)) return unavailable();
+    const EnqueueOutcome outcome = write(envelope);
+    if (!outcome.written) return unavailable();
     postCommandNotification(to);
     if (front) TarnSuiteApps::launch(to, workspace(), systemApplicationsDirectory_);
-    return result(true, 0, "", T::liveDaemonSilentIPC(), dispatched);
+    return result(true, 0, "", T::liveDaemonSilentIPC(), noting(dispatched, outcome));
   }
   if (!launchIfNeeded || !TarnSuiteApps::isInstalled(to, systemApplicationsDirectory_)) return unavailable();
-  if (!enqueue(envelope)) return unavailable();
+  const EnqueueOutcome outcome = write(envelope);
+  if (!outcome.written) return unavailable();
   const auto url = TarnSuiteApps::installedURL(to, systemApplicationsDirectory_);
   if (!url) return unavailable();
   // No notification: the started target finds the envelope in its start-up pickup.
   workspace().openApplication(url->path(), front);
-  return result(true, 0, "", T::guiLaunch(), dispatched);
+  return result(true, 0, "", T::guiLaunch(), noting(dispatched, outcome));
 }
 
 bool TarnSuiteCommandBus::send(TarnSuiteCommandKind kind, TarnSuiteApp from, TarnSuiteApp to,
@@ -212,7 +250,7 @@ std::string TarnSuiteCommandBus::notificationName(TarnSuiteApp app) {
 }
 
 std::string TarnSuiteCommandBus::dataChangedNotificationName(TarnSuiteApp app) {
-  return "com.veyra.suite.datachanged." + lowerName(app);
+  return TarnSuiteCLIBridge::dataChangedNotificationName(app);
 }
 
 platform::DistributedNotificationCenter& TarnSuiteCommandBus::center() const {
@@ -233,24 +271,34 @@ bool TarnSuiteCommandBus::ensurePrivateFolder() const {
   return isPrivateFolder(commandsDirectory_);
 }
 
-bool TarnSuiteCommandBus::enqueue(const TarnSuiteCommandEnvelope& envelope) const {
-  if (!ensurePrivateFolder()) return false;
+TarnSuiteCommandBus::EnqueueOutcome TarnSuiteCommandBus::write(const TarnSuiteCommandEnvelope& envelope) const {
+  if (!ensurePrivateFolder()) return {};
   std::string data;
   try {
     data = envelope.encoded();
   } catch (const std::exception&) {
-    return false;
+    return {};
+  }
+  // A reader takes no larger file: written, it would be lost without a word.
+  if (data.size() > maximumEnvelopeBytes) {
+    log().log(platform::SystemLog::Type::error,
+              "Refused a " + std::to_string(data.size()) + "-byte command envelope for " +
+                  std::string(TarnSuiteApps::rawValue(envelope.targetApp)) + ": readers take at most " +
+                  std::to_string(maximumEnvelopeBytes) + " bytes");
+    return {};
   }
   const std::string path = envelopePath(envelope.targetApp);
   // The atomic writer follows a link at the path; a link here is never ours to follow.
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::unlink(path.c_str()) != 0) return false;
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::unlink(path.c_str()) != 0) return {};
+  // The file holds one envelope: one still waiting for its target is replaced, and the caller is told.
+  const auto pending = peekPendingCommand(envelope.targetApp, platform::Date::now(), listenerMaxAgeSeconds);
   try {
     platform::FileIO::writeFileAtomically(path, data, 0600);
   } catch (const std::exception&) {
-    return false;
+    return {};
   }
-  return true;
+  return {true, pending && pending->id != envelope.id};
 }
 
 std::optional<TarnSuiteCommandEnvelope> TarnSuiteCommandBus::peekPendingCommand(TarnSuiteApp app, platform::Date now,
@@ -280,15 +328,18 @@ void TarnSuiteCommandBus::postCommandNotification(TarnSuiteApp app) const { cent
 platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::startListening(
     TarnSuiteApp app, std::function<void(const TarnSuiteCommandEnvelope&)> handler) {
   auto shared = std::make_shared<std::function<void(const TarnSuiteCommandEnvelope&)>>(std::move(handler));
+  // Touched on the main queue only.
+  auto handled = std::make_shared<HandledEnvelopes>();
   std::weak_ptr<const TarnSuiteCommandBus*> weak = self_;
-  auto consumeAndHandle = [weak, app, shared] {
+  auto consumeAndHandle = [weak, app, shared, handled] {
     const auto self = weak.lock();
     if (!self) return;
-    if (const auto envelope = (*self)->consumePendingCommand(app, platform::Date::now(), listenerMaxAgeSeconds))
-      (*shared)(*envelope);
+    const auto envelope = (*self)->consumePendingCommand(app, platform::Date::now(), listenerMaxAgeSeconds);
+    if (envelope && handled->firstTime(envelope->id)) (*shared)(*envelope);
   };
-  const auto token = center().addObserver(
-      notificationName(app), [consumeAndHandle](const auto&) { platform::MainQueue::post(consumeAndHandle); });
+  const auto token = TarnSuiteNotifications::observe(center(), notificationName(app), [consumeAndHandle](const auto&) {
+    platform::MainQueue::post(consumeAndHandle);
+  });
   // A target started to pick up an envelope finds it without a notification.
   auto timer = std::make_shared<asio::steady_timer>(platform::MainQueue::context());
   timer->expires_after(std::chrono::milliseconds(350));
@@ -298,8 +349,9 @@ platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::star
 
 platform::DistributedNotificationCenter::ObserverToken TarnSuiteCommandBus::observeDataChanged(
     TarnSuiteApp app, std::function<void()> handler) {
-  return center().addObserver(dataChangedNotificationName(app),
-                              [handler = std::move(handler)](const auto&) { platform::MainQueue::post(handler); });
+  return TarnSuiteNotifications::observe(
+      center(), dataChangedNotificationName(app),
+      [handler = std::move(handler)](const auto&) { platform::MainQueue::post(handler); });
 }
 
 }  // namespace tarn

@@ -5,8 +5,12 @@
 // envelope is read only when it is a regular file of this user, not a symbolic link, at most 64 KiB.
 // A consumer claims the file by renaming it to a name of its own before reading, so of two racing
 // consumers exactly one gets each envelope and none is lost between reading and removing.
+// Delivery is honest on our side: an envelope that replaces one its target has not handled yet says so
+// in the result, one too large for the target to read is refused, and a listener ignores an envelope
+// it has handled already (a replayed file).
 //
-// Nothing here throws: file and coding failures become false or nothing.
+// Nothing here throws: file and coding failures become false or nothing, and a centre that cannot
+// listen gives an empty token and a log line.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,6 +34,8 @@ class TarnSuiteCommandBus final {
   static constexpr double startupPickupSeconds = 0.35;
   static constexpr std::size_t maximumEnvelopeBytes = 64 * 1024;
   static constexpr double sendToolTimeoutSeconds = 45;
+  // Envelope ids a listener remembers as handled.
+  static constexpr std::size_t rememberedEnvelopeIDs = 256;
 
   static TarnSuiteCommandBus& shared();
 
@@ -48,9 +54,16 @@ class TarnSuiteCommandBus final {
   // "com.veyra.suite.datachanged." + the display name in lower case.
   static std::string dataChangedNotificationName(TarnSuiteApp app);
 
-  // Creates the folder (0700) when missing and replaces the target's envelope atomically. False when
-  // the folder is not this user's private folder or the file cannot be written.
-  bool enqueue(const TarnSuiteCommandEnvelope& envelope) const;
+  struct EnqueueOutcome {
+    bool written = false;
+    // A fresh envelope the target had not consumed yet was replaced.
+    bool replacedUnhandled = false;
+  };
+  // Creates the folder (0700) when missing and replaces the target's envelope atomically. Not written
+  // when the folder is not this user's private folder, the envelope is larger than a reader takes
+  // (maximumEnvelopeBytes, logged) or the file cannot be written.
+  EnqueueOutcome write(const TarnSuiteCommandEnvelope& envelope) const;
+  bool enqueue(const TarnSuiteCommandEnvelope& envelope) const { return write(envelope).written; }
   // The pending envelope when it is addressed to the application and at most maxAgeSeconds from now
   // either way; the file is left in place.
   std::optional<TarnSuiteCommandEnvelope> peekPendingCommand(TarnSuiteApp app, platform::Date now,
@@ -64,8 +77,9 @@ class TarnSuiteCommandBus final {
   void postCommandNotification(TarnSuiteApp app) const;
 
   // On each command notification, and once 0.35 s after this call, consumes the application's envelope
-  // (25 s limit) on the main queue and hands it to the handler. The caller removes the token from the
-  // centre to stop; a destroyed bus hands nothing further.
+  // (25 s limit) on the main queue and hands it to the handler, unless this listener handled that
+  // envelope id already. The caller removes the token from the centre to stop; a destroyed bus hands
+  // nothing further.
   platform::DistributedNotificationCenter::ObserverToken startListening(
       TarnSuiteApp app, std::function<void(const TarnSuiteCommandEnvelope&)> handler);
   platform::DistributedNotificationCenter::ObserverToken observeDataChanged(TarnSuiteApp app,
@@ -78,7 +92,7 @@ class TarnSuiteCommandBus final {
   // Carries the command out: a headless kind through the target's tool when it has one (the tool's
   // result is returned whatever its status), else as an envelope to the running target (never
   // starting it); other kinds as an envelope, starting the target when allowed. Blocks while a tool
-  // runs. Summaries are in the interface language.
+  // runs. Summaries are in the interface language; one that replaced an unhandled envelope says so.
   TarnSuiteCommandResult execute(TarnSuiteCommandKind kind, TarnSuiteApp from, TarnSuiteApp to,
                                  std::optional<int32_t> targetPID, std::optional<std::string> targetName,
                                  std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront,

@@ -19,6 +19,7 @@
 #include "Platform/Text/AsciiText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "TarnKit/System/TarnLiveRecordFreshness.h"
+#include "TarnKit/System/TarnSuiteNotifications.h"
 
 namespace tarn {
 
@@ -37,9 +38,10 @@ std::optional<Record> decodeFresh(const std::optional<std::string>& text, platfo
   return record;
 }
 
+// The records carry task titles, track names and the like: folders and files are the user's alone.
 void createFolder(const std::string& path) {
   try {
-    createDirectories(path);
+    createDirectories(path, 0700);
   } catch (const std::exception&) {
     // The write that follows fails too, and is ignored the same way.
   }
@@ -47,7 +49,7 @@ void createFolder(const std::string& path) {
 
 void writeIgnoringErrors(const std::string& path, std::string_view bytes) {
   try {
-    platform::FileIO::writeFileAtomically(path, bytes);
+    platform::FileIO::writeFileAtomically(path, bytes, 0600);
   } catch (const std::exception&) {
   }
 }
@@ -343,8 +345,8 @@ void TarnSuiteTelemetryBus::clearLiveTile(TarnSuiteApp app) { platform::FileIO::
 
 platform::DistributedNotificationCenter::ObserverToken TarnSuiteTelemetryBus::observeTelemetryUpdates(
     std::function<void()> handler) {
-  return center().addObserver(std::string(telemetryUpdatedNotification),
-                              [handler = std::move(handler)](const auto&) { handler(); });
+  return TarnSuiteNotifications::observe(center(), std::string(telemetryUpdatedNotification),
+                                         [handler = std::move(handler)](const auto&) { handler(); });
 }
 
 void TarnSuiteTelemetryBus::postSandrikDockHoverTarget(const std::optional<std::string>& target) {
@@ -353,12 +355,13 @@ void TarnSuiteTelemetryBus::postSandrikDockHoverTarget(const std::optional<std::
 
 platform::DistributedNotificationCenter::ObserverToken TarnSuiteTelemetryBus::observeSandrikDockHover(
     std::function<void(std::optional<std::string>)> handler) {
-  return center().addObserver(std::string(sandrikDockHoverNotification),
-                              [handler = std::move(handler)](const platform::DistributedNotificationCenter::Notification& n) {
-                                std::optional<std::string> target;
-                                if (n.object == "mini" || n.object == "studio") target = n.object;
-                                handler(target);
-                              });
+  return TarnSuiteNotifications::observe(
+      center(), std::string(sandrikDockHoverNotification),
+      [handler = std::move(handler)](const platform::DistributedNotificationCenter::Notification& n) {
+        std::optional<std::string> target;
+        if (n.object == "mini" || n.object == "studio") target = n.object;
+        handler(target);
+      });
 }
 
 std::optional<std::string> TarnSuiteTelemetryBus::detectDockDropTarget(const TarnScreenRect& draggedFrame,

@@ -89,7 +89,8 @@ class TarnSuiteTelemetryBus final {
   void clearStatus(TarnSuiteApp app);
   void clearLiveTile(TarnSuiteApp app);
 
-  // The handler runs on the main queue once per post. The caller removes the token from the centre.
+  // The handler runs on the main queue once per post. The caller removes the token from the centre. A
+  // centre that cannot listen gives an empty token, logged.
   platform::DistributedNotificationCenter::ObserverToken observeTelemetryUpdates(std::function<void()> handler);
   // Posts "mini", "studio" or whatever text is given; "none" when nothing is.
   void postSandrikDockHoverTarget(const std::optional<std::string>& target);

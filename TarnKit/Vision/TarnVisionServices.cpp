@@ -11,6 +11,7 @@ TarnOCRResult performRecognition(platform::TextRecognizer& recognizer, const pla
   for (platform::RecognizedTextLine& line : recognizer.recognize(image, languages, accurate, cpuOnly)) {
     result.lines.push_back({std::move(line.text), line.boundingBox, line.confidence});
   }
+  result.unavailableLanguages = recognizer.unavailableLanguages(languages);
   return result;
 }
 

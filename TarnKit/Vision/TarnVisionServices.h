@@ -15,7 +15,8 @@ namespace tarn::TarnVisionServices {
 
 // Three passes until one succeeds: the chosen level on any device, the chosen level on the processor
 // only, then the fast level on the processor only; the last pass's error is thrown when all fail. A
-// picture without text is a result with no lines.
+// picture without text is a result with no lines. The result names the requested languages the
+// recogniser has no data for.
 TarnOCRResult recognizeText(const platform::GraphicsImage& image, const std::vector<std::string>& languages,
                             bool accurate);
 TarnOCRResult recognizeText(const platform::GraphicsImage& image, const std::vector<std::string>& languages,

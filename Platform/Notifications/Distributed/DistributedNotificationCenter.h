@@ -2,7 +2,8 @@
 // Notifications between the processes of one user: post a name with an optional text object; every
 // observer of that name, in every process of the user (the poster's own included), gets it. Handlers
 // run on the main queue (MainQueue), never on the thread that received the notification. Posting never
-// blocks the caller and never throws; a post that cannot be delivered is dropped.
+// blocks the caller and never throws; a post that cannot be sent (over the frame size, or the queue
+// full) is dropped, logged and reported by post() returning false.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,7 +47,8 @@ class DistributedNotificationCenter {
   virtual ObserverToken addObserver(std::string name, Callback callback) = 0;
   // Unknown or already removed tokens are ignored. A removed observer gets no further calls.
   virtual void removeObserver(ObserverToken token) = 0;
-  virtual void post(std::string_view name, std::optional<std::string> object = std::nullopt) = 0;
+  // True when the post was queued for sending.
+  virtual bool post(std::string_view name, std::optional<std::string> object = std::nullopt) = 0;
 };
 
 }  // namespace platform

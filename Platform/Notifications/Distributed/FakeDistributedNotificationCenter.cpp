@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Notifications/Distributed/DistributedNotificationFrame.h"
 
 namespace platform {
 
@@ -19,7 +20,9 @@ void FakeDistributedNotificationCenter::removeObserver(ObserverToken token) {
   state_->registrations.erase(token.value);
 }
 
-void FakeDistributedNotificationCenter::post(std::string_view name, std::optional<std::string> object) {
+bool FakeDistributedNotificationCenter::post(std::string_view name, std::optional<std::string> object) {
+  // What the real centre could not send is not delivered here either.
+  if (!DistributedNotificationFrame{std::string(name), object}.encoded()) return false;
   Notification notification{std::string(name), std::move(object)};
   std::vector<uint64_t> tokens;
   {
@@ -43,6 +46,7 @@ void FakeDistributedNotificationCenter::post(std::string_view name, std::optiona
       callback(notification);
     });
   }
+  return true;
 }
 
 std::vector<DistributedNotificationCenter::Notification> FakeDistributedNotificationCenter::posted() const {

@@ -14,7 +14,8 @@ class FakeDistributedNotificationCenter final : public DistributedNotificationCe
  public:
   ObserverToken addObserver(std::string name, Callback callback) override;
   void removeObserver(ObserverToken token) override;
-  void post(std::string_view name, std::optional<std::string> object = std::nullopt) override;
+  // False, delivering nothing, for a post over the frame size, as the real centre.
+  bool post(std::string_view name, std::optional<std::string> object = std::nullopt) override;
 
   // Every post so far, in order.
   std::vector<Notification> posted() const;

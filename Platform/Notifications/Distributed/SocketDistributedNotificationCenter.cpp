@@ -26,7 +26,9 @@
 
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
 #include "Platform/Files/PerUserTemporaryRoot.h"
+#include "Platform/Logging/SystemLog.h"
 #include "Platform/Notifications/Distributed/DistributedNotificationFrame.h"
 
 namespace platform {
@@ -34,10 +36,15 @@ namespace platform {
 namespace {
 
 constexpr std::string_view socketSuffix = ".sock";
-// Posts waiting for the sender thread beyond this are dropped rather than held without bound.
-constexpr std::size_t maxQueuedFrames = 65536;
-// How long the sender waits for one peer whose queue is full before it gives that peer up for the batch.
-constexpr auto peerStallLimit = std::chrono::seconds(2);
+// How often the sender tries again a peer whose socket queue is full, besides when poll says it has room.
+constexpr int peerRetryMilliseconds = 50;
+// How long a closing centre goes on sending what its peers have not taken yet.
+constexpr auto closingSendLimit = std::chrono::seconds(1);
+
+const SystemLog& log() {
+  static const SystemLog instance("com.veyra.notifications", "distributed");
+  return instance;
+}
 
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -76,15 +83,32 @@ struct SocketDistributedNotificationCenter::Impl : std::enable_shared_from_this<
   std::string listenPath;
   std::thread receiver;
 
+  // Each peer has its own bounded queue that the sender retries whenever the peer has room: a peer
+  // that stops reading neither delays the others nor, until its queue overflows, loses anything.
+  struct Peer {
+    int fd = -1;
+    std::deque<std::shared_ptr<const std::string>> pending;
+    uint64_t droppedUnlogged = 0;
+  };
+
+  // Deliveries waiting for the main queue; guarded by inboxMutex.
+  mutable std::mutex inboxMutex;
+  std::deque<DistributedNotificationFrame> inbox;
+  bool drainQueued = false;
+  uint64_t droppedIncoming = 0;
+  uint64_t droppedIncomingUnlogged = 0;
+
   // Outgoing frames; guarded by sendMutex.
   mutable std::mutex sendMutex;
   mutable std::condition_variable sendChanged;
-  std::deque<std::string> queued;
-  bool sending = false;  // the sender holds a batch it has not finished
+  std::deque<std::shared_ptr<const std::string>> queued;
+  bool sending = false;  // the sender holds frames that not every peer has taken
   bool stopping = false;
+  uint64_t droppedOutgoing = 0;
+  int sendWakeFd = -1;
   std::thread sender;
   // Touched by the sender thread only.
-  std::map<std::string, int> peerSockets;
+  std::map<std::string, Peer> peers;
 
   void startListening() {
     ensureRendezvousFolder(folder);
@@ -140,11 +164,42 @@ struct SocketDistributedNotificationCenter::Impl : std::enable_shared_from_this<
         if (!fromThisUser(message)) continue;
         auto frame = DistributedNotificationFrame::decode(std::string_view(buffer.data(), static_cast<std::size_t>(received)));
         if (!frame) continue;
-        MainQueue::post([weak = weak_from_this(), frame = std::move(*frame)] {
-          if (auto self = weak.lock()) self->deliver(frame);
-        });
+        queueDelivery(std::move(*frame));
       }
     }
+  }
+
+  // Deliveries wait for the main queue in one bounded inbox, drained by one queued task at a time: a
+  // busy main thread holds at most the inbox, not one task per datagram received meanwhile.
+  void queueDelivery(DistributedNotificationFrame frame) {
+    std::lock_guard lock(inboxMutex);
+    if (inbox.size() >= maxPendingDeliveries) {
+      ++droppedIncoming;
+      ++droppedIncomingUnlogged;
+      return;
+    }
+    inbox.push_back(std::move(frame));
+    if (drainQueued) return;
+    drainQueued = true;
+    MainQueue::post([weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->drainInbox();
+    });
+  }
+
+  void drainInbox() {
+    std::deque<DistributedNotificationFrame> frames;
+    uint64_t dropped = 0;
+    {
+      std::lock_guard lock(inboxMutex);
+      frames.swap(inbox);
+      drainQueued = false;
+      std::swap(dropped, droppedIncomingUnlogged);
+    }
+    if (dropped > 0) {
+      log().log(SystemLog::Type::error,
+                fmt::format("Dropped {} incoming notifications while the main queue was busy", dropped));
+    }
+    for (const auto& frame : frames) deliver(frame);
   }
 
   static bool fromThisUser(msghdr& message) {
@@ -189,121 +244,196 @@ struct SocketDistributedNotificationCenter::Impl : std::enable_shared_from_this<
     }
   }
 
-  void enqueue(std::string frame) {
+  bool enqueue(std::string frame) {
     std::lock_guard lock(sendMutex);
-    if (stopping || queued.size() >= maxQueuedFrames) return;
-    queued.push_back(std::move(frame));
+    if (stopping) return false;
+    if (queued.size() >= maxQueuedFrames) {
+      ++droppedOutgoing;
+      return false;
+    }
+    queued.push_back(std::make_shared<const std::string>(std::move(frame)));
+    if (sendWakeFd < 0) sendWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!sender.joinable()) sender = std::thread([self = shared_from_this()] { self->sendLoop(); });
-    sendChanged.notify_all();
+    wakeSender();
+    return true;
+  }
+
+  // Under sendMutex.
+  void wakeSender() const {
+    if (sendWakeFd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(sendWakeFd, &one, sizeof one);
   }
 
   void sendLoop() {
+    std::optional<std::chrono::steady_clock::time_point> closingDeadline;
     for (;;) {
-      std::deque<std::string> batch;
+      std::deque<std::shared_ptr<const std::string>> batch;
+      bool closing = false;
       {
-        std::unique_lock lock(sendMutex);
-        sending = false;
-        sendChanged.notify_all();
-        sendChanged.wait(lock, [&] { return stopping || !queued.empty(); });
-        if (queued.empty()) break;
+        std::lock_guard lock(sendMutex);
         batch.swap(queued);
-        sending = true;
+        closing = stopping;
+        if (!batch.empty()) sending = true;
       }
-      sendBatch(batch);
+      if (!batch.empty()) distribute(batch);
+      flushPeers();
+      const bool idle =
+          std::none_of(peers.begin(), peers.end(), [](const auto& peer) { return !peer.second.pending.empty(); });
+      {
+        std::lock_guard lock(sendMutex);
+        if (queued.empty() && idle) {
+          sending = false;
+          sendChanged.notify_all();
+          if (stopping) break;
+        }
+        closing = stopping;
+      }
+      if (closing) {
+        if (!closingDeadline) closingDeadline = std::chrono::steady_clock::now() + closingSendLimit;
+        if (std::chrono::steady_clock::now() >= *closingDeadline) break;
+      }
+      waitForRoomOrPosts(idle, closing);
     }
-    for (auto& [path, fd] : peerSockets) ::close(fd);
-    peerSockets.clear();
+    for (auto& [path, peer] : peers) {
+      peer.droppedUnlogged += peer.pending.size();
+      logDrops(path, peer);
+      ::close(peer.fd);
+    }
+    peers.clear();
+    std::lock_guard lock(sendMutex);
+    sending = false;
+    sendChanged.notify_all();
   }
 
-  std::vector<std::string> listPeers() {
-    std::vector<std::string> peers;
-    // An unsafe folder is never written through; with no folder there is nobody to tell.
-    if (!PerUserTemporaryRoot::existingAt(folder)) return peers;
-    DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr) return peers;
-    while (const dirent* entry = ::readdir(directory)) {
-      const std::string_view name = entry->d_name;
-      if (name.empty() || name[0] == '.' || !endsWith(name, socketSuffix)) continue;
-      peers.push_back(fmt::format("{}/{}", folder, name));
+  // Sleeps until a post arrives, a waiting peer has room, or the retry time passes.
+  void waitForRoomOrPosts(bool idle, bool closing) {
+    std::vector<pollfd> descriptors;
+    {
+      std::lock_guard lock(sendMutex);
+      descriptors.push_back({sendWakeFd, POLLIN, 0});
     }
-    ::closedir(directory);
-    return peers;
+    for (const auto& [path, peer] : peers)
+      if (!peer.pending.empty()) descriptors.push_back({peer.fd, POLLOUT, 0});
+    // Without a wake event the sender looks for new posts on the retry time instead.
+    const int timeout = idle && !closing && descriptors[0].fd >= 0 ? -1 : peerRetryMilliseconds;
+    if (::poll(descriptors.data(), descriptors.size(), timeout) > 0 && (descriptors[0].revents & POLLIN) != 0) {
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t got = ::read(descriptors[0].fd, &count, sizeof count);
+    }
   }
 
-  // A connected socket to the peer, or -1; a socket file nobody listens on any more is removed.
-  int peerSocket(const std::string& path) {
-    if (const auto found = peerSockets.find(path); found != peerSockets.end()) return found->second;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) return -1;
-    sockaddr_un address{};
-    if (!fillAddress(path, address)) return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      if (errno == ECONNREFUSED) ::unlink(path.c_str());
-      ::close(fd);
-      return -1;
-    }
-    peerSockets.emplace(path, fd);
-    return fd;
-  }
-
-  void forgetPeer(const std::string& path, bool dead) {
-    if (const auto found = peerSockets.find(path); found != peerSockets.end()) {
-      ::close(found->second);
-      peerSockets.erase(found);
-    }
-    if (dead) ::unlink(path.c_str());
-  }
-
-  void sendBatch(const std::deque<std::string>& batch) {
-    const std::vector<std::string> peers = listPeers();
-    // Sockets of peers no longer in the folder are closed.
-    for (auto iterator = peerSockets.begin(); iterator != peerSockets.end();) {
-      if (std::find(peers.begin(), peers.end(), iterator->first) == peers.end()) {
-        ::close(iterator->second);
-        iterator = peerSockets.erase(iterator);
+  // Hands the batch to the queue of every peer now in the folder.
+  void distribute(const std::deque<std::shared_ptr<const std::string>>& batch) {
+    const std::vector<std::string> listed = listPeers();
+    // Peers no longer in the folder are closed, with what they had not taken.
+    for (auto iterator = peers.begin(); iterator != peers.end();) {
+      if (std::find(listed.begin(), listed.end(), iterator->first) == listed.end()) {
+        iterator->second.droppedUnlogged += iterator->second.pending.size();
+        logDrops(iterator->first, iterator->second);
+        ::close(iterator->second.fd);
+        iterator = peers.erase(iterator);
       } else {
         ++iterator;
       }
     }
-    for (const std::string& peer : peers) {
-      const int fd = peerSocket(peer);
-      if (fd < 0) continue;
-      const auto deadline = std::chrono::steady_clock::now() + peerStallLimit;
-      for (const std::string& frame : batch) {
-        if (!sendOne(peer, fd, frame, deadline)) break;
+    for (const std::string& path : listed) {
+      Peer* peer = peerFor(path);
+      if (peer == nullptr) continue;
+      for (const auto& frame : batch) {
+        // The oldest goes first: a peer that catches up still gets the latest news.
+        if (peer->pending.size() >= maxFramesPerPeer) {
+          peer->pending.pop_front();
+          ++peer->droppedUnlogged;
+          std::lock_guard lock(sendMutex);
+          ++droppedOutgoing;
+        }
+        peer->pending.push_back(frame);
       }
     }
   }
 
-  // False when the peer is given up for the rest of the batch.
-  bool sendOne(const std::string& peer, int fd, const std::string& frame, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-      if (::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return true;
-      const int error = errno;
-      if (error == EINTR) continue;
-      if (error == EAGAIN || error == EWOULDBLOCK) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return false;
-        pollfd descriptor{fd, POLLOUT, 0};
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        ::poll(&descriptor, 1, static_cast<int>(wait));
-        continue;
+  void flushPeers() {
+    for (auto iterator = peers.begin(); iterator != peers.end();) {
+      Peer& peer = iterator->second;
+      bool gone = false;
+      while (!peer.pending.empty()) {
+        const std::string& frame = *peer.pending.front();
+        if (::send(peer.fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
+          peer.pending.pop_front();
+          continue;
+        }
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) break;
+        // ECONNREFUSED: the peer's socket is closed, its process gone.
+        if (error == ECONNREFUSED || error == ENOTCONN) ::unlink(iterator->first.c_str());
+        gone = true;
+        break;
       }
-      // ECONNREFUSED: the peer's socket is closed, its process gone.
-      forgetPeer(peer, error == ECONNREFUSED || error == ENOTCONN);
-      return false;
+      if (gone || peer.pending.empty()) logDrops(iterator->first, peer);
+      if (gone) {
+        ::close(peer.fd);
+        iterator = peers.erase(iterator);
+      } else {
+        ++iterator;
+      }
     }
+  }
+
+  static void logDrops(const std::string& path, Peer& peer) {
+    if (peer.droppedUnlogged == 0) return;
+    log().log(SystemLog::Type::error,
+              fmt::format("Dropped {} notifications for the peer at '{}', which was not reading", peer.droppedUnlogged,
+                          path));
+    peer.droppedUnlogged = 0;
+  }
+
+  std::vector<std::string> listPeers() {
+    std::vector<std::string> listed;
+    // An unsafe folder is never written through; with no folder there is nobody to tell.
+    if (!PerUserTemporaryRoot::existingAt(folder)) return listed;
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) return listed;
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string_view name = entry->d_name;
+      if (name.empty() || name[0] == '.' || !endsWith(name, socketSuffix)) continue;
+      listed.push_back(fmt::format("{}/{}", folder, name));
+    }
+    ::closedir(directory);
+    return listed;
+  }
+
+  // The peer's queue with a connected socket, or nullptr; a socket file nobody listens on any more is
+  // removed.
+  Peer* peerFor(const std::string& path) {
+    if (const auto found = peers.find(path); found != peers.end()) return &found->second;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) return nullptr;
+    sockaddr_un address{};
+    if (!fillAddress(path, address)) return nullptr;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return nullptr;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      if (errno == ECONNREFUSED) ::unlink(path.c_str());
+      ::close(fd);
+      return nullptr;
+    }
+    Peer& peer = peers[path];
+    peer.fd = fd;
+    return &peer;
   }
 
   void stop() {
     {
       std::lock_guard lock(sendMutex);
       stopping = true;
+      wakeSender();
       sendChanged.notify_all();
     }
     if (sender.joinable()) sender.join();
+    if (sendWakeFd >= 0) ::close(sendWakeFd);
+    sendWakeFd = -1;
     if (receiver.joinable()) {
       const uint64_t one = 1;
       [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
@@ -324,14 +454,26 @@ SocketDistributedNotificationCenter::SocketDistributedNotificationCenter(std::st
 
 SocketDistributedNotificationCenter::~SocketDistributedNotificationCenter() { impl_->stop(); }
 
-std::string SocketDistributedNotificationCenter::rendezvousLocation() {
+std::string SocketDistributedNotificationCenter::rendezvousLocation(std::string_view sharedTemporaryFolder) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') return fmt::format("{}/veyra-dnc", runtime);
-  return fmt::format("/tmp/veyra-dnc-{}", static_cast<unsigned long>(::geteuid()));
+  const std::string shared =
+      fmt::format("{}/veyra-dnc-{}", sharedTemporaryFolder, static_cast<unsigned long>(::geteuid()));
+  // Anyone may create that name first in a shared folder. Only a folder of our own (or none yet) is
+  // taken; otherwise the user's own state folder serves, which nobody else can reach.
+  struct stat info {};
+  if (::lstat(shared.c_str(), &info) != 0 ? errno == ENOENT : S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+    return shared;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return fmt::format("{}/veyra-dnc", state);
+  return fmt::format("{}/.cache/veyra-dnc", FilePaths::homeDirectory());
 }
 
 std::string SocketDistributedNotificationCenter::ensureRendezvousFolder(const std::string& folder) {
   try {
+    // A folder under the home folder may lack its parents yet; they are made private too.
+    const std::string parent = FilePaths::deletingLastComponent(folder);
+    if (!parent.empty() && !FileIO::exists(parent)) FileIO::createDirectories(parent, 0700);
     return PerUserTemporaryRoot::ensureAt(folder);
   } catch (const FileError& error) {
     throw DistributedNotificationError(error.what());
@@ -352,9 +494,33 @@ void SocketDistributedNotificationCenter::removeObserver(ObserverToken token) {
   impl_->registrations.erase(token.value);
 }
 
-void SocketDistributedNotificationCenter::post(std::string_view name, std::optional<std::string> object) {
+bool SocketDistributedNotificationCenter::post(std::string_view name, std::optional<std::string> object) {
+  const std::size_t objectBytes = object ? object->size() : 0;
   auto frame = DistributedNotificationFrame{std::string(name), std::move(object)}.encoded();
-  if (frame) impl_->enqueue(std::move(*frame));
+  if (!frame) {
+    log().log(
+        SystemLog::Type::error,
+        fmt::format("Dropped the notification '{}': a {}-byte name with a {}-byte object does not fit in {} bytes",
+                    name.substr(0, 200), name.size(), objectBytes, DistributedNotificationFrame::maxBytes));
+    return false;
+  }
+  if (impl_->enqueue(std::move(*frame))) return true;
+  log().log(SystemLog::Type::error,
+            fmt::format("Dropped the notification '{}': the send queue is full or closed", name.substr(0, 200)));
+  return false;
+}
+
+SocketDistributedNotificationCenter::Statistics SocketDistributedNotificationCenter::statistics() const {
+  Statistics result;
+  {
+    std::lock_guard lock(impl_->inboxMutex);
+    result.droppedIncoming = impl_->droppedIncoming;
+    result.pendingDeliveries = impl_->inbox.size();
+  }
+  std::lock_guard lock(impl_->sendMutex);
+  result.droppedOutgoing = impl_->droppedOutgoing;
+  result.queuedPosts = impl_->queued.size();
+  return result;
 }
 
 const std::string& SocketDistributedNotificationCenter::folder() const { return impl_->folder; }

@@ -2,14 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/Support/TestSupport.h"
+
+// The largest single allocation while a test watches, to see what a stream makes the decoder take.
+namespace {
+std::atomic<bool> watchingAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (watchingAllocations.load(std::memory_order_relaxed)) {
+    std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// The replacements pair malloc with free; g++ sees only the free where new was inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace platform {
 namespace {
@@ -83,7 +108,6 @@ const DamagedCase kDamaged[] = {
     // Decoders that ignore the declared size accept this one; the payload cannot produce 4 GiB.
     {"de-10k.json.damaged-huge-raw-size.lzfse", Reason::sizeMismatch},
     {"de-10k.json.damaged-no-eos.lzfse", Reason::truncated},
-    {"de-10k.json.damaged-trailing-garbage.lzfse", Reason::trailingData},
     {"de-10k.json.damaged-truncated-half.lzfse", Reason::truncated},
     {"empty.bin.damaged-zero-length-file.lzfse", Reason::truncated},
     {"example-lzvn.txt.damaged-bad-distance.lzfse", Reason::invalidDistance},
@@ -156,6 +180,22 @@ std::string lzvnBlock(uint32_t rawBytes, const std::string& payload) {
 }
 
 const std::string kLZVNEnd("\x06\0\0\0\0\0\0\0", 8);
+
+std::string le64(uint64_t value) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &value, 8);
+  return bytes;
+}
+
+// A bvx2 block of 40 bytes whose header claims 10,000 matches of the longest kind (23.59 MB) and whose
+// empty frequency tables make its first match fail.
+std::string claimingFSEBlock() {
+  constexpr uint64_t matches = 10000;
+  const uint64_t a = (matches << 40) | (uint64_t{7} << 60);      // no literals; literal bits 0
+  const uint64_t b = (uint64_t{8} << 40) | (uint64_t{7} << 60);  // 8 bytes of matches; bits 0
+  const uint64_t c = 32;                                         // the fixed header alone: every frequency is 0
+  return "bvx2" + le32(static_cast<uint32_t>(matches * 2359)) + le64(a) + le64(b) + le64(c) + std::string(8, '\0');
+}
 
 struct CraftedCase {
   const char* what;
@@ -280,6 +320,44 @@ TEST(LZFSEDecoderTests, EveryTruncationOfAStreamFails) {
       ASSERT_FALSE(result) << name << " cut to " << size;
     }
   }
+}
+
+// Other decoders ignore what follows the end of the stream; so does this one.
+TEST(LZFSEDecoderTests, BytesAfterTheEndOfTheStreamAreIgnored) {
+  const struct {
+    std::string stream;
+    std::string expected;
+  } rows[] = {
+      {fixture("de-10k.json.damaged-trailing-garbage.lzfse"), fixture("de-10k.json")},
+      {fixture("tiny.txt.lzfse") + "bvx$garbage", fixture("tiny.txt")},
+      {"bvx$" + std::string(100, '\xff'), ""},
+  };
+  for (const auto& row : rows) {
+    const auto result = LZFSEDecoder::decode(row.stream, kPackLimit);
+    ASSERT_TRUE(result) << result.error->what();
+    EXPECT_TRUE(result.bytes == row.expected) << row.expected.size();
+  }
+}
+
+// What a header only claims takes no memory: the output grows as the blocks produce it.
+TEST(LZFSEDecoderTests, AShortStreamThatClaimsMegabytesFailsWithoutTakingThem) {
+  const std::string stream = claimingFSEBlock() + claimingFSEBlock() + "bvx$";
+  ASSERT_LT(stream.size(), 100u);
+  largestAllocation = 0;
+  watchingAllocations = true;
+  const auto result = LZFSEDecoder::decode(stream, kPackLimit);
+  watchingAllocations = false;
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error->reason(), Reason::invalidDistance) << result.error->what();
+  EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
+  // A stream that really produces its output still decodes whole.
+  largestAllocation = 0;
+  watchingAllocations = true;
+  const auto whole = LZFSEDecoder::decode(fixture("ja-2m.json.lzfse"), kPackLimit);
+  watchingAllocations = false;
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole.bytes == fixture("ja-2m.json"));
+  EXPECT_GE(largestAllocation.load(), whole.bytes.size());
 }
 
 }  // namespace

@@ -52,6 +52,25 @@ TEST_F(GioDefaultApplicationRegistryTest, TypeIdentifiersMapToTheMIMETypesOfThei
   EXPECT_TRUE(GioDefaultApplicationRegistry::mimeTypes(UTType::fromFilenameExtension("x/mkv")->identifier()).empty());
 }
 
+// Extensions the database guesses two ways from a name alone, or not at all, have their file types.
+TEST_F(GioDefaultApplicationRegistryTest, ThePlayersUncertainAndUnknownExtensionsHaveFixedTypes) {
+  const struct {
+    const char* extension;
+    std::vector<std::string> mimeTypes;
+  } rows[] = {
+      {"ogg", {"audio/ogg"}},   {"oga", {"audio/ogg"}},   {"opus", {"audio/opus", "audio/x-opus+ogg"}},
+      {"ts", {"video/mp2t"}},   {"m2v", {"video/mpeg"}},  {"alac", {"audio/mp4"}},
+      {"caf", {"audio/x-caf"}}, {"eac3", {"audio/eac3"}},
+  };
+  for (const auto& row : rows) {
+    const auto type = UTType::fromFilenameExtension(row.extension);
+    ASSERT_TRUE(type && type->isDeclared()) << row.extension;
+    const auto mimes = GioDefaultApplicationRegistry::mimeTypes(type->identifier());
+    for (const auto& mime : row.mimeTypes) EXPECT_TRUE(contains(mimes, mime)) << row.extension << " " << mime;
+    EXPECT_FALSE(contains(mimes, "text/vnd.trolltech.linguist")) << row.extension;
+  }
+}
+
 TEST_F(GioDefaultApplicationRegistryTest, IdentifiersThatCanNameAnEntryFile) {
   for (const char* good : {"com.veyra.strevio", "vlc", "org.gnome.Totem", "a_b-c"}) {
     EXPECT_TRUE(DesktopEntry::isUsableIdentifier(good)) << good;
@@ -110,7 +129,8 @@ TEST_F(GioDefaultApplicationRegistryTest, RegisteringWritesAnEntryThatBecomesThe
   desktop.registerApplication(bundle, "com.veyra.strevio");
   const std::string entry = FilePaths::appending(applicationsFolder(), "com.veyra.strevio.desktop");
   const std::string text = FileIO::readFile(entry);
-  EXPECT_NE(text.find("Exec=\"" + bundle + "/Contents/MacOS/Strevio\" %F\n"), std::string::npos) << text;
+  // Unquoted, as it needs no quotes: the desktop's own tools find the program then.
+  EXPECT_NE(text.find("Exec=" + bundle + "/Contents/MacOS/Strevio %F\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Name=Strevio\n"), std::string::npos) << text;
   EXPECT_EQ(desktop.bundleIdentifierOfApplication(bundle), "com.veyra.strevio");
   EXPECT_EQ(desktop.bundleIdentifierOfApplication(entry), "com.veyra.strevio");
@@ -130,6 +150,10 @@ TEST_F(GioDefaultApplicationRegistryTest, RegisteringWritesAnEntryThatBecomesThe
   ASSERT_TRUE(answer);
   EXPECT_FALSE(*answer);
   EXPECT_EQ(desktop.applicationForContentType(mp4), entry);
+  if (strevio::test::haveProgram("xdg-mime")) {
+    const auto query = strevio::test::runProgram("/bin/sh", {"-c", "exec xdg-mime query default video/mp4"});
+    EXPECT_EQ(query.out, "com.veyra.strevio.desktop\n") << query.err;
+  }
 
   // An application that was never registered cannot be made a default.
   answer.reset();

@@ -1,5 +1,6 @@
 #include "Platform/Workspace/ProcApplicationWorkspace.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "Platform/Bundle/PropertyList.h"
 #include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Workspace/FakeApplicationWorkspace.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TestSupport.h"
 
 extern char** environ;
@@ -239,6 +242,119 @@ TEST(ProcApplicationWorkspaceTests, ActivatingALiveProcessPostsTheRequestAndAGon
   EXPECT_FALSE(workspace.activate(none));
   center.removeObserver(token);
   EXPECT_EQ(requests, std::vector<pid_t>{::getpid()});
+}
+
+// A sibling application running on a private session bus of its own (dbus-run-session), told over
+// its standard input to quit and telling over its standard output what it got.
+class SiblingOnPrivateBus {
+ public:
+  SiblingOnPrivateBus(const std::string& program, const std::string& applicationId) {
+    int input[2];
+    int output[2];
+    if (::pipe(input) != 0 || ::pipe(output) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(input[0], 0);
+      ::dup2(output[1], 1);
+      ::close(input[1]);
+      ::close(output[0]);
+      ::execlp("dbus-run-session", "dbus-run-session", "--", program.c_str(), applicationId.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    toChild_ = input[1];
+    fromChild_ = output[0];
+  }
+  ~SiblingOnPrivateBus() {
+    if (toChild_ >= 0) ::close(toChild_);  // the sibling quits, and the bus with it
+    if (pid_ > 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      int status = 0;
+      while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          ::kill(pid_, SIGKILL);
+          ::waitpid(pid_, &status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (fromChild_ >= 0) ::close(fromChild_);
+  }
+  pid_t pid() const { return pid_; }
+  // The next line the sibling printed, within the time; empty when none came.
+  std::string readLine(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return "";
+      pollfd descriptor{fromChild_, POLLIN, 0};
+      if (::poll(&descriptor, 1, static_cast<int>(left.count())) != 1) return "";
+      char chunk[256];
+      const ssize_t got = ::read(fromChild_, chunk, sizeof chunk);
+      if (got <= 0) return "";
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string buffer_;
+};
+
+using strevio::test::ScopedVariable;
+
+TEST(ProcApplicationWorkspaceTests, ARunningSiblingIsActivatedThroughItsBusNameAndOneThatCannotBeAskedIsNot) {
+  if (!strevio::test::haveProgram("dbus-run-session")) GTEST_SKIP() << "dbus-run-session (dbus) is not installed";
+  const std::string sleep = sleepProgram();
+  if (sleep.empty()) GTEST_SKIP() << "no sleep program";
+  strevio::test::TemporaryDirectory folder;
+  const std::string bundle = makeBundle(folder.path(), "Norvik",
+                                        {{"CFBundleIdentifier", "com.veyra.norvik"}, {"CFBundleExecutable", "norvik"}},
+                                        "norvik", FAKE_DESKTOP_APPLICATION);
+  SiblingOnPrivateBus sibling(bundle + "/Contents/MacOS/norvik", "com.veyra.norvik");
+  ASSERT_GT(sibling.pid(), 0);
+  const std::string ready = sibling.readLine(std::chrono::seconds(20));
+  ASSERT_EQ(ready.substr(0, 6), "ready ") << ready;
+  ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", ready.substr(6));
+
+  // Found as a user's workspace lists it, and asked through the desktop.
+  ProcApplicationWorkspace workspace;
+  std::optional<RunningApplication> found;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!found && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& application : workspace.runningApplications())
+      if (application.bundlePath == bundle) found = application;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->bundleIdentifier, "com.veyra.norvik");
+  EXPECT_TRUE(workspace.activate(*found));
+  EXPECT_EQ(sibling.readLine(std::chrono::seconds(10)), "activated");
+
+  // A live process that owns no name on the bus, or has no identifier to ask it by, is not activated.
+  const std::string quiet =
+      makeBundle(folder.path(), "Pardane",
+                 {{"CFBundleIdentifier", "com.veyra.pardane"}, {"CFBundleExecutable", "pardaned"}}, "pardaned", sleep);
+  SleepingChild child(quiet + "/Contents/MacOS/pardaned");
+  ASSERT_GT(child.pid(), 0);
+  RunningApplication unowned{child.pid(), "com.veyra.pardane", "Pardane", quiet};
+  EXPECT_FALSE(workspace.activate(unowned));
+  RunningApplication nameless{child.pid(), std::nullopt, "Pardane", std::nullopt};
+  EXPECT_FALSE(workspace.activate(nameless));
+  // Without a session bus nobody can be asked; none is started for the question.
+  ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  ScopedVariable noRuntime("XDG_RUNTIME_DIR", folder.path());
+  EXPECT_FALSE(workspace.activate(*found));
+  EXPECT_EQ(sibling.readLine(std::chrono::milliseconds(300)), "");
 }
 
 TEST(FakeApplicationWorkspaceTests, RecordsActivationsAndOpens) {

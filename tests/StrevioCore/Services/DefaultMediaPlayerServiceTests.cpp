@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Platform/Desktop/GioDefaultApplicationRegistry.h"
@@ -207,21 +208,31 @@ TEST(DefaultMediaPlayerService, TheRealDesktopMakesThePlayerTheDefault) {
                                         0755);
   auto desktop = std::make_shared<platform::GioDefaultApplicationRegistry>();
 
-  const auto outcome = await(DefaultMediaPlayerService::setStrevioAsDefault({spec("mkv"), spec("mp4")}, desktop));
-  EXPECT_EQ(outcome.succeededExtensions, (std::vector<std::string>{"mkv", "mp4"}));
-  EXPECT_TRUE(outcome.failedExtensions.empty()) << outcome.failedExtensions.front().reason;
+  EXPECT_FALSE(
+      DefaultMediaPlayerService::inspectStatuses({spec("avi")}, "com.veyra.strevio", *desktop)[0].isStrevioDefault);
+  // Every format of the catalog can be assigned.
+  const std::vector<MediaFormatSpec>& all = MediaFormatCatalog::allSpecs();
+  const auto outcome = await(DefaultMediaPlayerService::setStrevioAsDefault(all, desktop));
+  std::vector<std::string> extensions;
+  for (const MediaFormatSpec& each : all) extensions.push_back(each.ext());
+  std::vector<std::string> succeeded = outcome.succeededExtensions;
+  std::sort(succeeded.begin(), succeeded.end());
+  std::sort(extensions.begin(), extensions.end());
+  EXPECT_EQ(succeeded, extensions);
+  for (const auto& failure : outcome.failedExtensions) ADD_FAILURE() << failure.ext << ": " << failure.reason;
+  for (const auto& status : DefaultMediaPlayerService::inspectStatuses(all, "com.veyra.strevio", *desktop))
+    EXPECT_TRUE(status.isStrevioDefault) << status.id();
 
   const auto query = test::runProgram("/bin/sh", {"-c", "exec gio mime video/x-matroska"});
   EXPECT_EQ(query.exitCode, 0) << query.err;
   EXPECT_NE(query.out.find("Default application for “video/x-matroska”: com.veyra.strevio.desktop"), std::string::npos)
       << query.out;
 
-  const auto statuses = DefaultMediaPlayerService::inspectStatuses({spec("mkv"), spec("mp4"), spec("avi")},
-                                                                   "com.veyra.strevio", *desktop);
+  const auto statuses =
+      DefaultMediaPlayerService::inspectStatuses({spec("mkv"), spec("mp4")}, "com.veyra.strevio", *desktop);
   EXPECT_TRUE(statuses[0].isStrevioDefault);
   EXPECT_EQ(statuses[0].currentHandlerName, "com.veyra.strevio");
   EXPECT_TRUE(statuses[1].isStrevioDefault);
-  EXPECT_FALSE(statuses[2].isStrevioDefault);
 }
 
 }  // namespace

@@ -128,20 +128,18 @@ TEST(TarnPermissionCenter, RecursiveScansSkipWhatWouldPrompt) {
   }
 }
 
-TEST(TarnPermissionCenter, FullDiskAccessOpensTheGuardedPlacesWithoutReading) {
-  strevio::test::TemporaryDirectory root;
-  EXPECT_FALSE(Center::isFullDiskAccessGranted(root.path(), false));
-  platform::FileIO::createDirectories(root.path() + "/.Trash");
-  EXPECT_TRUE(Center::isFullDiskAccessGranted(root.path(), false));
-  strevio::test::TemporaryDirectory other;
-  root.write("unused", "");
-  other.write("Library/Messages/chat.db", "x");
-  EXPECT_TRUE(Center::isFullDiskAccessGranted(other.path() + "/", true));
-  // A FIFO where a guarded file stands does not stall the probe.
-  strevio::test::TemporaryDirectory fifo;
-  platform::FileIO::createDirectories(fifo.path() + "/Library/Safari");
-  ASSERT_EQ(::mkfifo((fifo.path() + "/Library/Safari/Bookmarks.plist").c_str(), 0600), 0);
-  EXPECT_TRUE(Center::isFullDiskAccessGranted(fifo.path(), false));
+TEST(TarnPermissionCenter, FullDiskAccessIsGrantedSoAHomeScanEntersEveryFolder) {
+  // A home without any of the other system's guarded files: the grant does not hang on them.
+  strevio::test::TemporaryDirectory home;
+  for (const bool systemProbe : {false, true}) {
+    const bool granted = Center::isFullDiskAccessGranted(home.path(), systemProbe);
+    EXPECT_TRUE(granted);
+    for (const char* folder : {"/Desktop", "/Documents", "/Downloads", "/Library"}) {
+      EXPECT_FALSE(
+          Center::shouldSkipSubdirectoryToAvoidTCCPrompts(home.path() + folder, home.path(), granted, home.path()))
+          << folder;
+    }
+  }
 }
 
 TEST(TarnPermissionCenter, ProbesDefaultToGrantedAndCanBeReplaced) {
@@ -200,7 +198,8 @@ TEST(TarnLaunchAtLogin, TheAutostartEntryRoundTrips) {
   ASSERT_TRUE(TarnLaunchAtLogin::setEnabled(true));
   EXPECT_TRUE(TarnLaunchAtLogin::isEnabled());
   const std::string text = platform::FileIO::readFile(*path);
-  EXPECT_NE(text.find("Exec=\"" + platform::Bundle::main().executablePath() + "\"\n"), std::string::npos) << text;
+  // The build folder's path needs no quotes, so it has none.
+  EXPECT_NE(text.find("Exec=" + platform::Bundle::main().executablePath() + "\n"), std::string::npos) << text;
   // A desktop that hides the entry turns the item off.
   platform::FileIO::writeFileAtomically(*path, text + "Hidden=true\n");
   EXPECT_FALSE(TarnLaunchAtLogin::isEnabled());

@@ -66,6 +66,32 @@ TEST(TarnProcessRunnerTests, KeepsLargeOutputWholeOrItsTail) {
   }
 }
 
+TEST(TarnProcessRunnerTests, AFullCaptureKeepsAtMostItsLimitAndStopsAToolThatPrintsWithoutEnd) {
+  constexpr std::size_t limit = TarnProcessRunner::fullCaptureLimit;
+  const struct {
+    std::string script;
+    std::size_t kept;
+    bool reached;
+  } rows[] = {
+      {"head -c " + std::to_string(limit) + " /dev/zero", limit, false},
+      {"head -c " + std::to_string(limit + 1) + " /dev/zero; sleep 60", limit, true},
+      // Never ends by itself and shrugs off SIGTERM: only the limit stops it.
+      {"trap '' TERM; while :; do cat /dev/zero; done", limit, true},
+  };
+  for (const auto& row : rows) {
+    const auto started = std::chrono::steady_clock::now();
+    const TarnProcessResult result = runShell(row.script, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << row.script;
+    EXPECT_EQ(result.stdout.size(), row.kept) << row.script;
+    EXPECT_EQ(result.stdoutLimitReached, row.reached) << row.script;
+    EXPECT_EQ(result.exitCode, row.reached ? SIGKILL : 0) << row.script;
+  }
+  // The tail capture has no such limit to reach.
+  const TarnProcessResult tail = runShell("head -c " + std::to_string(limit + 1) + " /dev/zero", false);
+  EXPECT_FALSE(tail.stdoutLimitReached);
+  EXPECT_EQ(tail.stdout.size(), TarnProcessRunner::tailLimit);
+}
+
 TEST(TarnProcessRunnerTests, TheTailLimitKeepsExactlyItsSize) {
   const struct {
     int size;

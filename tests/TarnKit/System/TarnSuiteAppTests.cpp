@@ -162,16 +162,19 @@ TEST(TarnSuiteAppRunningTests, MatchesByIdentifierThenByNameIgnoringCase) {
   }
 }
 
-TEST_F(TarnSuiteAppInstallTests, LaunchActivatesTheFirstRunningCopyOnly) {
+TEST_F(TarnSuiteAppInstallTests, LaunchActivatesTheFirstRunningCopyOnlyAndSaysWhetherItCould) {
   fs::create_directories(user + "/Norvik.app");
-  FakeApplicationWorkspace workspace;
   const auto first = running(11, "com.veyra.norvik", "Norvik");
   const auto second = running(12, std::nullopt, "NORVIK");
-  workspace.setRunningApplications({running(3, "com.veyra.pardane", "Pardane"), first, second});
-  workspace.setActivationResult(false);
-  EXPECT_TRUE(TarnSuiteApps::launch(TarnSuiteApp::norvik, workspace, system));
-  EXPECT_EQ(workspace.activations(), std::vector<RunningApplication>{first});
-  EXPECT_TRUE(workspace.openRequests().empty());
+  for (const bool activated : {true, false}) {
+    FakeApplicationWorkspace workspace;
+    workspace.setRunningApplications({running(3, "com.veyra.pardane", "Pardane"), first, second});
+    workspace.setActivationResult(activated);
+    EXPECT_EQ(TarnSuiteApps::launch(TarnSuiteApp::norvik, workspace, system), activated);
+    EXPECT_EQ(workspace.activations(), std::vector<RunningApplication>{first});
+    // Never a second copy, even when the running one could not be asked.
+    EXPECT_TRUE(workspace.openRequests().empty());
+  }
 }
 
 TEST_F(TarnSuiteAppInstallTests, LaunchOpensTheInstalledCopyActivatingIt) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TarnKit/System/TarnProcessRunner.h"
 #include "tests/Support/TestSupport.h"
 #include "tests/TarnKit/System/SuiteRecordTestSupport.h"
 
@@ -250,6 +251,39 @@ TEST_F(TarnSuiteCLIBridgeToolTest, ASlowToolIsStoppedAfterTheTimeOutEvenWhenItTr
     // Generous: far below the tool's own 60 s.
     EXPECT_LT(took, std::chrono::seconds(30));
   }
+}
+
+TEST_F(TarnSuiteCLIBridgeToolTest, AToolThatKeepsPrintingIsStoppedAtTheCaptureLimitAndTheResultSaysSo) {
+  const std::string extra = root.path() + "/bin";
+  tool("bin/jovrel-cli", "trap '' TERM; echo first line; while :; do cat /dev/zero | tr '\\0' y; done");
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = B::runCLI(envelope(K::jovrelRefresh), {extra}, 45);
+  // Stopped by the limit, long before the time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->succeeded);
+  EXPECT_LE(result->stdoutText.size(), TarnProcessRunner::fullCaptureLimit);
+  EXPECT_EQ(result->stdoutText.substr(0, 10), "first line");
+  EXPECT_EQ(result->summary, "jovrel-cli printed more than 8 MiB and was stopped.");
+  EXPECT_EQ(result->transport, TarnSuiteCommandTransport::cli("jovrel-cli"));
+}
+
+TEST(TarnSuiteCLIBridge, SummariesShowNoTerminalControls) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    std::string stdoutText;
+    std::string expected;
+  } rows[] = {
+      {"\x1b]0;owned\x07"
+       "done",
+       replacement + "]0;owned" + replacement + "done"},
+      {R"({"summary":"a\u001b[2Jb"})", "a" + replacement + "[2Jb"},
+      {"ok \xC2\x9B"
+       "31m",
+       "ok " + replacement + "31m"},
+      {"tab\tkept", "tab\tkept"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(B::extractSummary(row.stdoutText, "", "t", 0), row.expected) << row.expected;
 }
 
 TEST(TarnSuiteCLIBridge, TimeOutsAreClampedBeforeTheNanosecondConversion) {

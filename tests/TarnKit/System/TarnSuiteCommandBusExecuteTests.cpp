@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
 #include "Platform/Workspace/FakeApplicationWorkspace.h"
 #include "TarnKit/System/TarnSuiteCommandBus.h"
+#include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 
 namespace tarn {
@@ -106,6 +108,44 @@ TEST_F(TarnSuiteCommandBusExecuteTest, InterfaceKindsForARunningTarget) {
   EXPECT_EQ(posts(A::norvik), 1u);
   EXPECT_TRUE(run(K::norvikOpenDiskLab, false, true).succeeded);
   EXPECT_EQ(workspace.activations().size(), 1u);
+}
+
+TEST_F(TarnSuiteCommandBusExecuteTest, CommandsSentWhileTheTargetIsBusyAreEachHandledOrReportedAsReplaced) {
+  setRunning(A::norvik);
+  std::vector<TarnSuiteCommandEnvelope> handled;
+  const auto token = bus.startListening(A::norvik, [&](const auto& envelope) { handled.push_back(envelope); });
+  // The target's main thread is busy meanwhile: nothing is consumed between the sends.
+  const std::vector<K> kinds = {K::norvikToggleHUD, K::norvikOpenDiskLab, K::norvikToggleHUD, K::norvikOpenDiskLab,
+                                K::norvikToggleHUD};
+  int replaced = 0;
+  for (std::size_t index = 0; index < kinds.size(); ++index) {
+    const auto result = run(kinds[index]);
+    EXPECT_TRUE(result.succeeded);
+    const std::string plain =
+        "Dispatched " + std::string(TarnSuiteCommandKinds::rawValue(kinds[index])) + " to Norvik.";
+    if (index == 0) {
+      EXPECT_EQ(result.summary, plain);
+    } else {
+      EXPECT_EQ(result.summary, plain + " It replaced an earlier command that had not been handled yet.");
+      ++replaced;
+    }
+  }
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return !handled.empty(); }));
+  strevio::test::serveMainQueueFor(std::chrono::milliseconds(500));
+  // Every command was either handled or reported as lost.
+  EXPECT_EQ(handled.size() + static_cast<std::size_t>(replaced), kinds.size());
+  EXPECT_EQ(handled.back().kind, kinds.back());
+  center.removeObserver(token);
+}
+
+TEST_F(TarnSuiteCommandBusExecuteTest, AnEnvelopeTooLargeForItsReaderIsRefusedUpFront) {
+  setRunning(A::norvik);
+  const auto result = bus.execute(K::norvikOpenDiskLab, A::sandrik, A::norvik, std::nullopt, std::nullopt,
+                                  std::string(TarnSuiteCommandBus::maximumEnvelopeBytes, 'x'), false, false, {}, 10);
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_EQ(result.summary, "Norvik is not installed.");
+  EXPECT_FALSE(hasEnvelope(A::norvik));
+  EXPECT_EQ(posts(A::norvik), 0u);
 }
 
 TEST_F(TarnSuiteCommandBusExecuteTest, InterfaceKindsStartAnInstalledTargetOnlyWhenAllowed) {

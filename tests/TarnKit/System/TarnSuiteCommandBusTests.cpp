@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
+#include "Platform/Logging/SystemLog.h"
 #include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
+#include "Platform/Notifications/Distributed/SocketDistributedNotificationCenter.h"
+#include "TarnKit/System/TarnSuiteCLIBridge.h"
+#include "TarnKit/System/TarnSuiteTelemetryBus.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 #include "tests/TarnKit/System/SuiteRecordTestSupport.h"
@@ -232,6 +236,84 @@ TEST_F(TarnSuiteCommandBusTest, ListenerPicksUpAPendingEnvelopeWithoutANotificat
   ASSERT_TRUE(serveMainQueueUntil([&] { return received.size() == 2; }));
   EXPECT_EQ(received[1], second);
   center.removeObserver(token);
+}
+
+TEST_F(TarnSuiteCommandBusTest, AReplayedEnvelopeIsHandledOnce) {
+  std::vector<TarnSuiteCommandEnvelope> received;
+  const auto token = bus.startListening(TarnSuiteApp::quarnel, [&](const auto& e) { received.push_back(e); });
+  const auto envelope = envelopeFor(TarnSuiteApp::quarnel, wholeNow());
+  const auto other = envelopeFor(TarnSuiteApp::quarnel, wholeNow());
+  for (const auto* each : {&envelope, &envelope, &envelope, &envelope, &other}) {
+    ASSERT_TRUE(bus.enqueue(*each));
+    bus.postCommandNotification(TarnSuiteApp::quarnel);
+    ASSERT_TRUE(serveMainQueueUntil([&] { return !exists(bus.envelopePath(TarnSuiteApp::quarnel)); }));
+  }
+  strevio::test::serveMainQueueFor(std::chrono::milliseconds(400));
+  EXPECT_EQ(received, (std::vector<TarnSuiteCommandEnvelope>{envelope, other}));
+  center.removeObserver(token);
+}
+
+TEST_F(TarnSuiteCommandBusTest, EnqueueSaysWhenItReplacesAnUnhandledEnvelopeAndRefusesOneTooLargeToRead) {
+  std::vector<std::string> logged;
+  platform::SystemLog::replaceSink([&](const auto&, auto, std::string_view message) { logged.emplace_back(message); });
+  const auto first = envelopeFor(TarnSuiteApp::norvik, wholeNow());
+  EXPECT_FALSE(bus.write(first).replacedUnhandled);
+  // The same envelope again replaces nothing new; another one does.
+  EXPECT_FALSE(bus.write(first).replacedUnhandled);
+  const auto second = envelopeFor(TarnSuiteApp::norvik, wholeNow());
+  EXPECT_TRUE(bus.write(second).replacedUnhandled);
+  // A stale one was no longer waiting for anybody.
+  ASSERT_TRUE(bus.enqueue(envelopeFor(TarnSuiteApp::quarnel, wholeNow().addingTimeInterval(-60))));
+  const auto afterStale = bus.write(envelopeFor(TarnSuiteApp::quarnel, wholeNow()));
+  EXPECT_TRUE(afterStale.written);
+  EXPECT_FALSE(afterStale.replacedUnhandled);
+
+  auto large = envelopeFor(TarnSuiteApp::norvik, wholeNow());
+  large.payload = std::string(TarnSuiteCommandBus::maximumEnvelopeBytes, 'x');
+  EXPECT_FALSE(bus.write(large).written);
+  EXPECT_EQ(bus.peekPendingCommand(TarnSuiteApp::norvik, Date::now(), 25), second);
+  platform::SystemLog::replaceSink({});
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("Refused a"), std::string::npos) << logged[0];
+}
+
+// The centre cannot listen (its folder is a link somebody planted): the buses say so in the log and
+// hand back an empty token instead of throwing out of the program.
+TEST_F(TarnSuiteCommandBusTest, AnUnusableCentreGivesEmptyTokensAndALogLineNeverAnException) {
+  const std::string target = root.file("elsewhere");
+  ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+  const std::string folder = root.file("dnc");
+  ASSERT_EQ(::symlink(target.c_str(), folder.c_str()), 0);
+  platform::SocketDistributedNotificationCenter broken(folder);
+  std::vector<std::string> logged;
+  platform::SystemLog::replaceSink([&](const auto&, auto, std::string_view message) { logged.emplace_back(message); });
+  TarnSuiteCommandBus commands(root.path(), &broken);
+  TarnSuiteTelemetryBus telemetry(root.path(), &broken);
+  EXPECT_FALSE(commands.startListening(TarnSuiteApp::norvik, [](const auto&) {}));
+  EXPECT_FALSE(commands.observeDataChanged(TarnSuiteApp::norvik, [] {}));
+  EXPECT_FALSE(telemetry.observeTelemetryUpdates([] {}));
+  EXPECT_FALSE(telemetry.observeSandrikDockHover([](const auto&) {}));
+  platform::SystemLog::replaceSink({});
+  EXPECT_EQ(logged.size(), 4u);
+  for (const auto& line : logged) EXPECT_NE(line.find("Can't observe com.veyra.suite."), std::string::npos) << line;
+}
+
+TEST_F(TarnSuiteCommandBusTest, DataChangedPostsReachTheObserversOfThatApplication) {
+  platform::SocketDistributedNotificationCenter sockets(root.file("dnc"));
+  TarnSuiteCommandBus commands(root.path(), &sockets);
+  int norvik = 0;
+  int pardane = 0;
+  const auto first = commands.observeDataChanged(TarnSuiteApp::norvik, [&] { ++norvik; });
+  const auto second = commands.observeDataChanged(TarnSuiteApp::pardane, [&] { ++pardane; });
+  EXPECT_EQ(TarnSuiteCLIBridge::dataChangedNotificationName(TarnSuiteApp::norvik),
+            "com.veyra.suite.datachanged.norvik");
+  TarnSuiteCLIBridge::postDataChanged(TarnSuiteApp::norvik, &sockets);
+  TarnSuiteCLIBridge::postDataChanged(TarnSuiteApp::norvik, &sockets);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return norvik == 2; }));
+  strevio::test::serveMainQueueFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(pardane, 0);
+  sockets.removeObserver(first);
+  sockets.removeObserver(second);
 }
 
 }  // namespace

@@ -264,6 +264,23 @@ TEST_F(TarnSuiteTelemetryBusTests, TilesAreReadFromJsonFilesOnlyAndSortedByPrior
   EXPECT_TRUE(platform::FileIO::exists(folder + "/LiveTiles/norvik.json"));
 }
 
+// Task titles and track names are nobody else's to read.
+TEST_F(TarnSuiteTelemetryBusTests, RecordsAndTilesArePrivateToTheUser) {
+  const mode_t previous = ::umask(022);
+  for (const auto& row : statusCases()) row.publish(bus, sampleTime(), ownPID);
+  bus.publishLiveTile(tile(TarnSuiteApp::norvik, sampleTime(), 5), false);
+  ::umask(previous);
+  const auto modeOf = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+  };
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(folder + "/LiveTiles"), 0700u);
+  EXPECT_EQ(modeOf(bus.liveTilePath(TarnSuiteApp::norvik)), 0600u);
+  for (const auto& row : statusCases()) EXPECT_EQ(modeOf(folder + "/" + row.fileName), 0600u) << row.fileName;
+}
+
 TEST_F(TarnSuiteTelemetryBusTests, ATileThatCannotBeEncodedIsNeitherWrittenNorAnnounced) {
   auto broken = tile(TarnSuiteApp::norvik, sampleTime(), 1);
   broken.progress = std::numeric_limits<double>::infinity();

@@ -1,13 +1,19 @@
 #include "TarnKit/Vision/TarnVisionServices.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 
+#include "Platform/Vision/ImageRegistration.h"
 #include "Platform/Vision/TesseractTextRecognizer.h"
 #include "TarnKit/Vision/TarnVisionError.h"
 #include "tests/Support/TestSupport.h"
@@ -88,22 +94,58 @@ Drawn renderLines(const std::vector<std::string>& lines, int width, int height, 
 TEST(TarnVisionServices, RecognisesRenderedLinesWithBoxesFromTheBottomLeft) {
   const std::vector<std::string> texts = {"Hello world", "Quick brown fox", "Strevio player 42"};
   const Drawn drawn = renderLines(texts, 720, 360);
-  const TarnOCRResult result = TarnVisionServices::recognizeText(drawn.bitmap, {"en-US"}, true);
-  ASSERT_EQ(result.lines.size(), 3u) << result.fullText();
-  EXPECT_EQ(result.fullText(), "Hello world\nQuick brown fox\nStrevio player 42");
-  for (std::size_t i = 0; i < 3; ++i) {
-    const TarnOCRLine& line = result.lines[i];
-    EXPECT_EQ(line.text, texts[i]);
-    EXPECT_GT(line.confidence, 0.5f);
-    EXPECT_LE(line.confidence, 1.0f);
-    // The box's middle lies inside the band the line was drawn in, measured from the bottom.
-    const double top = 1.0 - drawn.bands[i].first / 360.0;
-    const double bottom = 1.0 - drawn.bands[i].second / 360.0;
-    EXPECT_GT(line.boundingBox.midY(), bottom) << i;
-    EXPECT_LT(line.boundingBox.midY(), top) << i;
-    EXPECT_NEAR(line.boundingBox.minX(), 40.0 / 720.0, 0.03) << i;
-    EXPECT_GT(line.boundingBox.size.width, 0.1);
+  for (const bool accurate : {true, false}) {
+    SCOPED_TRACE(accurate ? "accurate" : "fast");
+    const TarnOCRResult result = TarnVisionServices::recognizeText(drawn.bitmap, {"en-US"}, accurate);
+    ASSERT_EQ(result.lines.size(), 3u) << result.fullText();
+    EXPECT_EQ(result.fullText(), "Hello world\nQuick brown fox\nStrevio player 42");
+    EXPECT_TRUE(result.unavailableLanguages.empty());
+    for (std::size_t i = 0; i < 3; ++i) {
+      const TarnOCRLine& line = result.lines[i];
+      EXPECT_EQ(line.text, texts[i]);
+      EXPECT_GT(line.confidence, 0.5f);
+      EXPECT_LE(line.confidence, 1.0f);
+      // The box's middle lies inside the band the line was drawn in, measured from the bottom.
+      const double top = 1.0 - drawn.bands[i].first / 360.0;
+      const double bottom = 1.0 - drawn.bands[i].second / 360.0;
+      EXPECT_GT(line.boundingBox.midY(), bottom) << i;
+      EXPECT_LT(line.boundingBox.midY(), top) << i;
+      EXPECT_NEAR(line.boundingBox.minX(), 40.0 / 720.0, 0.03) << i;
+      EXPECT_GT(line.boundingBox.size.width, 0.1);
+    }
   }
+}
+
+// What a caller's standard error shows while the recogniser runs.
+template <typename Work>
+std::string standardErrorOf(Work work) {
+  std::fflush(stderr);
+  strevio::test::TemporaryDirectory folder;
+  const std::string path = folder.file("stderr.txt");
+  const int saved = ::dup(2);
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 2);
+  ::close(file);
+  work();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  return strevio::test::readFileOrEmpty(path);
+}
+
+TEST(TarnVisionServices, RecognitionWritesNothingToStandardErrorAndNamesLanguagesWithoutData) {
+  const Drawn drawn = renderLines({"Hello world"}, 480, 160);
+  TarnOCRResult result;
+  const std::string written = standardErrorOf([&] {
+    result = TarnVisionServices::recognizeText(drawn.bitmap, {"xx-YY", "en"}, true);
+  });
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(result.fullText(), "Hello world");
+  EXPECT_EQ(result.unavailableLanguages, std::vector<std::string>{"xx-YY"});
+  // None of the requested has data: the text is read as English, and the result says why.
+  const auto english = TarnVisionServices::recognizeText(drawn.bitmap, {"qq", "xx-YY", "qq"}, false);
+  EXPECT_EQ(english.fullText(), "Hello world");
+  EXPECT_EQ(english.unavailableLanguages, (std::vector<std::string>{"qq", "xx-YY"}));
 }
 
 TEST(TarnVisionServices, RotatedAndNoisyTextIsStillRead) {
@@ -224,6 +266,35 @@ TEST(TarnVisionServices, TheOffsetOfAShiftedPictureIsRecovered) {
                                                             GraphicsImage::filled(32, 32, 9, 9, 9));
   EXPECT_EQ(flat.dx, 0);
   EXPECT_EQ(flat.dy, 0);
+}
+
+// Pictures that share nothing have no displacement to give, however high the noise's best peak.
+TEST(TarnVisionServices, UnrelatedPicturesGiveNoOffsetWhileAPartlyMovedOneStillDoes) {
+  const GraphicsImage from = texture(160, 120, 3);
+  const GraphicsImage unrelated[] = {texture(160, 120, 11), texture(160, 120, 99),
+                                     renderLines({"Sunset over the bay"}, 160, 120).bitmap};
+  for (const GraphicsImage& other : unrelated) {
+    EXPECT_FALSE(platform::ImageRegistration::translationalOffset(from, other));
+    const auto offset = TarnVisionServices::translationalOffset(from, other);
+    EXPECT_EQ(offset.dx, 0);
+    EXPECT_EQ(offset.dy, 0);
+  }
+  // A third moved out of the picture, and noise over the rest.
+  GraphicsImage moved = GraphicsImage::filled(160, 120, 128, 128, 128);
+  std::mt19937 random(9);
+  std::normal_distribution<double> spread(0, 20);
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      const int sx = x - 50, sy = y - 16;
+      if (sx < 0 || sy < 0) continue;
+      std::copy_n(from.pixel(sx, sy), 4, moved.pixel(x, y));
+      for (int c = 0; c < 3; ++c)
+        moved.pixel(x, y)[c] = static_cast<uint8_t>(std::clamp(moved.pixel(x, y)[c] + spread(random), 0.0, 255.0));
+    }
+  }
+  const auto offset = TarnVisionServices::translationalOffset(from, moved);
+  EXPECT_NEAR(offset.dx, 50, 1.0);
+  EXPECT_NEAR(offset.dy, -16, 1.0);
 }
 
 TEST(TarnVisionServices, FeaturePrintsAreCloserForANearCopy) {

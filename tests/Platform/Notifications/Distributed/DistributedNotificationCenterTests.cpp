@@ -13,20 +13,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
+#include "Platform/Files/FilePaths.h"
+#include "Platform/Logging/SystemLog.h"
 #include "Platform/Notifications/Distributed/DistributedNotificationFrame.h"
 #include "Platform/Notifications/Distributed/FakeDistributedNotificationCenter.h"
 #include "Platform/Notifications/Distributed/SocketDistributedNotificationCenter.h"
 #include "tests/Support/MainQueueServing.h"
+#include "tests/Support/ScopedVariable.h"
 #include "tests/Support/TestSupport.h"
 
 namespace platform {
@@ -97,6 +103,31 @@ struct ObservingChild {
     ::close(fromChild);
   }
   bool waitReady() { return readByte(fromChild, 10s) == 'R'; }
+};
+
+// The system log's lines while the object lives; the centre's threads log too.
+class LogCapture {
+ public:
+  LogCapture() {
+    SystemLog::replaceSink([this](const SystemLog&, SystemLog::Type, std::string_view message) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(message);
+    });
+  }
+  ~LogCapture() { SystemLog::replaceSink({}); }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  bool contains(std::string_view part) const {
+    const auto all = lines();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 class DistributedNotificationCenterTests : public ::testing::Test {
@@ -177,13 +208,15 @@ TEST_F(DistributedNotificationCenterTests, AForkedObserverGetsTheParentsPostWith
   EXPECT_EQ(readByte(child.fromChild, 200ms), 0);
 }
 
-TEST_F(DistributedNotificationCenterTests, AThousandPostsInABurstReachAStoppedObserverOnceItRuns) {
+TEST_F(DistributedNotificationCenterTests, AThousandPostsInABurstReachAnObserverStoppedForSecondsOnceItRuns) {
   ObservingChild child(folder, "burst", 1000, 60s);
   ASSERT_TRUE(child.waitReady());
   SocketDistributedNotificationCenter center(folder);
-  // The observer cannot read while stopped: its queue fills after a few datagrams, yet every post returns.
+  // The observer cannot read while stopped: its socket queue fills after a few datagrams, yet every
+  // post returns, and it stays stopped well after the last post.
   ::kill(child.pid, SIGSTOP);
-  for (int index = 0; index < 1000; ++index) center.post("burst", std::to_string(index));
+  for (int index = 0; index < 1000; ++index) EXPECT_TRUE(center.post("burst", std::to_string(index)));
+  std::this_thread::sleep_for(3s);
   ::kill(child.pid, SIGCONT);
   EXPECT_EQ(readByte(child.fromChild, 30s), 'C');
   int status = 0;
@@ -191,6 +224,95 @@ TEST_F(DistributedNotificationCenterTests, AThousandPostsInABurstReachAStoppedOb
   child.pid = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);  // 1,000 received, capped to one byte
+  EXPECT_EQ(center.statistics().droppedOutgoing, 0u);
+}
+
+TEST_F(DistributedNotificationCenterTests, AStoppedPeerDelaysNoLivePeerWhateverOrderTheFolderListsThem) {
+  // Made live, stopped, live: whichever way the folder lists them, one live peer comes after the stopped one.
+  ObservingChild first(folder, "burst", 1001, 60s);
+  ASSERT_TRUE(first.waitReady());
+  ObservingChild stopped(folder, "burst", 1001, 60s);
+  ASSERT_TRUE(stopped.waitReady());
+  ObservingChild last(folder, "burst", 1001, 60s);
+  ASSERT_TRUE(last.waitReady());
+  ::kill(stopped.pid, SIGSTOP);
+  SocketDistributedNotificationCenter center(folder);
+  for (int index = 0; index <= 1000; ++index) center.post("burst", std::to_string(index));
+  // A live peer behind one that does not read once waited seconds for it on every batch.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(readByte(first.fromChild, 10s), 'C');
+  EXPECT_EQ(readByte(last.fromChild, 10s), 'C');
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+  // And the stopped one still gets everything once it runs.
+  ::kill(stopped.pid, SIGCONT);
+  EXPECT_EQ(readByte(stopped.fromChild, 30s), 'C');
+}
+
+TEST_F(DistributedNotificationCenterTests, ABusyMainThreadHoldsABoundedInboxAndTheDropsAreCountedAndLogged) {
+  LogCapture log;
+  SocketDistributedNotificationCenter receiver(folder);
+  std::size_t handled = 0;
+  receiver.addObserver("flood", [&](const auto&) { ++handled; });
+  SocketDistributedNotificationCenter sender(folder);
+  // The main queue is not served meanwhile: this thread is the busy main thread.
+  const std::string object(4000, 'x');
+  constexpr uint64_t posts = 20000;
+  for (uint64_t index = 0; index < posts; ++index) sender.post("flood", object);
+  ASSERT_TRUE(sender.waitUntilSent(30s));
+  // Refused or pushed out on the sending side, or else sent.
+  const uint64_t sent = posts - sender.statistics().droppedOutgoing;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  auto stats = receiver.statistics();
+  while (stats.pendingDeliveries + stats.droppedIncoming < sent && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+    stats = receiver.statistics();
+  }
+  EXPECT_EQ(stats.pendingDeliveries, SocketDistributedNotificationCenter::maxPendingDeliveries);
+  EXPECT_EQ(stats.pendingDeliveries + stats.droppedIncoming, sent);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return handled == stats.pendingDeliveries; }, 10s));
+  strevio::test::serveMainQueueFor(50ms);
+  EXPECT_EQ(handled, SocketDistributedNotificationCenter::maxPendingDeliveries);
+  const std::string expected = "Dropped " + std::to_string(stats.droppedIncoming) + " incoming notifications";
+  EXPECT_TRUE(log.contains(expected)) << expected;
+}
+
+TEST_F(DistributedNotificationCenterTests, ThePostsForAPeerThatNeverReadsStayBoundedAndTheDropsAreLogged) {
+  LogCapture log;
+  ObservingChild child(folder, "flood", 0, 60s);
+  ASSERT_TRUE(child.waitReady());
+  ::kill(child.pid, SIGSTOP);
+  constexpr int posts = 20000;
+  {
+    SocketDistributedNotificationCenter center(folder);
+    const std::string object(4000, 'x');
+    for (int index = 0; index < posts; ++index) center.post("flood", object);
+    // What the peer's socket and its queue hold stays bounded; the rest is dropped, not kept.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (center.statistics().queuedPosts > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    const auto stats = center.statistics();
+    EXPECT_LE(stats.queuedPosts, SocketDistributedNotificationCenter::maxQueuedFrames);
+    EXPECT_GE(stats.droppedOutgoing,
+              posts - SocketDistributedNotificationCenter::maxFramesPerPeer - 1024);  // the socket's own queue
+  }
+  EXPECT_TRUE(log.contains("notifications for the peer at"));
+}
+
+TEST_F(DistributedNotificationCenterTests, APostOverTheFrameSizeIsRefusedAndLogged) {
+  LogCapture log;
+  SocketDistributedNotificationCenter center(folder);
+  FakeDistributedNotificationCenter fake;
+  const std::string fits(DistributedNotificationFrame::maxBytes - 7 - 4, 'x');
+  for (DistributedNotificationCenter* each :
+       {static_cast<DistributedNotificationCenter*>(&center), static_cast<DistributedNotificationCenter*>(&fake)}) {
+    EXPECT_TRUE(each->post("name", fits));
+    EXPECT_FALSE(each->post("name", fits + "x"));
+    EXPECT_FALSE(each->post(""));
+  }
+  const auto logged = log.lines();
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find("Dropped the notification 'name'"), std::string::npos) << logged[0];
+  EXPECT_EQ(fake.posted().size(), 1u);
 }
 
 TEST_F(DistributedNotificationCenterTests, ACrashedObserversSocketIsRemovedByTheNextPost) {
@@ -308,16 +430,82 @@ TEST_F(DistributedNotificationCenterTests, TightensAnOwnFolderThatOthersCouldEnt
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+using strevio::test::ScopedVariable;
+
 TEST(DistributedNotificationCenterLocationTests, UsesTheRuntimeFolderElseAFolderOfTheUserInTmp) {
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-  EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(), "/run/user/1234/veyra-dnc");
-  ::setenv("XDG_RUNTIME_DIR", "relative", 1);
-  EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(), "/tmp/veyra-dnc-" + std::to_string(::geteuid()));
-  ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(), "/tmp/veyra-dnc-" + std::to_string(::geteuid()));
-  if (previous) ::setenv("XDG_RUNTIME_DIR", previous->c_str(), 1);
+  {
+    ScopedVariable runtime("XDG_RUNTIME_DIR", "/run/user/1234");
+    EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(), "/run/user/1234/veyra-dnc");
+  }
+  strevio::test::TemporaryDirectory shared;
+  const std::string own = shared.path() + "/veyra-dnc-" + std::to_string(::geteuid());
+  for (const std::optional<std::string>& runtime :
+       {std::optional<std::string>("relative"), std::optional<std::string>()}) {
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(shared.path()), own);
+    EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(),
+              "/tmp/veyra-dnc-" + std::to_string(::geteuid()));
+  }
+  ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(shared.path()), own);
+}
+
+// Another user may make the shared name first; what stands there then is never used.
+TEST(DistributedNotificationCenterLocationTests, SomethingThatIsNotTheUsersOwnFolderInTmpSendsItToItsStateFolder) {
+  strevio::test::ScopedHome home;
+  ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  strevio::test::TemporaryDirectory shared;
+  const std::string name = shared.path() + "/veyra-dnc-" + std::to_string(::geteuid());
+  const std::string state = home.root().path() + "/state";
+  const std::vector<std::function<void()>> squatters = {
+      [&] { ASSERT_EQ(::symlink(shared.path().c_str(), name.c_str()), 0); },
+      [&] { shared.write(FilePaths::lastComponent(name), "x"); },
+  };
+  for (const auto& squat : squatters) {
+    squat();
+    {
+      ScopedVariable stateHome("XDG_STATE_HOME", state);
+      EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(shared.path()), state + "/veyra-dnc");
+    }
+    ScopedVariable noStateHome("XDG_STATE_HOME", std::nullopt);
+    const std::string cache = home.root().path() + "/home/.cache/veyra-dnc";
+    EXPECT_EQ(SocketDistributedNotificationCenter::rendezvousLocation(shared.path()), cache);
+    // Its parents need not exist yet.
+    EXPECT_EQ(SocketDistributedNotificationCenter::ensureRendezvousFolder(cache), cache);
+    ::unlink(name.c_str());
+  }
+}
+
+TEST(DistributedNotificationCenterLocationTests, AFolderAnotherUserMadeFirstInTmpIsLeftAloneAndPostsStillArrive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a folder as another user needs root";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  strevio::test::ScopedHome home;
+  ScopedVariable noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedVariable noStateHome("XDG_STATE_HOME", std::nullopt);
+  strevio::test::TemporaryDirectory shared;
+  ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+  const std::string name = shared.path() + "/veyra-dnc-" + std::to_string(::geteuid());
+  // The other user makes our name first, open to everyone.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
+    ::umask(0);
+    ::_exit(::mkdir(name.c_str(), 0777) == 0 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const std::string folder = SocketDistributedNotificationCenter::rendezvousLocation(shared.path());
+  EXPECT_EQ(folder, home.root().path() + "/home/.cache/veyra-dnc");
+  SocketDistributedNotificationCenter center(folder);
+  int received = 0;
+  center.addObserver("x", [&](const auto&) { ++received; });
+  EXPECT_TRUE(center.post("x"));
+  EXPECT_TRUE(serveMainQueueUntil([&] { return received == 1; }, 10s));
+  EXPECT_TRUE(socketFiles(name).empty());
 }
 
 TEST(FakeDistributedNotificationCenterTests, RecordsPostsAndDeliversOnTheMainQueue) {
