@@ -407,6 +407,7 @@ TEST_F(TarnAppleCreditTopUpSheetTests, ButtonsCallTheStoresAndTheLinksOpenTheMak
   billing_->update([](TarnPurchasesSnapshot& s) { s.pendingReceipts = receipts(1); });
   sheet(TarnLanguage::tr);
   const LayoutNode root = lay();
+  EXPECT_EQ(byId(root, "topup.close").node->accessibilityLabel, "Kapat");
   byId(root, "topup.close").node->action();
   EXPECT_EQ(closes_, 1);
   byId(root, "topup.signIn").node->action();
