@@ -458,6 +458,8 @@ View TarnAIUnifiedSettingsCard::quickPicksCard(const std::vector<Row>& rows) con
                                       ViewFont::system(11, 600), inputs_.accentColor, "accent")
                                      .lineLimit(1),
                                  9, 4, inputs_.accentColor.withAlpha(0.14), inputs_.accentColor.withAlpha(0.35))
+                        // The pill's one line takes its room; the hint beside it wraps instead.
+                        .fixedSize(true, false)
                         .identifier("quickPicks.active");
   std::vector<View> tiles;
   for (const Selection::QuickPick pick : Selection::quickPicks) {
@@ -811,7 +813,10 @@ View TarnAIUnifiedSettingsCard::advancedSettingsDisclosure(const std::vector<Row
               .identifier(id);
         };
         auto labelled = [&](const std::string& label, const View& input) {
+          // The label column is 72 wide; a longer label ("Model Kimliği") shrinks a little to stay on its line.
           return HStack({text(label, ViewFont::system(11.5, 500), TarnGlassTokens::textSecondary, "textSecondary")
+                             .lineLimit(1)
+                             .minimumScaleFactor(0.8)
                              .frame(fixedWidth(72, Alignment::leading())),
                          input},
                         10);

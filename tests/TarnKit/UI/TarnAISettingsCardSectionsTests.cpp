@@ -399,6 +399,31 @@ TEST_F(TarnAISettingsCardSectionsTests, ALongModelListLaysOutTheRowsInViewAndScr
   EXPECT_EQ(config.model, id);  // a catalog row while the gateway is in use
 }
 
+TEST_F(TarnAISettingsCardSectionsTests, TurkishLabelsAndTheActiveModelShowWhole) {
+  useCatalog({model("openai/gpt-5-mini", "openai")});
+  config = {TarnAIProvider::veyraCredits, TarnAIProvider(TarnAIProvider::veyraCredits).defaultEndpoint(), "veyra-auto"};
+  auto c = card(TarnLanguage::tr);
+  c->toggleAdvancedSettings();
+  const LayoutNode root = layCard(*c, 520);  // a narrow settings window
+  const auto shownWhole = [&](std::string_view text) {
+    const LayoutNode* laid = ViewQuery::findText(root, text);
+    ASSERT_NE(laid, nullptr) << text;
+    EXPECT_FALSE(ViewQuery::isTruncated(*laid)) << text;
+    EXPECT_EQ(laid->lines.size(), 1u) << text;  // on its one line
+  };
+  shownWhole("Aktif: Veyra Auto (Akıllı Maliyet Yönlendirici)");
+  shownWhole("Model Kimliği");
+  shownWhole("Uç Nokta");
+  // The label column keeps its width of 72.
+  const LayoutNode* label = ViewQuery::findText(root, "Model Kimliği");
+  const LayoutNode* column = ViewQuery::find(root, [&](const LayoutNode& n) {
+    return n.node->kind == ViewKind::frame && n.node->frame.width == 72 && ViewQuery::findText(n, "Model Kimliği");
+  });
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->frame.width(), 72);
+  EXPECT_LE(label->frame.width(), 72);
+}
+
 TEST_F(TarnAISettingsCardSectionsTests, AnUnsafeCatalogAddressNeverReceivesTheOwnKey) {
   TarnAIProviderSpec unsafe;
   unsafe.id = "mirror";
