@@ -11,9 +11,11 @@ namespace {
 
 void BM_PNGData(benchmark::State& state) {
   int side = static_cast<int>(state.range(0));
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tarn::TarnEmblemRenderer::pngData(tarn::TarnAppIdentity::norvik, side));
+    bytes = tarn::TarnEmblemRenderer::pngData(tarn::TarnAppIdentity::norvik, side).size();
   }
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PNGData)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond);
 

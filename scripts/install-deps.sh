@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libicu-dev libplist-dev liburiparser-dev libasio-dev libssl-dev
   libcurl4-openssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  libmpv-dev libgif-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-droid-fallback fonts-symbola
+  libmpv-dev libgif-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-inter fonts-droid-fallback fonts-symbola
   fonts-lohit-deva fonts-lexi-gulim fonts-tlwg-garuda-ttf
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng libtiff-dev libpng-dev
   libglib2.0-dev libglib2.0-bin shared-mime-info libgdk-pixbuf-2.0-dev webp-pixbuf-loader

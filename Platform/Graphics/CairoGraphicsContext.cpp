@@ -95,8 +95,7 @@ struct CairoGraphicsContext::State {
     pango_cairo_update_context(cairo, pangoContext);
     Layout made(pango_layout_new(pangoContext));
     PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description,
-                                      font.design == GraphicsFont::Design::monospaced ? "DejaVu Sans Mono" : "DejaVu Sans");
+    pango_font_description_set_family(description, font.family());
     pango_font_description_set_weight(description, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
     pango_font_description_set_absolute_size(description, std::max(1.0, font.pixelSize) * PANGO_SCALE);
     pango_layout_set_font_description(made.get(), description);

@@ -1,6 +1,6 @@
 #pragma once
 // The graphics context over an in-memory 32-bit bitmap (Cairo's premultiplied ARGB32), drawn with
-// Cairo; texts laid out with Pango and PangoCairo in the DejaVu fonts. The bitmap starts fully
+// Cairo; texts laid out with Pango and PangoCairo in the interface fonts (GraphicsFont). The bitmap starts fully
 // transparent. Transparency layers and clips to stroked outlines are Cairo groups, laid onto the
 // surface when the layer ends or the state saved before the clip is restored.
 #include <cstdint>

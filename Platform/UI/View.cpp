@@ -350,6 +350,24 @@ View Scroll(View content, bool horizontal) {
   return View(std::move(node));
 }
 
+View Scroll(View content, std::shared_ptr<ScrollPosition> position) {
+  View scroll = Scroll(std::move(content));
+  ViewNode node = *scroll.node();
+  node.scrollPosition = std::move(position);
+  return View(std::move(node));
+}
+
+View LazyVStack(std::size_t count, std::function<View(std::size_t)> row, double spacing,
+                HorizontalAlignment alignment) {
+  ViewNode node;
+  node.kind = ViewKind::lazyVStack;
+  node.rowCount = count;
+  node.spacing = spacing;
+  node.stackHorizontal = alignment;
+  if (row) node.rowBuilder = [row = std::move(row)](std::size_t index) { return row(index).node(); };
+  return View(std::move(node));
+}
+
 View Progress(std::optional<double> fraction) {
   ViewNode node;
   node.kind = ViewKind::progress;

@@ -106,8 +106,15 @@ using ButtonStyle = std::function<View(const View& label, bool pressed)>;
 // The body is built unpressed; the pressed body is pressedBody() of the node (for press tracking).
 View Button(View label, std::function<void()> action, ButtonStyle style);
 View pressedBody(const ViewNode& button);
-// The content is proposed no length on the scrolling axis; the viewport takes what it is offered.
+// The content is proposed no length on the scrolling axis; the viewport takes what it is offered. A position
+// kept by the view model scrolls it (the content moves up by its offset).
 View Scroll(View content, bool horizontal = false);
+View Scroll(View content, std::shared_ptr<ScrollPosition> position);
+// A vertical stack of count rows that builds, lays out and draws only the rows a vertical Scroll shows, with a
+// viewport's height of margin above and below; its height counts the rows it leaves out at the first row's
+// height. It should start the scroll's content (padding above it is allowed). Outside a scroll every row shows.
+View LazyVStack(std::size_t count, std::function<View(std::size_t)> row, double spacing = 8,
+                HorizontalAlignment alignment = HorizontalAlignment::center);
 View Progress(std::optional<double> fraction);  // nothing: indeterminate
 View TextField(std::string placeholder, TextBinding binding);
 View SecureField(std::string placeholder, TextBinding binding);

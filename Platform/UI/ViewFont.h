@@ -15,7 +15,7 @@ struct ViewFont {
   static constexpr ViewFont system(double size, int weight = 400, Design design = Design::sans) {
     return {size, weight, design, false};
   }
-  // DejaVu has no rounded face: rounded text is set in the sans face.
+  // There is no rounded face: rounded text is set in the sans face.
   GraphicsFont graphicsFont(double scale = 1) const {
     return {design == Design::monospaced ? GraphicsFont::Design::monospaced : GraphicsFont::Design::sans, size * scale,
             weight};

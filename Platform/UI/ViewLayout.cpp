@@ -70,11 +70,24 @@ double flexibleLength(std::optional<double> proposal, std::optional<double> mini
 
 }  // namespace
 
+// Inside padding the visible span is measured from the padded content's top.
+ViewLayout::Context ViewLayout::padded(Context context, const EdgeInsets& insets) {
+  if (context.visible)
+    context.visible = VisibleSpan{context.visible->top - insets.top, context.visible->bottom - insets.top};
+  return context;
+}
+
+ViewLayout::Context ViewLayout::root() const {
+  Context context;
+  static_cast<ViewEnvironment&>(context) = environment_;
+  return context;
+}
+
 ViewLayout::ViewLayout(TextMeasurer& measurer, Environment environment)
     : measurer_(measurer), environment_(environment) {}
 
-ViewLayout::Environment ViewLayout::inner(const ViewNode& node, const Environment& env) const {
-  Environment result = env;
+ViewLayout::Context ViewLayout::inner(const ViewNode& node, const Context& env) const {
+  Context result = env;
   if (node.font) result.font = *node.font;
   if (node.foreground) result.foreground = *node.foreground;
   if (node.layoutDirection) result.direction = *node.layoutDirection;
@@ -95,22 +108,89 @@ ViewFont ViewLayout::textFont(const ViewNode& node, ViewFont font, std::optional
 
 Size ViewLayout::sizeThatFits(const View& view, ProposedSize proposal) const {
   cache_.clear();
-  const Size answered = size(view.node(), proposal, environment_);
+  const Size answered = size(view.node(), proposal, root());
   cache_.clear();
+  lazyRows_.clear();
   return answered;
 }
 
 LayoutNode ViewLayout::layout(const View& view, Size size) const {
   cache_.clear();
-  const Size answered = this->size(view.node(), ProposedSize::of(size), environment_);
-  LayoutNode root = place(view.node(), Rect({0, 0}, answered), environment_);
+  const Size answered = this->size(view.node(), ProposedSize::of(size), root());
+  LayoutNode laid = place(view.node(), Rect({0, 0}, answered), root());
   cache_.clear();
-  return root;
+  lazyRows_.clear();
+  return laid;
 }
 
-Size ViewLayout::size(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const {
-  const CacheKey key{node.get(), proposal.width, proposal.height, static_cast<int>(env.direction), env.font.size,
-                     env.font.weight, static_cast<int>(env.font.design)};
+const ViewNodePtr& ViewLayout::lazyRow(const ViewNodePtr& node, std::size_t index) const {
+  auto [at, made] = lazyRows_.try_emplace({node.get(), index});
+  if (made) {
+    at->second = node->rowBuilder ? node->rowBuilder(index) : nullptr;
+    if (!at->second) at->second = View().node();
+  }
+  return at->second;
+}
+
+ViewLayout::LazyRows ViewLayout::lazyRows(const ViewNodePtr& nodePtr, std::optional<double> width,
+                                          const Context& env) const {
+  const ViewNode& node = *nodePtr;
+  LazyRows rows;
+  if (node.rowCount == 0) return rows;
+  Context rowEnv = inner(node, env);
+  rowEnv.visible.reset();
+  const ProposedSize proposal{finite(width) ? width : std::nullopt, std::nullopt};
+  const auto add = [&](std::size_t index) {
+    rows.nodes.push_back(lazyRow(nodePtr, index));
+    rows.sizes.push_back(size(rows.nodes.back(), proposal, rowEnv));
+  };
+  double y = 0;
+  if (!env.visible) {
+    for (std::size_t i = 0; i < node.rowCount; ++i) {
+      add(i);
+      y += rows.sizes.back().height + node.spacing;
+    }
+  } else {
+    // The rows the span reaches, a span's height of margin above and below, from the estimated position.
+    const double pitch = size(lazyRow(nodePtr, 0), proposal, rowEnv).height + node.spacing;
+    const double margin = env.visible->bottom - env.visible->top;
+    const double from = env.visible->top - margin, to = env.visible->bottom + margin;
+    if (pitch > 0 && from > 0)
+      rows.first = std::min(node.rowCount - 1, static_cast<std::size_t>(std::floor(from / pitch)));
+    rows.top = static_cast<double>(rows.first) * pitch;
+    y = rows.top;
+    for (std::size_t i = rows.first; i < node.rowCount && (i == rows.first || y < to); ++i) {
+      add(i);
+      y += rows.sizes.back().height + node.spacing;
+    }
+    y += static_cast<double>(node.rowCount - rows.first - rows.nodes.size()) * pitch;
+  }
+  double across = 0;
+  for (const Size& s : rows.sizes) across = std::max(across, s.width);
+  rows.size = {across, std::max(0.0, y - node.spacing)};
+  return rows;
+}
+
+ViewLayout::Context ViewLayout::scrolledContent(const ViewNode& node, const Context& env, double viewport,
+                                                double offset) const {
+  Context content = env;
+  content.visible.reset();
+  if (!node.scrollsHorizontally) content.visible = VisibleSpan{offset, offset + viewport};
+  return content;
+}
+
+Size ViewLayout::size(const ViewNodePtr& node, ProposedSize proposal, const Context& env) const {
+  const std::optional<double> visibleTop = env.visible ? std::optional<double>(env.visible->top) : std::nullopt;
+  const std::optional<double> visibleBottom = env.visible ? std::optional<double>(env.visible->bottom) : std::nullopt;
+  const CacheKey key{node.get(),
+                     proposal.width,
+                     proposal.height,
+                     static_cast<int>(env.direction),
+                     env.font.size,
+                     env.font.weight,
+                     static_cast<int>(env.font.design),
+                     visibleTop,
+                     visibleBottom};
   if (const auto found = cache_.find(key); found != cache_.end()) return found->second;
   const Size answered = measure(node, proposal, env);
   cache_.emplace(key, answered);
@@ -118,7 +198,7 @@ Size ViewLayout::size(const ViewNodePtr& node, ProposedSize proposal, const Envi
 }
 
 Size ViewLayout::stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal,
-                                const Environment& env) const {
+                                const Context& env) const {
   const std::optional<double> along = horizontal ? proposal.width : proposal.height;
   const std::optional<double> across = horizontal ? proposal.height : proposal.width;
   if (child->kind == ViewKind::spacer) {
@@ -132,9 +212,9 @@ Size ViewLayout::stackChildSize(const ViewNodePtr& child, bool horizontal, Propo
   return size(child, proposal, env);
 }
 
-std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize proposal, const Environment& env) const {
+std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize proposal, const Context& env) const {
   const bool horizontal = node.kind == ViewKind::hstack;
-  const Environment childEnv = inner(node, env);
+  const Context childEnv = inner(node, env);
   const std::size_t count = node.children.size();
   std::vector<Size> sizes(count);
   if (count == 0) return sizes;
@@ -191,9 +271,9 @@ std::vector<Size> ViewLayout::stackSizes(const ViewNode& node, ProposedSize prop
   return sizes;
 }
 
-ViewLayout::GridMetrics ViewLayout::gridMetrics(const ViewNode& node, const Environment& env) const {
+ViewLayout::GridMetrics ViewLayout::gridMetrics(const ViewNode& node, const Context& env) const {
   // Cells answer their ideal size: a grid is as large as its content.
-  const Environment childEnv = inner(node, env);
+  const Context childEnv = inner(node, env);
   GridMetrics metrics;
   std::size_t index = 0;
   for (std::size_t rowLength : node.gridRowLengths) {
@@ -215,9 +295,9 @@ ViewLayout::GridMetrics ViewLayout::gridMetrics(const ViewNode& node, const Envi
   return metrics;
 }
 
-Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, const Environment& env) const {
+Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, const Context& env) const {
   const ViewNode& node = *nodePtr;
-  const Environment env2 = inner(node, env);
+  const Context env2 = inner(node, env);
   switch (node.kind) {
     case ViewKind::text: {
       std::optional<double> width = finite(proposal.width) ? proposal.width : std::nullopt;
@@ -279,10 +359,12 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
     }
     case ViewKind::grid: return gridMetrics(node, env).size;
     case ViewKind::scroll: {
-      // As large as offered; with no offer, as large as the content.
-      const Size content = size(node.children[0], node.scrollsHorizontally ? ProposedSize{std::nullopt, proposal.height}
-                                                                            : ProposedSize{proposal.width, std::nullopt},
-                                env2);
+      // As large as offered; with no offer, as large as the content (a lazy stack's estimated from its first row).
+      const double offset = node.scrollPosition ? std::max(0.0, node.scrollPosition->offset) : 0;
+      const Size content = size(node.children[0],
+                                node.scrollsHorizontally ? ProposedSize{std::nullopt, proposal.height}
+                                                         : ProposedSize{proposal.width, std::nullopt},
+                                scrolledContent(node, env2, finite(proposal.height) ? *proposal.height : 0, offset));
       return {finite(proposal.width) ? *proposal.width : content.width,
               finite(proposal.height) ? *proposal.height : content.height};
     }
@@ -306,10 +388,13 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
         subviews.emplace_back([this, child, env2](ProposedSize p) { return size(child, p, env2); });
       return node.layout ? node.layout->sizeThatFits(proposal, subviews) : Size{0, 0};
     }
+    case ViewKind::lazyVStack:
+      return lazyRows(nodePtr, proposal.width, env2).size;
     case ViewKind::padding: {
       const EdgeInsets& in = node.insets;
-      const Size s = size(node.children[0], {shrink(proposal.width, in.left + in.right),
-                                             shrink(proposal.height, in.top + in.bottom)}, env2);
+      const Size s = size(node.children[0],
+                          {shrink(proposal.width, in.left + in.right), shrink(proposal.height, in.top + in.bottom)},
+                          padded(env2, in));
       return {s.width + in.left + in.right, s.height + in.top + in.bottom};
     }
     case ViewKind::frame: {
@@ -341,9 +426,9 @@ Size ViewLayout::measure(const ViewNodePtr& nodePtr, ProposedSize proposal, cons
   return {0, 0};
 }
 
-LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Environment& env) const {
+LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Context& env) const {
   const ViewNode& node = *nodePtr;
-  const Environment env2 = inner(node, env);
+  const Context env2 = inner(node, env);
   LayoutNode result{nodePtr, rect, env2.direction, env2.font, env2.foreground, {}, env2, {}};
   const ProposedSize offered = ProposedSize::of(rect.size);
   switch (node.kind) {
@@ -399,19 +484,50 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
       break;
     case ViewKind::scroll: {
       // The content starts at the viewport's top leading corner; the renderer clips it to the viewport.
-      const Size content = size(node.children[0], node.scrollsHorizontally ? ProposedSize{std::nullopt, rect.height()}
-                                                                            : ProposedSize{rect.width(), std::nullopt},
-                                env2);
-      // Scrolled, the content moves back along its axis by the offset (at most to its end): up, or towards the
-      // leading edge, which is the right one right to left.
-      const double extent = node.scrollsHorizontally ? content.width - rect.width() : content.height - rect.height();
-      const double along =
-          node.scrollPosition ? std::clamp(node.scrollPosition->offset, 0.0, std::max(0.0, extent)) : 0;
-      double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() : rect.maxX() - content.width;
-      double y = rect.minY();
-      if (node.scrollsHorizontally) x += env2.direction == LayoutDirection::leftToRight ? -along : along;
-      else y -= along;
-      result.children.push_back(place(node.children[0], Rect(x, y, content.width, content.height), env2));
+      const ProposedSize proposal = node.scrollsHorizontally ? ProposedSize{std::nullopt, rect.height()}
+                                                             : ProposedSize{rect.width(), std::nullopt};
+      if (node.scrollsHorizontally) {
+        // Scrolled, the content moves towards the leading edge (the right one right to left), at most to its end.
+        const Size content = size(node.children[0], proposal, env2);
+        const double extent = content.width - rect.width();
+        const double along =
+            node.scrollPosition ? std::clamp(node.scrollPosition->offset, 0.0, std::max(0.0, extent)) : 0;
+        const double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() - along
+                                                                        : rect.maxX() - content.width + along;
+        result.children.push_back(place(node.children[0], Rect(x, rect.minY(), content.width, content.height), env2));
+        break;
+      }
+      // Scrolled, the content moves up by the offset, at most to its end.
+      double offset = node.scrollPosition ? std::max(0.0, node.scrollPosition->offset) : 0;
+      Context contentEnv = scrolledContent(node, env2, rect.height(), offset);
+      Size content = size(node.children[0], proposal, contentEnv);
+      // Past the end it holds at the end; a lazy stack's extent moves a little as other rows are measured.
+      for (int round = 0; round < 4; ++round) {
+        const double end = std::max(0.0, content.height - rect.height());
+        if (offset <= end && (round == 0 || offset >= end - 0.5)) break;
+        offset = end;
+        contentEnv = scrolledContent(node, env2, rect.height(), offset);
+        content = size(node.children[0], proposal, contentEnv);
+      }
+      const double x = env2.direction == LayoutDirection::leftToRight ? rect.minX() : rect.maxX() - content.width;
+      result.children.push_back(
+          place(node.children[0], Rect(x, rect.minY() - offset, content.width, content.height), contentEnv));
+      break;
+    }
+    case ViewKind::lazyVStack: {
+      const LazyRows rows = lazyRows(nodePtr, rect.width(), env2);
+      Context rowEnv = env2;
+      rowEnv.visible.reset();
+      double y = rect.minY() + rows.top;
+      for (std::size_t i = 0; i < rows.nodes.size(); ++i) {
+        const Size s = rows.sizes[i];
+        result.children.push_back(
+            place(rows.nodes[i],
+                  Rect(rect.minX() + alignedOffset(node.stackHorizontal, rect.width(), s.width, env2.direction), y,
+                       s.width, s.height),
+                  rowEnv));
+        y += s.height + node.spacing;
+      }
       break;
     }
     case ViewKind::progress: break;
@@ -462,8 +578,10 @@ LayoutNode ViewLayout::place(const ViewNodePtr& nodePtr, Rect rect, const Enviro
       const double leading = env2.direction == LayoutDirection::leftToRight ? in.left : in.right;
       const Rect inside(rect.minX() + leading, rect.minY() + in.top,
                         std::max(0.0, rect.width() - in.left - in.right), std::max(0.0, rect.height() - in.top - in.bottom));
-      const Size s = size(node.children[0], ProposedSize::of(inside.size), env2);
-      result.children.push_back(place(node.children[0], aligned(Alignment::center(), inside, s, env2.direction), env2));
+      const Context content = padded(env2, in);
+      const Size s = size(node.children[0], ProposedSize::of(inside.size), content);
+      result.children.push_back(
+          place(node.children[0], aligned(Alignment::center(), inside, s, env2.direction), content));
       break;
     }
     case ViewKind::frame: {

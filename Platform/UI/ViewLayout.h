@@ -28,24 +28,51 @@ class ViewLayout {
   LayoutNode layout(const View& view, Size size) const;
 
  private:
-  Size size(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const;
-  Size measure(const ViewNodePtr& node, ProposedSize proposal, const Environment& env) const;
-  LayoutNode place(const ViewNodePtr& node, Rect rect, const Environment& env) const;
-  std::vector<Size> stackSizes(const ViewNode& node, ProposedSize proposal, const Environment& env) const;
+  // What layout passes down: the environment, and inside a vertical scrolling area the span of its content that
+  // shows (points from the content's top, less the padding above), which lazy stacks lay out.
+  struct VisibleSpan {
+    double top = 0;
+    double bottom = 0;
+  };
+  struct Context : ViewEnvironment {
+    std::optional<VisibleSpan> visible;
+  };
+  Context root() const;
+  static Context padded(Context context, const EdgeInsets& insets);
+  Size size(const ViewNodePtr& node, ProposedSize proposal, const Context& env) const;
+  Size measure(const ViewNodePtr& node, ProposedSize proposal, const Context& env) const;
+  LayoutNode place(const ViewNodePtr& node, Rect rect, const Context& env) const;
+  std::vector<Size> stackSizes(const ViewNode& node, ProposedSize proposal, const Context& env) const;
   struct GridMetrics {
     std::vector<double> columns;
     std::vector<double> rows;
     Size size;
   };
-  GridMetrics gridMetrics(const ViewNode& node, const Environment& env) const;
-  Size stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal, const Environment& env) const;
-  Environment inner(const ViewNode& node, const Environment& env) const;
+  GridMetrics gridMetrics(const ViewNode& node, const Context& env) const;
+  Size stackChildSize(const ViewNodePtr& child, bool horizontal, ProposedSize proposal, const Context& env) const;
+  Context inner(const ViewNode& node, const Context& env) const;
+  // The rows of a lazy stack that layout builds at the width: those the visible span (and its margin) reaches,
+  // from `first`, which starts at `top`; the rows before and after count at the first row's height.
+  struct LazyRows {
+    std::size_t first = 0;
+    std::vector<ViewNodePtr> nodes;
+    std::vector<Size> sizes;
+    double top = 0;
+    Size size;
+  };
+  LazyRows lazyRows(const ViewNodePtr& node, std::optional<double> width, const Context& env) const;
+  const ViewNodePtr& lazyRow(const ViewNodePtr& node, std::size_t index) const;
+  // The content's span and where it is placed: the scroll's offset, held within the content.
+  Context scrolledContent(const ViewNode& node, const Context& env, double viewport, double offset) const;
   ViewFont textFont(const ViewNode& node, ViewFont font, std::optional<double> width) const;
 
   // Answers already given in this pass: stacks ask each child several times, and without this the work would
   // grow with the power of the nesting depth. Keyed by node, proposal and the environment values sizes read.
-  using CacheKey = std::tuple<const ViewNode*, std::optional<double>, std::optional<double>, int, double, int, int>;
+  using CacheKey = std::tuple<const ViewNode*, std::optional<double>, std::optional<double>, int, double, int, int,
+                              std::optional<double>, std::optional<double>>;
   mutable std::map<CacheKey, Size> cache_;
+  // The rows lazy stacks built in this pass, kept so each is built once and its answers stay cached.
+  mutable std::map<std::pair<const ViewNode*, std::size_t>, ViewNodePtr> lazyRows_;
 
   TextMeasurer& measurer_;
   Environment environment_;

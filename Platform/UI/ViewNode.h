@@ -34,9 +34,32 @@ struct ViewNode;
 using ViewNodePtr = std::shared_ptr<const ViewNode>;
 
 enum class ViewKind {
-  text, image, shape, canvas, spacer, divider,
-  hstack, vstack, zstack, grid, custom, scroll, progress, textField, menu,
-  padding, frame, fixedSize, background, overlay, opacity, scale, shadow, environment, button,
+  text,
+  image,
+  shape,
+  canvas,
+  spacer,
+  divider,
+  hstack,
+  vstack,
+  zstack,
+  grid,
+  custom,
+  scroll,
+  progress,
+  textField,
+  menu,
+  lazyVStack,
+  padding,
+  frame,
+  fixedSize,
+  background,
+  overlay,
+  opacity,
+  scale,
+  shadow,
+  environment,
+  button,
 };
 
 enum class ShapeKind { rectangle, roundedRectangle, capsule, ellipse };
@@ -108,6 +131,9 @@ struct ViewNode {
   // Scroll: the axis the content may exceed the viewport on, and where it is scrolled to (none: the top).
   bool scrollsHorizontally = false;
   std::shared_ptr<ScrollPosition> scrollPosition;
+  // Lazy stacks: how many rows, and the row at an index, built only when layout needs it.
+  std::size_t rowCount = 0;
+  std::function<ViewNodePtr(std::size_t)> rowBuilder;
   // Progress: a fraction in 0...1, or nothing for an indeterminate (busy) indicator.
   std::optional<double> progress;
   // Text fields: the bound text, the placeholder, and whether it is secure (rendered as bullets, never dumped).

@@ -28,6 +28,8 @@ const char* kindName(ViewKind kind) {
     case ViewKind::progress: return "Progress";
     case ViewKind::textField: return "TextField";
     case ViewKind::menu: return "Menu";
+    case ViewKind::lazyVStack:
+      return "LazyVStack";
     case ViewKind::padding: return "padding";
     case ViewKind::frame: return "frame";
     case ViewKind::fixedSize: return "fixedSize";

@@ -45,8 +45,11 @@ bool changedBeyondTolerance(Size a, Size b) {
 TarnAtmosphericBackdropNSView::Providers TarnAtmosphericBackdropNSView::systemProviders(
     std::optional<std::string> bundleIdentifier) {
   Providers providers;
-  providers.lowPower = std::make_shared<platform::ui::PlatformProfileLowPowerProvider>();
   providers.scheduler = std::make_shared<platform::ui::MainQueueDelayedScheduler>();
+  // The profile is read again on the main queue while the view observes it: a change of it stops or starts the
+  // motion.
+  providers.lowPower = std::make_shared<platform::ui::PlatformProfileLowPowerProvider>(
+      "/sys/firmware/acpi/platform_profile", providers.scheduler);
   providers.bundleIdentifier = std::move(bundleIdentifier);
   return providers;
 }

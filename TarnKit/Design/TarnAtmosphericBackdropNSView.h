@@ -57,8 +57,9 @@ class TarnAtmosphericBackdropNSView : public platform::ui::LayerHostView {
     // The running application's bundle identifier, which picks the maker's automatic atmosphere.
     std::optional<std::string> bundleIdentifier;
   };
-  // What this system can report: low power from the ACPI platform profile and the main queue for the
-  // follow-ups. Application and window states come from the shell that hosts the view.
+  // What this system can report: low power from the ACPI platform profile (read again on the main queue every
+  // few seconds while observed) and the main queue for the follow-ups. Application and window states come from
+  // the shell that hosts the view.
   static Providers systemProviders(std::optional<std::string> bundleIdentifier = std::nullopt);
 
   // Animation keys of the drift.

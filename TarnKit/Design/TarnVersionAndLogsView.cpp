@@ -12,6 +12,7 @@
 #include "TarnKit/Design/TarnGlassCard.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnGroundBackground.h"
+#include "TarnKit/Design/TarnHeaderFitLayout.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "TarnKit/Utilities/TarnReleaseLogReader.h"
@@ -352,10 +353,11 @@ View TarnVersionAndLogsView::runtimeLogsCard() {
   View folder = Button(symbolLabel(text("Folder", "Klasör"), "folder", caption), reveal, glass.style());
   View clear = toolButton(symbolLabel(text("Clear", "Temizle"), "trash", caption), &TarnVersionAndLogsView::clearLogs);
 
-  View header = HStack(
+  // The title and the controls share one row while they fit; in a narrow panel (or a longer language) the title
+  // keeps its line above the controls instead of wrapping beside them.
+  View header = TarnHeaderFitLayout(8, 8, 8)(
       {symbolLabel(text("Rotating Runtime Logs", "Uygulama Çalışma Logları"), "doc.text.magnifyingglass", headline),
-       Spacer(), levelFilter(), refresh, copy, folder, clear},
-      8, VerticalAlignment::center);
+       HStack({levelFilter(), refresh, copy, folder, clear}, 8, VerticalAlignment::center)});
   View list;
   if (entries_.empty()) {
     list = tinted(Text(text("No runtime log entries match the filter yet.", "Filtreye uyan çalışma logu henüz yok."))

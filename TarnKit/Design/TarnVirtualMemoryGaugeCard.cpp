@@ -264,10 +264,9 @@ View TarnVirtualMemoryGaugeCard::gaugeBar(const Gauge& gauge) {
       6, 4, platform::GraphicsColor::rgb(1, 1, 1, 0.08), gauge.tint.color, gauge.tint.opacity(0.55), gauge.tint.token};
   return VStack({HStack({Text(gauge.title)
                              .font(ViewFont::system(caption2Size, 700))
-                             .lineLimit(1)
                              .foreground(textSecondary.color, textSecondary.token),
                          Spacer(),
-                         // The figures stay whole; a long title gives way first.
+                         // The figures stay whole on their line; a long title wraps beside them, never cut.
                          Text(gauge.valueText)
                              .font(ViewFont::system(10.5, 600, mono))
                              .lineLimit(1)

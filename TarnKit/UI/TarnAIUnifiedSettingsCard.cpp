@@ -84,7 +84,7 @@ std::shared_ptr<TarnAIUnifiedSettingsCard> TarnAIUnifiedSettingsCard::make(Input
     if (auto self = weak.lock()) self->changed();
   };
   card->creditsObservation_ = card->inputs_.credits.store->observe(changed);
-  card->catalogObservation_ = card->inputs_.catalogStore->observe(changed);
+  card->catalogObservation_ = card->inputs_.catalogStore->observe(card->catalogChanged());
   return card;
 }
 
@@ -107,8 +107,19 @@ void TarnAIUnifiedSettingsCard::setInputs(Inputs inputs) {
     editor_ = nullptr;
     sheetBody_ = nullptr;
   }
-  if (!sameCatalog) catalogObservation_ = inputs_.catalogStore->observe(changed);
+  if (!sameCatalog) catalogObservation_ = inputs_.catalogStore->observe(catalogChanged());
+  rowsCache_.reset();
   this->changed();
+}
+
+std::function<void()> TarnAIUnifiedSettingsCard::catalogChanged() {
+  std::weak_ptr<TarnAIUnifiedSettingsCard> weak = weak_from_this();
+  return [weak] {
+    if (auto self = weak.lock()) {
+      self->rowsCache_.reset();
+      self->changed();
+    }
+  };
 }
 
 TarnLanguage TarnAIUnifiedSettingsCard::viewLanguage() const {
@@ -132,9 +143,18 @@ std::function<void()> TarnAIUnifiedSettingsCard::weakly(void (TarnAIUnifiedSetti
   };
 }
 
-std::vector<Row> TarnAIUnifiedSettingsCard::rows() const {
-  const TarnModelCatalogSnapshot catalog = inputs_.catalogStore->snapshot();
-  return TarnUnifiedCatalogBuilder::buildRows(catalog.document, catalog.discoveredLocalModels, viewLanguage());
+std::vector<Row> TarnAIUnifiedSettingsCard::rows() const { return *sharedRows(); }
+
+std::shared_ptr<const std::vector<Row>> TarnAIUnifiedSettingsCard::sharedRows() const {
+  // Merging a large catalog costs more than laying out the card: the rows are kept until the catalog (or the
+  // language) changes.
+  const TarnLanguage language = viewLanguage();
+  if (!rowsCache_ || rowsCache_->first != language) {
+    const TarnModelCatalogSnapshot catalog = inputs_.catalogStore->snapshot();
+    rowsCache_.emplace(language, std::make_shared<const std::vector<Row>>(TarnUnifiedCatalogBuilder::buildRows(
+                                     catalog.document, catalog.discoveredLocalModels, language)));
+  }
+  return rowsCache_->second;
 }
 
 // MARK: - Actions
@@ -438,6 +458,8 @@ View TarnAIUnifiedSettingsCard::quickPicksCard(const std::vector<Row>& rows) con
                                       ViewFont::system(11, 600), inputs_.accentColor, "accent")
                                      .lineLimit(1),
                                  9, 4, inputs_.accentColor.withAlpha(0.14), inputs_.accentColor.withAlpha(0.35))
+                        // The pill's one line takes its room; the hint beside it wraps instead.
+                        .fixedSize(true, false)
                         .identifier("quickPicks.active");
   std::vector<View> tiles;
   for (const Selection::QuickPick pick : Selection::quickPicks) {
@@ -537,7 +559,9 @@ View TarnAIUnifiedSettingsCard::modelRow(const Row& row, TarnLanguage language) 
       .identifier("model." + row.id);
 }
 
-View TarnAIUnifiedSettingsCard::allModelsDisclosure(const std::vector<Row>& rows, TarnLanguage language) const {
+View TarnAIUnifiedSettingsCard::allModelsDisclosure(const std::shared_ptr<const std::vector<Row>>& allRows,
+                                                    TarnLanguage language) const {
+  const std::vector<Row>& rows = *allRows;
   const std::string count = std::to_string(rows.size());
   const std::string title =
       t("Browse & search all models (" + count + " models)", "Tüm modelleri gör ve ara (" + count + " model)");
@@ -583,21 +607,28 @@ View TarnAIUnifiedSettingsCard::allModelsDisclosure(const std::vector<Row>& rows
                             if (auto card = self()) card->selectCategory(category);
                           }).identifier("filter." + std::string(TarnAIModelFilterCategory(category).rawValue())));
         }
-        std::vector<View> shown;
-        for (const Row& row : rows)
-          if (row.matches(uiState_->selectedCategory, uiState_->searchQuery)) shown.push_back(modelRow(row, language));
+        // Only the rows in view are built, as the list lays them out: a catalog has thousands.
+        auto shown = std::make_shared<std::vector<std::size_t>>();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+          if (rows[i].matches(uiState_->selectedCategory, uiState_->searchQuery)) shown->push_back(i);
+        std::weak_ptr<const TarnAIUnifiedSettingsCard> weakCard = weak_from_this();
+        const auto buildRow = [weakCard, allRows, shown, language](std::size_t index) {
+          const auto card = weakCard.lock();
+          return card && index < shown->size() ? card->modelRow((*allRows)[(*shown)[index]], language) : View();
+        };
         FrameSpec listFrame;
         listFrame.minHeight = 160;
         listFrame.maxHeight = 260;
         listFrame.maxWidth = kInfinity;
         listFrame.alignment = Alignment::topLeading();
-        const View list = shown.empty()
+        const View list = shown->empty()
                               ? text(t("No models match this filter.", "Bu filtreyle eşleşen model bulunamadı."),
                                      ViewFont::system(11.5), TarnGlassTokens::textMuted, "textMuted")
                                     .padding(platform::EdgeInsets{12, 0, 12, 0})
                                     .identifier("allModels.empty")
-                              : Scroll(VStack(std::move(shown), 6, HorizontalAlignment::leading)
-                                           .padding(platform::EdgeInsets{2, 0, 2, 0}))
+                              : Scroll(LazyVStack(shown->size(), buildRow, 6, HorizontalAlignment::leading)
+                                           .padding(platform::EdgeInsets{2, 0, 2, 0}),
+                                       modelListPosition_)
                                     .frame(listFrame)
                                     .identifier("allModels.list");
         return VStack({fullWidth(HStack(std::move(search), 6))
@@ -782,7 +813,10 @@ View TarnAIUnifiedSettingsCard::advancedSettingsDisclosure(const std::vector<Row
               .identifier(id);
         };
         auto labelled = [&](const std::string& label, const View& input) {
+          // The label column is 72 wide; a longer label ("Model Kimliği") shrinks a little to stay on its line.
           return HStack({text(label, ViewFont::system(11.5, 500), TarnGlassTokens::textSecondary, "textSecondary")
+                             .lineLimit(1)
+                             .minimumScaleFactor(0.8)
                              .frame(fixedWidth(72, Alignment::leading())),
                          input},
                         10);
@@ -843,10 +877,11 @@ View TarnAIUnifiedSettingsCard::body() const {
   (void)uiState_->languageRevision().value();
   const TarnLanguage language = viewLanguage();
   if (!inputs_.credits.store->snapshot().showAppleCreditTopUpSheet) sheetBody_ = nullptr;
-  const std::vector<Row> allRows = rows();
+  const std::shared_ptr<const std::vector<Row>> shared = sharedRows();
+  const std::vector<Row>& allRows = *shared;
   std::weak_ptr<const TarnAIUnifiedSettingsCard> weak = weak_from_this();
   auto self = [weak] { return std::const_pointer_cast<TarnAIUnifiedSettingsCard>(weak.lock()); };
-  return VStack({creditsAndBudgetCard(language), quickPicksCard(allRows), allModelsDisclosure(allRows, language),
+  return VStack({creditsAndBudgetCard(language), quickPicksCard(allRows), allModelsDisclosure(shared, language),
                  ownKeyAndProviderDisclosure(), advancedSettingsDisclosure(allRows, language)},
                 12, HorizontalAlignment::leading)
       .sheet(

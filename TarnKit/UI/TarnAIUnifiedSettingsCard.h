@@ -97,6 +97,8 @@ class TarnAIUnifiedSettingsCard : public std::enable_shared_from_this<TarnAIUnif
   void appear();
   void disappear();
   bool isTopUpSheetShowing() const { return static_cast<bool>(sheetBody_); }
+  // Where the all-models list is scrolled to; kept across builds.
+  const std::shared_ptr<platform::ui::ScrollPosition>& modelListPosition() const { return modelListPosition_; }
 
   platform::ui::View body() const;
 
@@ -104,6 +106,8 @@ class TarnAIUnifiedSettingsCard : public std::enable_shared_from_this<TarnAIUnif
   explicit TarnAIUnifiedSettingsCard(Inputs inputs);
   std::string t(std::string_view en, std::string_view tr) const;
   void changed();
+  std::function<void()> catalogChanged();
+  std::shared_ptr<const std::vector<TarnUnifiedModelRowItem>> sharedRows() const;
   std::function<void()> weakly(void (TarnAIUnifiedSettingsCard::*action)()) const;
 
   platform::ui::View disclosureCard(const std::string& title, bool isExpanded,
@@ -116,7 +120,8 @@ class TarnAIUnifiedSettingsCard : public std::enable_shared_from_this<TarnAIUnif
                                    platform::GraphicsColor badgeTint, const std::string& badgeToken,
                                    const std::string& description, const TarnUnifiedModelRowItem& row,
                                    const std::string& identifier) const;
-  platform::ui::View allModelsDisclosure(const std::vector<TarnUnifiedModelRowItem>& rows, TarnLanguage language) const;
+  platform::ui::View allModelsDisclosure(const std::shared_ptr<const std::vector<TarnUnifiedModelRowItem>>& rows,
+                                         TarnLanguage language) const;
   platform::ui::View modelRow(const TarnUnifiedModelRowItem& row, TarnLanguage language) const;
   platform::ui::View chip(const std::string& text, platform::GraphicsColor tint, const std::string& token) const;
   platform::ui::View ownKeyAndProviderDisclosure() const;
@@ -139,6 +144,10 @@ class TarnAIUnifiedSettingsCard : public std::enable_shared_from_this<TarnAIUnif
   mutable std::shared_ptr<TarnCreditsAuthBlock> authBlock_;
   mutable std::shared_ptr<TarnAppBudgetEditorBlock> editor_;
   mutable std::function<platform::ui::View()> sheetBody_;
+  std::shared_ptr<platform::ui::ScrollPosition> modelListPosition_ = std::make_shared<platform::ui::ScrollPosition>();
+  // The merged rows in a language, until the catalog changes.
+  mutable std::optional<std::pair<TarnLanguage, std::shared_ptr<const std::vector<TarnUnifiedModelRowItem>>>>
+      rowsCache_;
 };
 
 }  // namespace tarn

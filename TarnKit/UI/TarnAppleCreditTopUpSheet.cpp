@@ -6,6 +6,7 @@
 #include "TarnKit/Design/TarnGlassButtonStyle.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnPrimaryButtonStyle.h"
+#include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/UI/TarnCreditsUIFormatter.h"
 #include "TarnKit/UI/TarnDesktopURLOpener.h"
 #include "TarnKit/UI/TarnSettingsSymbol.h"
@@ -153,7 +154,7 @@ View TarnAppleCreditTopUpSheet::header(const TarnAppleCreditTopUpModel& model) c
           Spacer(),
           Button(tarnSettingsSymbol("xmark.circle.fill", ViewFont::system(18), tokens::textSecondary, "textSecondary"),
                  weakly(&TarnAppleCreditTopUpSheet::close))
-              .accessibilityLabel("Close")
+              .accessibilityLabel(tarnText("Close", "Kapat", language_))
               .identifier("topup.close"),
       },
       10);

@@ -1,8 +1,10 @@
 // The "menus" sheet: the main menu the menu controller builds for a sample application, each menu drawn
 // with its entries as it opens (labels refreshed, hidden entries left out, disabled ones dimmed, shortcuts
 // on the right), in English, Turkish and Arabic (right to left).
+#include <algorithm>
 #include <any>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "Platform/Shell/MenuItem.h"
 #include "Platform/Shell/NativeView.h"
 #include "Platform/Shell/Window.h"
+#include "Platform/UI/PangoTextMeasurer.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/ViewLayout.h"
 #include "TarnKit/Design/TarnAppMenuController.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Localization/TarnLocalization.h"
@@ -175,8 +179,13 @@ const GallerySheetRegistration registration("menus", [](const std::string& folde
   }
   platform::PreferredLanguages::replaceSource({});
   platform::UserDefaults::replaceStandard(nullptr);
+  // The language lists are as tall as their items: every language and the menu's bottom edge show.
+  PangoTextMeasurer measurer(gallery::kGalleryScale);
+  double listHeight = 0;
+  for (const gallery::GalleryCell& list : languageLists)
+    listHeight = std::max(listHeight, ViewLayout(measurer).sizeThatFits(list.view, {330.0, std::nullopt}).height);
   return writeViewSheet(folder + "/menus.png", menus, {270, 250}, 6) &&
-         writeViewSheet(folder + "/menus-languages.png", languageLists, {330, 880}, 3);
+         writeViewSheet(folder + "/menus-languages.png", languageLists, {330, std::ceil(listHeight) + 8}, 3);
 });
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace tarn {
 namespace {
 
 TarnEmblemImageCache& sharedCache() {
-  static TarnEmblemImageCache cache(TarnEmblemRenderer::cacheCountLimit);
+  static TarnEmblemImageCache cache(TarnEmblemRenderer::cacheCountLimit, TarnEmblemRenderer::cacheByteLimit);
   return cache;
 }
 

@@ -24,6 +24,8 @@ class TarnEmblemRenderer {
   TarnEmblemRenderer() = delete;
 
   static constexpr std::size_t cacheCountLimit = 256;
+  // Large emblems take megabytes each (an 8,192-pixel one 256 MiB): the cache keeps at most this many bytes.
+  static constexpr std::size_t cacheByteLimit = std::size_t{128} << 20;
   static constexpr int maximumPixelSide = 8192;
 
   // Point size at least 10; scale clamped to 1...3 (not a number: 3); pixels = point size times

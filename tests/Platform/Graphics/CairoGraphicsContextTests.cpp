@@ -155,6 +155,33 @@ TEST(CairoGraphicsContext, TextIsMeasuredAndDrawnWhereAsked) {
   EXPECT_EQ(inkedPixels(image, 0, 0, 148, 60), 0);
 }
 
+TEST(CairoGraphicsContext, EveryInterfaceWeightHasAFaceOfItsOwn) {
+  // Medium and semibold must not fall back to the regular or the bold face: each step inks more.
+  const std::string text = "Hamburgefonstiv Aktif";
+  long previous = -1;
+  for (const int weight : {400, 500, 600, 700}) {
+    CairoGraphicsContext context(400, 60);
+    context.fillAll({0, 0, 0, 1});
+    context.drawText(text, {GraphicsFont::Design::sans, 24, weight}, {1, 1, 1, 1}, {4, 4});
+    const GraphicsImage image = context.snapshot();
+    long ink = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 400; ++x) ink += at(image, x, y).r;
+    EXPECT_GT(ink, previous * 103 / 100) << weight;
+    previous = ink;
+  }
+}
+
+TEST(CairoGraphicsContext, ScriptsTheInterfaceFaceLacksStillDraw) {
+  CairoGraphicsContext context(300, 60);
+  context.fillAll({0, 0, 0, 1});
+  const GraphicsFont sans{GraphicsFont::Design::sans, 20, 500};
+  const std::string arabic = "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9";  // العربية
+  EXPECT_GT(context.measureText(arabic, sans).width, 40);
+  context.drawText(arabic, sans, {1, 1, 1, 1}, {0, 0});
+  EXPECT_GT(inkedPixels(context.snapshot(), 0, 0, 300, 60), 40);
+}
+
 TEST(CairoGraphicsContext, IllFormedTextIsDrawnWithReplacementCharacters) {
   CairoGraphicsContext context(200, 40);
   context.fillAll({0, 0, 0, 1});

@@ -47,6 +47,34 @@ TEST(ObservedProviderTests, RefreshingThePlatformProfileNotifiesOnChangeOnly) {
   EXPECT_FALSE(PlatformProfileLowPowerProvider(folder.file("missing")).isLowPowerEnabled());
 }
 
+TEST(ObservedProviderTests, AnObservedPlatformProfileIsReadAgainOnTheScheduler) {
+  strevio::test::TemporaryDirectory folder;
+  const std::string path = folder.write("platform_profile", "balanced\n");
+  const auto scheduler = std::make_shared<ManualDelayedScheduler>();
+  auto provider = std::make_unique<PlatformProfileLowPowerProvider>(path, scheduler, 5);
+  EXPECT_EQ(scheduler->pendingCount(), 0u);  // nobody observes: nothing is read
+  int calls = 0;
+  const ObserverToken token = provider->addObserver([&] { ++calls; });
+  provider->addObserver([] {});  // one chain of reads for any number of observers
+  EXPECT_EQ(scheduler->pendingCount(), 1u);
+  scheduler->advance(5);
+  EXPECT_EQ(calls, 0);
+  folder.write("platform_profile", "low-power\n");
+  scheduler->advance(4);
+  EXPECT_EQ(calls, 0);
+  scheduler->advance(1);
+  EXPECT_EQ(calls, 1);
+  folder.write("platform_profile", "balanced\n");
+  scheduler->advance(5);
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(provider->isLowPowerEnabled());
+  provider->removeObserver(token);
+  // Gone, the provider's pending read does nothing and schedules no more.
+  provider.reset();
+  scheduler->advance(5);
+  EXPECT_EQ(scheduler->pendingCount(), 0u);
+}
+
 TEST(ObservedProviderTests, FakesNotifyAndForgetRemovedObservers) {
   FakeApplicationHiddenProvider application;
   int calls = 0;

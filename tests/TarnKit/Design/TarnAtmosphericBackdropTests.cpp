@@ -12,9 +12,11 @@
 #include "Platform/UI/LayerClock.h"
 #include "Platform/UI/LayerEvaluator.h"
 #include "Platform/UI/ManualDelayedScheduler.h"
+#include "Platform/UI/PlatformProfileLowPowerProvider.h"
 #include "TarnKit/Design/TarnAtmosphereComposer.h"
 #include "TarnKit/Design/TarnAtmosphericBackdropNSView.h"
 #include "TarnKit/Design/TarnRetinaGradientFactory.h"
+#include "tests/Support/TestSupport.h"
 
 // Configurations are written with designated initialisers naming only the fields a test changes.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -490,6 +492,24 @@ TEST_F(TarnAtmosphericBackdropTests, DestroyingTheViewUnregistersEveryObserver) 
   bare->setFrameSize({100, 100});
   bare->moveToWindow(kWindow);
   EXPECT_TRUE(animated(*bare));
+}
+
+TEST_F(TarnAtmosphericBackdropTests, AChangeOfThePowerProfileStopsAndRestartsTheDrift) {
+  strevio::test::TemporaryDirectory folder;
+  const std::string profile = folder.write("platform_profile", "balanced\n");
+  View::Providers watched = providers();
+  watched.lowPower = std::make_shared<platform::ui::PlatformProfileLowPowerProvider>(profile, scheduler, 5);
+  const auto view = View::create({}, watched);
+  view->setFrameSize({800, 500});
+  view->moveToWindow(kWindow);
+  scheduler->advance(1);  // the follow-ups of moving to the window
+  EXPECT_TRUE(animated(*view));
+  folder.write("platform_profile", "low-power\n");
+  scheduler->advance(5);
+  EXPECT_FALSE(animated(*view));
+  folder.write("platform_profile", "balanced\n");
+  scheduler->advance(5);
+  EXPECT_TRUE(animated(*view));
 }
 
 TEST_F(TarnAtmosphericBackdropTests, TheSystemProvidersReportPowerAndScheduleOnTheMainQueue) {

@@ -290,6 +290,27 @@ TEST_F(TarnVersionAndLogsViewTests, EveryFilterSegmentShowsAtAnEqualWidth) {
   }
 }
 
+TEST_F(TarnVersionAndLogsViewTests, TheLogTitleKeepsItsLineBesideOrAboveTheControls) {
+  const auto panel = make(TarnLanguage::tr);
+  panel->reloadAll();
+  for (const double width : {1000.0, 620.0}) {
+    const LayoutNode tree = ViewLayout(measurer_).layout(panel->body(), {width, 3000});
+    const LayoutNode* title = ViewQuery::findText(tree, "Uygulama Çalışma Logları");
+    const LayoutNode* filter = ViewQuery::findButton(tree, "Tümü");
+    const LayoutNode* clear = ViewQuery::findButton(tree, "Temizle");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(title->lines.size(), 1u) << width;
+    EXPECT_FALSE(ViewQuery::isTruncated(*title)) << width;
+    EXPECT_LE(clear->frame.maxX(), width) << width;  // every control inside the panel
+    if (width == 1000)
+      EXPECT_LT(filter->frame.minY(), title->frame.maxY());  // one row
+    else
+      EXPECT_GE(filter->frame.minY(), title->frame.maxY());  // the controls below the title
+  }
+}
+
 TEST_F(TarnVersionAndLogsViewTests, RefreshReadsTheEntriesAgainButNotTheReleases) {
   const auto panel = make();
   panel->reloadAll();

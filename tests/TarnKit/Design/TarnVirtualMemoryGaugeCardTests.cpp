@@ -256,6 +256,23 @@ TEST_F(TarnVirtualMemoryGaugeCardTests, GaugesShowFiguresAndClampTheirFill) {
   EXPECT_EQ(fill->node->colorToken, "accentColor");
 }
 
+TEST_F(TarnVirtualMemoryGaugeCardTests, GaugeTitlesShowWholeBesideTheirFigures) {
+  Fixture f;
+  // Two gauge columns of about 255 points: the long virtual title wraps rather than being cut.
+  for (const TarnLanguage language : {TarnLanguage::en, TarnLanguage::tr}) {
+    const TarnVirtualMemoryGaugeCard card = f.card(busy(), language);
+    const LayoutNode laid = test::layOut(card.body(), {560, 800});
+    for (const std::string& title : {card.physicalGauge().title, card.virtualGauge().title}) {
+      const LayoutNode* text = ViewQuery::findText(laid, title);
+      ASSERT_NE(text, nullptr) << title;
+      EXPECT_FALSE(ViewQuery::isTruncated(*text)) << title;
+    }
+    const LayoutNode* value = ViewQuery::findText(laid, card.virtualGauge().valueText);
+    ASSERT_NE(value, nullptr);
+    EXPECT_FALSE(ViewQuery::isTruncated(*value));
+  }
+}
+
 TEST_F(TarnVirtualMemoryGaugeCardTests, TilesInBothLanguages) {
   Fixture f;
   using Tile = TarnVirtualMemoryGaugeCard::Tile;

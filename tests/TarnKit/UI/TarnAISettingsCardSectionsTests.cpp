@@ -1,4 +1,5 @@
 // The credits, model-picking and advanced sections of the AI settings card.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,79 @@ TEST_F(TarnAISettingsCardSectionsTests, AllModelsSearchFilterAndChips) {
   EXPECT_EQ(config.endpointURL, TarnAIProvider(TarnAIProvider::openAI).defaultEndpoint());
   root = layCard(*c);
   EXPECT_NE(ViewQuery::findSymbol(*byId(root, "model.openai/gpt-5"), "checkmark.circle.fill"), nullptr);
+}
+
+TEST_F(TarnAISettingsCardSectionsTests, ALongModelListLaysOutTheRowsInViewAndScrolls) {
+  std::vector<TarnAIModelSpec> models;
+  for (int i = 0; i < 2000; ++i) models.push_back(model("vendor/model-" + std::to_string(10000 + i), "vendor"));
+  useCatalog(models);
+  auto c = card();
+  c->toggleAllModels();
+  const auto rows = c->rows();
+  const std::size_t total = rows.size();
+  LayoutNode root = layCard(*c);
+  EXPECT_NE(ViewQuery::findText(root, "Browse & search all models (" + std::to_string(total) + " models)"), nullptr);
+  std::vector<std::string> shown = buttonIds(root, "model.");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_LT(shown.size(), 40u);
+  EXPECT_EQ(shown.front(), "model." + rows.front().id);
+  // The list keeps its bounds and its extent counts every row.
+  const LayoutNode* list = byId(root, "allModels.list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(list->frame.height(), 260);
+  const LayoutNode* content =
+      ViewQuery::find(*list, [](const LayoutNode& n) { return n.node->kind == ViewKind::lazyVStack; });
+  ASSERT_NE(content, nullptr);
+  const double firstHeight = byId(root, shown.front())->frame.height();
+  EXPECT_GT(content->frame.height(), static_cast<double>(total) * firstHeight);
+
+  // Scrolled to the middle, the rows there are laid out inside the list and can be pressed.
+  c->modelListPosition()->offset = content->frame.height() / 2;
+  root = layCard(*c);
+  list = byId(root, "allModels.list");
+  shown = buttonIds(root, "model.");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_LT(shown.size(), 40u);
+  const LayoutNode* inView = nullptr;
+  for (const std::string& id : shown) {
+    const LayoutNode* row = byId(root, id);
+    if (row->frame.minY() >= list->frame.minY() && row->frame.maxY() <= list->frame.maxY()) {
+      inView = row;
+      break;
+    }
+  }
+  ASSERT_NE(inView, nullptr);
+  const std::string id = inView->node->identifier.substr(6);
+  const auto at = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.id == id; });
+  ASSERT_NE(at, rows.end());
+  EXPECT_NEAR(static_cast<double>(at - rows.begin()), static_cast<double>(total) / 2, 40);
+  press(root, inView);
+  EXPECT_EQ(config.model, id);  // a catalog row while the gateway is in use
+}
+
+TEST_F(TarnAISettingsCardSectionsTests, TurkishLabelsAndTheActiveModelShowWhole) {
+  useCatalog({model("openai/gpt-5-mini", "openai")});
+  config = {TarnAIProvider::veyraCredits, TarnAIProvider(TarnAIProvider::veyraCredits).defaultEndpoint(), "veyra-auto"};
+  auto c = card(TarnLanguage::tr);
+  c->toggleAdvancedSettings();
+  const LayoutNode root = layCard(*c, 520);  // a narrow settings window
+  const auto shownWhole = [&](std::string_view text) {
+    const LayoutNode* laid = ViewQuery::findText(root, text);
+    ASSERT_NE(laid, nullptr) << text;
+    EXPECT_FALSE(ViewQuery::isTruncated(*laid)) << text;
+    EXPECT_EQ(laid->lines.size(), 1u) << text;  // on its one line
+  };
+  shownWhole("Aktif: Veyra Auto (Akıllı Maliyet Yönlendirici)");
+  shownWhole("Model Kimliği");
+  shownWhole("Uç Nokta");
+  // The label column keeps its width of 72.
+  const LayoutNode* label = ViewQuery::findText(root, "Model Kimliği");
+  const LayoutNode* column = ViewQuery::find(root, [&](const LayoutNode& n) {
+    return n.node->kind == ViewKind::frame && n.node->frame.width == 72 && ViewQuery::findText(n, "Model Kimliği");
+  });
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->frame.width(), 72);
+  EXPECT_LE(label->frame.width(), 72);
 }
 
 TEST_F(TarnAISettingsCardSectionsTests, AnUnsafeCatalogAddressNeverReceivesTheOwnKey) {

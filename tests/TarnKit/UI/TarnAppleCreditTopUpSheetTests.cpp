@@ -408,6 +408,7 @@ TEST_F(TarnAppleCreditTopUpSheetTests, ButtonsCallTheStoresAndTheLinksOpenTheMak
   billing_->update([](TarnPurchasesSnapshot& s) { s.pendingReceipts = receipts(1); });
   sheet(TarnLanguage::tr);
   const LayoutNode root = lay();
+  EXPECT_EQ(byId(root, "topup.close").node->accessibilityLabel, "Kapat");
   ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, "topup.close")));
   EXPECT_EQ(closes_, 1);
   ASSERT_TRUE(strevio::test::pressAt(root, &byId(root, "topup.signIn")));

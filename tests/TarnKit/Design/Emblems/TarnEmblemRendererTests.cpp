@@ -219,5 +219,34 @@ TEST(TarnEmblemImageCache, DropsTheLeastRecentlyUsedBeyondItsLimit) {
   EXPECT_EQ(cache.count(), 0u);
 }
 
+TEST(TarnEmblemImageCache, KeepsTheBitmapsWithinItsByteLimit) {
+  // Bitmaps of 100 x 100 pixels take 40,000 bytes each; the cache holds 100,000.
+  TarnEmblemImageCache cache(256, 100000);
+  auto image = [](uint32_t side) {
+    auto bitmap = std::make_shared<TarnEmblemBitmap>();
+    bitmap->pixels = platform::GraphicsImage::filled(side, side);
+    auto made = std::make_shared<TarnEmblemImage>();
+    made->representations.push_back(bitmap);
+    return std::shared_ptr<const TarnEmblemImage>(made);
+  };
+  auto a = image(100);
+  cache.store("a", a);
+  cache.store("b", image(100));
+  EXPECT_EQ(cache.bytes(), 80000u);
+  EXPECT_EQ(cache.find("a"), a);
+  cache.store("c", image(100));  // over the limit: the least recently used (b) goes
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_EQ(cache.bytes(), 80000u);
+  EXPECT_EQ(cache.find("b"), nullptr);
+  EXPECT_EQ(cache.find("a"), a);
+  cache.store("huge", image(200));  // alone over the limit: not kept, and nothing else is pushed out
+  EXPECT_EQ(cache.find("huge"), nullptr);
+  EXPECT_EQ(cache.count(), 2u);
+  cache.store("a", image(10));  // a replacement counts its own bytes
+  EXPECT_EQ(cache.bytes(), 40400u);
+  cache.removeAll();
+  EXPECT_EQ(cache.bytes(), 0u);
+}
+
 }  // namespace
 }  // namespace tarn
