@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "Platform/Media/MediaFrameGenerator.h"
 #include "Platform/Process/ProcessLaunchError.h"
 #include "StrevioCore/Services/MediaExportContactSheetLayout.h"
+#include "tests/Support/FullFolder.h"
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
 
@@ -202,8 +204,8 @@ TEST(MediaExportService, FfmpegArgumentsFormatTimesWithThreeDecimals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ss);
     EXPECT_EQ(Service::ffmpegClipArguments("/media/in put.mkv", c.start, c.end, "/out/clip.mp4"),
-              (std::vector<std::string>{"-y", "-ss", c.ss, "-t", c.t, "-i", "/media/in put.mkv", "-c", "copy",
-                                        "-movflags", "+faststart", "/out/clip.mp4"}));
+              (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", c.ss, "-t", c.t, "-i", "/media/in put.mkv", "-c",
+                                        "copy", "-movflags", "+faststart", "/out/clip.mp4"}));
   }
 }
 
@@ -226,9 +228,9 @@ TEST(MediaExportService, TheFallbackRunsFfmpegWhenPassthroughIsRefused) {
   std::vector<std::string> arguments;
   std::istringstream lines(test::readFileOrEmpty(recorded));
   for (std::string line; std::getline(lines, line);) arguments.push_back(line);
-  ASSERT_EQ(arguments.size(), 12u);
+  ASSERT_EQ(arguments.size(), 15u);
   EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.end() - 1),
-            (std::vector<std::string>{"-y", "-ss", "0.000", "-t", "4.000", "-i", source, "-c", "copy", "-movflags",
+            (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", "0.000", "-t", "4.000", "-i", source, "-c", "copy", "-movflags",
                                       "+faststart"}));
   // ffmpeg writes beside the output, with its extension, and the whole file is renamed over it.
   const std::string written = arguments.back();
@@ -251,7 +253,7 @@ TEST(MediaExportService, TheFallbackWithRealFfmpegMakesThePlayableClip) {
   EXPECT_NEAR(*duration, 3, 1.05);
 }
 
-TEST(MediaExportService, AFailingFallbackReportsFfmpegsErrorOutputAndLeavesNoFile) {
+TEST(MediaExportService, AFailingFallbackReportsTheEndOfFfmpegsErrorOutputAndKeepsTheEarlierFile) {
   MEDIA_OR_SKIP(source, tenSeconds);
   TemporaryDirectory tools;
   struct Case {
@@ -263,6 +265,12 @@ TEST(MediaExportService, AFailingFallbackReportsFfmpegsErrorOutputAndLeavesNoFil
       {"silent success", "echo 'wrote nothing' >&2\nexit 0\n", "wrote nothing\n"},
       {"failure", "for a in \"$@\"; do last=$a; done\nprintf half > \"$last\"\necho 'Invalid data' >&2\nexit 1\n",
        "Invalid data\n"},
+      // Sixty lines of set-up and progress before the cause: only the last four lines are kept.
+      {"a long error output",
+       "i=0; while [ $i -lt 60 ]; do echo \"  configuration line $i\" >&2; i=$((i+1)); done\n"
+       "echo 'clip.mp4: No space left on device' >&2\necho >&2\nexit 1\n",
+       "  configuration line 57\n  configuration line 58\n  configuration line 59\n"
+       "clip.mp4: No space left on device\n\n"},
   };
   RefusedPassthrough refused;
   for (const Case& c : cases) {
@@ -273,7 +281,8 @@ TEST(MediaExportService, AFailingFallbackReportsFfmpegsErrorOutputAndLeavesNoFil
     auto error = exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), fileURL(stub)); });
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, MediaExportError::exportFailed(c.message));
-    EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{"clip.mov"});
+    EXPECT_EQ(test::readFileOrEmpty(output), "an older clip");
   }
 }
 
@@ -288,7 +297,7 @@ TEST(MediaExportService, WithoutFfmpegOrALocalSourceTheClipIsUnavailable) {
     auto error = exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), std::nullopt); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), MediaExportError::Case::exportUnavailable);
-    EXPECT_FALSE(platform::FileIO::exists(output));  // deleted right after the range test
+    EXPECT_EQ(test::readFileOrEmpty(output), "older");  // nothing replaced it
   }
   // A remote source is never handed to ffmpeg, and the media layer reads files only.
   out.write("clip.mp4", "older");
@@ -298,7 +307,7 @@ TEST(MediaExportService, WithoutFfmpegOrALocalSourceTheClipIsUnavailable) {
   });
   ASSERT_TRUE(remote);
   EXPECT_EQ(remote->errorCase(), MediaExportError::Case::exportUnavailable);
-  EXPECT_FALSE(platform::FileIO::exists(output));
+  EXPECT_EQ(test::readFileOrEmpty(output), "older");
 }
 
 TEST(MediaExportService, AnFfmpegThatCannotStartPassesItsErrorThrough) {
@@ -329,6 +338,94 @@ TEST(MediaExportService, AnOutputAddressThatIsNoFileIsRefusedBeforeAnythingIsTou
     EXPECT_EQ(*error, refused);
     EXPECT_EQ(test::readFileOrEmpty(bystander), "keep me");
   }
+}
+
+// ---- The user's files ----
+
+std::string fileDigest(const std::string& path) {
+  const std::string bytes = test::readFileOrEmpty(path);
+  return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+TEST(MediaExportService, AnOutputThatIsTheSourceIsRefusedAndTheSourceStaysWhole) {
+  MEDIA_OR_SKIP(made, tenSeconds);
+  TemporaryDirectory out;
+  const std::string source = out.write("film.mp4", test::readFileOrEmpty(made));
+  const std::string digest = fileDigest(source);
+  const std::string hardLink = out.file("hard-link.mp4");
+  const std::string symbolicLink = out.file("symbolic-link.mp4");
+  ASSERT_EQ(::link(source.c_str(), hardLink.c_str()), 0);
+  ASSERT_EQ(::symlink(source.c_str(), symbolicLink.c_str()), 0);
+  std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
+  for (const std::string& output : {source, out.path() + "/./film.mp4", hardLink, symbolicLink}) {
+    SCOPED_TRACE(output);
+    const platform::Url target = fileURL(output);
+    const std::function<void()> operations[] = {
+        [&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, target, std::nullopt); },
+        [&] {
+          RefusedPassthrough refused;
+          Service::exportLosslessClipNow(fileURL(source), 1, 3, target,
+                                         ffmpeg ? std::optional(fileURL(*ffmpeg)) : std::nullopt);
+        },
+        [&] { Service::extractAudioM4ANow(fileURL(source), target, std::nullopt); },
+        [&] { Service::exportAnimatedGIFNow(fileURL(source), 1, 2, target, 4, 64); },
+        [&] { Service::exportContactSheetPNGNow(fileURL(source), "t", 2, 2, target); },
+    };
+    for (const auto& operation : operations) {
+      auto error = exportError(operation);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(*error, MediaExportError::exportFailed("The output '" + output +
+                                                       "' is the source file; choose another output."));
+      EXPECT_EQ(fileDigest(source), digest);
+    }
+  }
+  EXPECT_EQ(folderEntries(out.path()), (std::vector<std::string>{"film.mp4", "hard-link.mp4", "symbolic-link.mp4"}));
+}
+
+TEST(MediaExportService, OnAFullDiskEveryExportKeepsTheEarlierFileAndNamesTheCause) {
+  MEDIA_OR_SKIP(source, tenSeconds);
+  std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
+  struct Case {
+    std::string name;
+    std::string file;
+    std::function<void(const platform::Url& output)> run;
+  };
+  const Case cases[] = {
+      {"clip", "clip.mp4", [&](const platform::Url& o) { Service::exportLosslessClipNow(fileURL(source), 1, 6, o, std::nullopt); }},
+      {"audio", "sound.m4a", [&](const platform::Url& o) { Service::extractAudioM4ANow(fileURL(source), o, std::nullopt); }},
+      {"gif", "loop.gif", [&](const platform::Url& o) { Service::exportAnimatedGIFNow(fileURL(source), 0, 4, o, 15, 320); }},
+  };
+  std::optional<std::string> unavailable = test::runInFullFolder(
+      [&](const std::string& folder) {
+        for (const Case& c : cases) platform::FileIO::writeFileAtomically(folder + "/" + c.file, "the earlier " + c.name);
+      },
+      [&](const std::string& folder) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.name);
+          const std::string output = folder + "/" + c.file;
+          auto error = exportError([&] { c.run(fileURL(output)); });
+          ASSERT_TRUE(error);
+          EXPECT_EQ(*error, MediaExportError::exportFailed("Could not write '" + output + "': No space left on device"));
+          EXPECT_EQ(test::readFileOrEmpty(output), "the earlier " + c.name);
+        }
+        if (ffmpeg) {
+          // ffmpeg meets the same full disk; its last lines say so, and the earlier file stays.
+          RefusedPassthrough refused;
+          const std::string output = folder + "/clip.mp4";
+          auto error = exportError(
+              [&] { Service::exportLosslessClipNow(fileURL(source), 1, 6, fileURL(output), fileURL(*ffmpeg)); });
+          ASSERT_TRUE(error);
+          EXPECT_EQ(error->errorCase(), MediaExportError::Case::exportFailed);
+          const std::string text = error->message();
+          EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
+          EXPECT_EQ(text.find("Stream mapping"), std::string::npos) << "only the errors are wanted: " << text;
+          EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 5) << text;
+          EXPECT_EQ(test::readFileOrEmpty(output), "the earlier clip");
+        }
+        std::vector<std::string> expected = {"clip.mp4", "filler", "loop.gif", "sound.m4a"};
+        EXPECT_EQ(folderEntries(folder), expected);  // no temporary left behind
+      });
+  if (unavailable) GTEST_SKIP() << *unavailable;
 }
 
 // ---- Audio ----
@@ -368,21 +465,22 @@ TEST(MediaExportService, AudioBecomesAnAACFileWholeOrOverItsRange) {
   }
 }
 
-TEST(MediaExportService, AudioOfASourceWithoutSoundIsUnavailableAndTheOutputIsGone) {
+TEST(MediaExportService, AudioOfASourceWithoutSoundIsUnavailableAndTheEarlierOutputStays) {
   MEDIA_OR_SKIP(source, flatColour);
   TemporaryDirectory out;
   const std::string output = out.write("sound.m4a", "older");
   auto error = exportError([&] { Service::extractAudioM4ANow(fileURL(source), fileURL(output), std::nullopt); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->errorCase(), MediaExportError::Case::exportUnavailable);
-  EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{});
+  EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{"sound.m4a"});
+  EXPECT_EQ(test::readFileOrEmpty(output), "older");
 
   const std::string garbage = out.write("garbage.mp4", "not media at all");
   out.write("sound.m4a", "older");
   auto unreadable = exportError([&] { Service::extractAudioM4ANow(fileURL(garbage), fileURL(output), std::nullopt); });
   ASSERT_TRUE(unreadable);
   EXPECT_NE(unreadable->errorCase(), MediaExportError::Case::invalidRange);
-  EXPECT_FALSE(platform::FileIO::exists(output));
+  EXPECT_EQ(test::readFileOrEmpty(output), "older");
 }
 
 // ---- GIF ----
