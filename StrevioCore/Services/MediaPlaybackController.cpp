@@ -78,6 +78,8 @@ void MediaPlaybackController::installPlayerObservers() {
 void MediaPlaybackController::clearItemObservers() {
   if (statusObservation_) statusObservation_->cancel();
   statusObservation_.reset();
+  if (selectionObservation_) selectionObservation_->cancel();
+  selectionObservation_.reset();
   if (endOfItemObserver_) endOfItemObserver_->cancel();
   endOfItemObserver_.reset();
 }
@@ -292,6 +294,7 @@ STREVIO_SUBSCRIBE(TechnicalInfo, technicalInfo_, std::optional<MediaTechnicalInf
 STREVIO_SUBSCRIBE(EmbeddedAudioTracks, embeddedAudioTracks_, std::vector<MediaTrackOption>)
 STREVIO_SUBSCRIBE(EmbeddedSubtitleTracks, embeddedSubtitleTracks_, std::vector<MediaTrackOption>)
 STREVIO_SUBSCRIBE(EqualizerConfig, equalizerConfig_, AudioEqualizerConfig)
+STREVIO_SUBSCRIBE(IsEqualizerAvailable, isEqualizerAvailable_, bool)
 STREVIO_SUBSCRIBE(ErrorMessage, errorMessage_, std::optional<std::string>)
 STREVIO_SUBSCRIBE(PartialBridgeState, partialBridgeState_, PartialBridgeState)
 STREVIO_SUBSCRIBE(ActiveDiagnostic, activeDiagnostic_, std::optional<PartialMediaDiagnostic>)

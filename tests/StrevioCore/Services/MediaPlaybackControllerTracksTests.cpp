@@ -206,6 +206,37 @@ TEST_F(MediaPlaybackControllerTracksTests, PublishesTheEmbeddedTracksWithIdsSele
   EXPECT_FALSE(controller->embeddedAudioTracks()[1].isSelected());
 }
 
+// A player like libmpv knows the streams only once the media is open, which is after the inspection
+// that first reads the menus.
+TEST_F(MediaPlaybackControllerTracksTests, ReadsTheMenusAgainWhenTheItemIsReadyAndWhenItsStreamsChange) {
+  auto controller = makeController();
+  const Url native = Url::fileURL(home_.root().write("film.mp4", std::string(2048, 'x')));
+  player_->script(native, {});
+  controller->load(StrevioMediaItem(platform::Uuid(), std::nullopt, native, false, 0, 0, platform::Date(0)),
+                   std::nullopt, false, false);
+  ASSERT_TRUE(
+      test::serveMainQueueUntil([&] { return controller->technicalInfo().has_value(); }, std::chrono::seconds(10)));
+  settle();
+  EXPECT_TRUE(controller->embeddedAudioTracks().empty());
+  const PlayerMediaSelectionGroup audible{
+      {PlayerMediaSelectionOption{"eng", std::nullopt, "eng"}, PlayerMediaSelectionOption{"tur", std::nullopt, "tur"}},
+      false};
+  const PlayerMediaSelectionGroup legible{{PlayerMediaSelectionOption{"eng", std::nullopt, "eng"}}, true};
+  // The streams are known by the time the item is ready; nothing else is said.
+  player_->simulatedCurrentItem()->changeMediaSelection(audible, 0, legible, std::nullopt, false);
+  player_->finishLoadingCurrentItem();
+  ASSERT_TRUE(test::serveMainQueueUntil([&] { return controller->embeddedAudioTracks().size() == 2; },
+                                        std::chrono::seconds(10)));
+  EXPECT_EQ(controller->embeddedSubtitleTracks().size(), 1u);
+  EXPECT_TRUE(controller->embeddedAudioTracks()[0].isSelected());
+
+  // The player switches to the dub by itself and says so.
+  player_->simulatedCurrentItem()->changeMediaSelection(audible, 1, legible, 0, true);
+  ASSERT_TRUE(test::serveMainQueueUntil(
+      [&] { return controller->embeddedAudioTracks()[1].isSelected() && controller->embeddedSubtitleTracks()[0].isSelected(); },
+      std::chrono::seconds(10)));
+}
+
 TEST_F(MediaPlaybackControllerTracksTests, TurnsSubtitlesOffForNoOrABadIndexAndIgnoresABadAudioIndex) {
   auto controller = makeController();
   platform::SimulatedPlayerItemScript script;
