@@ -100,6 +100,25 @@ int setKeyValueOption(mpv_handle* handle, const char* name,
   return mpv_set_property(handle, name, MPV_FORMAT_NODE, &node);
 }
 
+// mpv checks the filters' names and option names when the list is set, but a value FFmpeg refuses
+// only makes the filter fail (and mpv drop it) later, unseen: the values are held to FFmpeg's ranges
+// here.
+bool withinFilterRanges(const PlayerAudioEffects& effects) {
+  const auto within = [](double value, double low, double high) { return value >= low && value <= high; };
+  for (const PlayerAudioEffects::Band& band : effects.bands) {
+    if (!within(band.frequencyHz, 0, 999999) || !within(band.gainDB, -900, 900) || !within(band.q, 0.001, 1000)) {
+      return false;
+    }
+  }
+  if (const auto& c = effects.compressor) {
+    if (!within(c->threshold, 0.000976563, 1) || !within(c->ratio, 1, 20) || !within(c->attackSeconds, 0.00001, 2) ||
+        !within(c->releaseSeconds, 0.00001, 9) || !within(c->makeUpGain, 1, 64)) {
+      return false;
+    }
+  }
+  return within(effects.gain, 0, 256) && within(effects.balance, -1, 1) && within(effects.delaySeconds, 0, 60);
+}
+
 // The effects as mpv's audio filter list: FFmpeg filters by name, each with its options.
 using FilterEntry = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
 std::vector<FilterEntry> audioFilters(const PlayerAudioEffects& effects) {
@@ -107,8 +126,9 @@ std::vector<FilterEntry> audioFilters(const PlayerAudioEffects& effects) {
   const auto number = [](double value) { return fmt::format("{:.6f}", value); };
   if (effects.monoDownmix) filters.push_back({"extrastereo", {{"m", "0"}, {"c", "0"}}});
   for (const PlayerAudioEffects::Band& band : effects.bands) {
-    filters.push_back({"equalizer",
-                       {{"f", number(band.frequencyHz)}, {"t", "q"}, {"w", number(band.q)}, {"g", number(band.gainDB)}}});
+    filters.push_back(
+        {"equalizer",
+         {{"f", number(band.frequencyHz)}, {"t", "q"}, {"w", number(band.q)}, {"g", number(band.gainDB)}}});
   }
   if (const auto& compressor = effects.compressor) {
     filters.push_back({"acompressor",
@@ -518,7 +538,7 @@ void MpvPlayerBackend::setMuted(bool muted) {
 bool MpvPlayerBackend::setAudioEffects(const std::optional<PlayerAudioEffects>& effects) {
   if (!session_->handle) return false;
   const std::vector<FilterEntry> filters = effects ? audioFilters(*effects) : std::vector<FilterEntry>{};
-  if (setAudioFilters(session_->handle, filters) >= 0) return true;
+  if ((!effects || withinFilterRanges(*effects)) && setAudioFilters(session_->handle, filters) >= 0) return true;
   // A chain mpv refused is not left half in place.
   setAudioFilters(session_->handle, {});
   return false;

@@ -41,8 +41,8 @@ std::optional<platform::PlayerAudioEffects> AudioEqualizerDSP::playerAudioEffect
     if (clamped.nightCompression) {
       // Above the threshold the gain falls as (level / threshold)^exponent: the level grows with the
       // power 1 + exponent, which is a ratio of 1 / (1 + exponent).
-      effects.compressor = platform::PlayerAudioEffects::Compressor{
-          compressorThreshold, 1 / (1 + compressorExponent), attackSeconds, releaseSeconds, compressorMakeUp};
+      effects.compressor = platform::PlayerAudioEffects::Compressor{compressorThreshold, 1 / (1 + compressorExponent),
+                                                                    attackSeconds, releaseSeconds, compressorMakeUp};
     }
   }
   effects.gain = clamped.preampBoost;
@@ -149,8 +149,8 @@ double AudioEqualizerDSP::balanceGain(int channel) const {
 
 AudioEqualizerDSP::ChannelRun AudioEqualizerDSP::runFor(int channel) {
   const auto index = static_cast<std::size_t>(channel);
-  ChannelRun run{&channelStates_[index], &envelopes_[index], nullptr, nullptr, 0,
-                 config_.preampBoost * balanceGain(channel)};
+  ChannelRun run{
+      &channelStates_[index], &envelopes_[index], nullptr, nullptr, 0, config_.preampBoost * balanceGain(channel)};
   const int delay = delaySamples();
   if (delay > 0 && index < delayBuffers_.size() && index < delayWriteIndices_.size() && delay < delayCapacity_) {
     run.ring = delayBuffers_[index].data();

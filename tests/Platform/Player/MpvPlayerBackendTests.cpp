@@ -214,8 +214,10 @@ TEST(MpvPlayerBackend, TheTrackMenusListEveryStreamOnceTheFileIsOpenAndFollowThe
   player->replaceCurrentItem(item);
   ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() != PlayerItemStatus::unknown; }, kDeadline));
   ASSERT_EQ(item->status(), PlayerItemStatus::readyToPlay) << item->errorMessage().value_or("");
-  const std::optional<PlayerMediaSelectionGroup> audible = item->mediaSelectionGroup(PlayerMediaCharacteristic::audible);
-  const std::optional<PlayerMediaSelectionGroup> legible = item->mediaSelectionGroup(PlayerMediaCharacteristic::legible);
+  const std::optional<PlayerMediaSelectionGroup> audible =
+      item->mediaSelectionGroup(PlayerMediaCharacteristic::audible);
+  const std::optional<PlayerMediaSelectionGroup> legible =
+      item->mediaSelectionGroup(PlayerMediaCharacteristic::legible);
   ASSERT_TRUE(audible);
   ASSERT_TRUE(legible);
   ASSERT_EQ(audible->options.size(), 2u);
@@ -239,9 +241,9 @@ TEST(MpvPlayerBackend, OnlyFileAndWebAddressesAreLoaded) {
   const std::optional<std::string> path = makeMovie(folder);
   if (!path) GTEST_SKIP() << "ffmpeg is missing";
   // mpv's own protocols would read the player's descriptors, close them, or play local files.
-  const std::vector<std::string> addresses = {"fd://0",          "fdclose://7",           "edl://" + *path,
-                                              "memory://abc",    "av://lavfi:sine",       "lavf://file:" + *path,
-                                              "dvd://1",         "smb://127.0.0.1/a.mp4"};
+  const std::vector<std::string> addresses = {"fd://0",       "fdclose://7",          "edl://" + *path,
+                                              "memory://abc", "av://lavfi:sine",      "lavf://file:" + *path,
+                                              "dvd://1",      "smb://127.0.0.1/a.mp4"};
   for (const std::string& address : addresses) {
     SCOPED_TRACE(address);
     const std::optional<Url> url = Url::parse(address);
@@ -255,8 +257,8 @@ TEST(MpvPlayerBackend, OnlyFileAndWebAddressesAreLoaded) {
   }
   // A playlist may not reach other protocols either: FFmpeg's nested opens keep to the same few, and a
   // list that mpv would read itself instead stands for no media of the item's own.
-  const std::string playlist = folder.write(
-      "list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:8\n#EXTINF:8,\nconcat:" + *path + "\n#EXT-X-ENDLIST\n");
+  const std::string playlist =
+      folder.write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:8\n#EXTINF:8,\nconcat:" + *path + "\n#EXT-X-ENDLIST\n");
   const std::string plainList = folder.write("list.m3u", *path + "\n");
   for (const std::string& list : {playlist, plainList}) {
     SCOPED_TRACE(list);
@@ -320,6 +322,37 @@ TEST(MpvPlayerBackend, AnExactSeekInAnAudioFileLandsOnItsTarget) {
       player->pause();
     }
   }
+}
+
+TEST(MpvPlayerBackend, AudioEffectsThatCannotBeBuiltAreRefusedAndLeaveNoneBehind) {
+  PLAYER_OR_SKIP(player);
+  const strevio::test::TemporaryDirectory folder;
+  const std::optional<std::string> path = makeMovie(folder);
+  if (!path) GTEST_SKIP() << "ffmpeg is missing";
+  EXPECT_TRUE(player->appliesAudioEffects());
+  PlayerAudioEffects valid;
+  valid.bands = {{1000, 6, 1.414}};
+  valid.compressor = PlayerAudioEffects::Compressor{0.24, 2.38, 0.008, 0.14, 1.45};
+  valid.gain = 1.5;
+  valid.balance = -0.3;
+  valid.delaySeconds = 0.2;
+  valid.monoDownmix = true;
+  // FFmpeg's peaking filter takes gains within ±900 dB.
+  PlayerAudioEffects broken = valid;
+  broken.bands = {{1000, 5000, 1.414}};
+  EXPECT_TRUE(player->setAudioEffects(valid)) << "before any file";
+  std::shared_ptr<PlayerItem> item = player->makeItem(Url::fileURL(*path), {});
+  player->replaceCurrentItem(item);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() == PlayerItemStatus::readyToPlay; }, kDeadline));
+  player->playImmediately(1);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->currentTime() > 0.3; }, kDeadline));
+  EXPECT_TRUE(player->setAudioEffects(valid));
+  EXPECT_FALSE(player->setAudioEffects(broken));
+  EXPECT_TRUE(player->setAudioEffects(std::nullopt));
+  EXPECT_TRUE(player->setAudioEffects(valid));
+  // Playback goes on through every change.
+  const double before = item->currentTime();
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->currentTime() > before + 0.3; }, kDeadline));
 }
 
 }  // namespace

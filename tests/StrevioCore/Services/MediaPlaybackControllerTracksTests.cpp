@@ -233,7 +233,10 @@ TEST_F(MediaPlaybackControllerTracksTests, ReadsTheMenusAgainWhenTheItemIsReadyA
   // The player switches to the dub by itself and says so.
   player_->simulatedCurrentItem()->changeMediaSelection(audible, 1, legible, 0, true);
   ASSERT_TRUE(test::serveMainQueueUntil(
-      [&] { return controller->embeddedAudioTracks()[1].isSelected() && controller->embeddedSubtitleTracks()[0].isSelected(); },
+      [&] {
+        return controller->embeddedAudioTracks()[1].isSelected() &&
+               controller->embeddedSubtitleTracks()[0].isSelected();
+      },
       std::chrono::seconds(10)));
 }
 
