@@ -248,7 +248,10 @@ asio::awaitable<std::vector<uint8_t>> MediaPlaybackController::captureFramePNG()
   if (!currentItem_.value()) throw MediaPlaybackError::noActiveMedia();
   const double position = currentTime_.value();
   const std::shared_ptr<platform::PlayerItem> playing = player_->currentItem();
-  const platform::Url url = playing ? playing->url() : currentItem_.value()->url;
+  // Through the live bridge the player plays a loopback playlist of the loaded file: the frame comes
+  // from that file, at the same time.
+  platform::Url url = playing ? playing->url() : currentItem_.value()->url;
+  if (!url.isFileURL() && currentItem_.value()->url.isFileURL()) url = currentItem_.value()->url;
   std::string reason;
   try {
     co_return co_await MediaInspection::renderFramePNG(url, position);
