@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Support/FakeHttpServer.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
@@ -353,6 +354,46 @@ TEST(MpvPlayerBackend, AudioEffectsThatCannotBeBuiltAreRefusedAndLeaveNoneBehind
   // Playback goes on through every change.
   const double before = item->currentTime();
   ASSERT_TRUE(serveMainQueueUntil([&] { return item->currentTime() > before + 0.3; }, kDeadline));
+}
+
+// The live bridge serves a growing session as a playlist without its end; a player that opens it late
+// must still start at the first segment, not near the live edge where FFmpeg would start by itself.
+TEST(MpvPlayerBackend, AGrowingLoopbackPlaylistPlaysFromItsFirstSegment) {
+  PLAYER_OR_SKIP(player);
+  const strevio::test::TemporaryDirectory folder;
+  if (!strevio::test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12", "-c:v", "libx264",
+                                 "-g", "25", "-pix_fmt", "yuv420p", "-f", "hls", "-hls_time", "1", "-hls_playlist_type",
+                                 "event", "-hls_segment_filename", folder.file("seg%02d.ts"),
+                                 folder.file("live.m3u8")})) {
+    GTEST_SKIP() << "ffmpeg is missing";
+  }
+  std::string playlist = strevio::test::readFileOrEmpty(folder.file("live.m3u8"));
+  const std::size_t end = playlist.find("#EXT-X-ENDLIST");
+  ASSERT_NE(end, std::string::npos);
+  playlist.erase(end);  // still growing
+  strevio::test::FakeHttpServer server;
+  server.respond([&](const strevio::test::FakeHttpRequest& request) {
+    strevio::test::FakeHttpAnswer answer;
+    const std::string name = request.target.substr(1);
+    if (name == "live.m3u8") {
+      answer.body = playlist;
+      answer.headers = {{"Content-Type", "application/vnd.apple.mpegurl"}};
+    } else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
+      answer.body = strevio::test::readFileOrEmpty(folder.file(name));
+      answer.headers = {{"Content-Type", "video/mp2t"}};
+    }
+    if (answer.body.empty()) answer.status = 404;
+    return answer;
+  });
+  std::shared_ptr<PlayerItem> item = player->makeItem(*Url::parse(server.baseURL() + "/live.m3u8"), {});
+  player->replaceCurrentItem(item);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return item->status() != PlayerItemStatus::unknown; }, kDeadline));
+  ASSERT_EQ(item->status(), PlayerItemStatus::readyToPlay) << item->errorMessage().value_or("");
+  ASSERT_TRUE(serveMainQueueUntil([&] { return std::isfinite(item->currentTime()); }, kDeadline));
+  bool askedForTheFirstSegment = false;
+  for (const auto& request : server.requests()) askedForTheFirstSegment |= request.target == "/seg00.ts";
+  EXPECT_TRUE(askedForTheFirstSegment);
+  EXPECT_LT(item->currentTime(), 3.0) << "the first of 12 one-second segments";
 }
 
 }  // namespace
