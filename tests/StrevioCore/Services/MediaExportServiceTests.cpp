@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <cmath>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -67,10 +67,12 @@ struct ExportMedia {
 const ExportMedia& media() {
   static const ExportMedia made = [] {
     ExportMedia m;
-    const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25"};
+    const std::vector<std::string> h264 = {"-c:v",     "libx264", "-preset", "ultrafast",
+                                           "-pix_fmt", "yuv420p", "-g",      "25"};
     std::string ten = m.folder->file("ten-seconds.mp4");
-    std::vector<std::string> tenArguments = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                             "sine=frequency=440:sample_rate=48000", "-t", "10"};
+    std::vector<std::string> tenArguments = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                             "-t", "10"};
     tenArguments.insert(tenArguments.end(), h264.begin(), h264.end());
     tenArguments.insert(tenArguments.end(), {"-c:a", "aac", "-shortest", ten});
     if (test::runFFmpeg(tenArguments)) m.tenSeconds = ten;
@@ -89,7 +91,7 @@ const ExportMedia& media() {
   return made;
 }
 
-#define MEDIA_OR_SKIP(variable, member)                                              \
+#define MEDIA_OR_SKIP(variable, member)                                               \
   if (!media().member) GTEST_SKIP() << "ffmpeg is missing or cannot make this media"; \
   const std::string variable = *media().member
 
@@ -183,8 +185,9 @@ TEST(MediaExportService, InvalidRangesTouchNothing) {
   const Case cases[] = {{5.0, 5.05}, {5.0, 5.1}, {6, 2}, {kNaN, 4}, {1, kInfinity}, {-kInfinity, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + " ... " + std::to_string(c.end));
-    auto clip = exportError(
-        [&] { Service::exportLosslessClipNow(fileURL("/nowhere.mp4"), c.start, c.end, fileURL(output), std::nullopt); });
+    auto clip = exportError([&] {
+      Service::exportLosslessClipNow(fileURL("/nowhere.mp4"), c.start, c.end, fileURL(output), std::nullopt);
+    });
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->errorCase(), MediaExportError::Case::invalidRange);
     auto gif = exportError(
@@ -203,9 +206,10 @@ TEST(MediaExportService, FfmpegArgumentsFormatTimesWithThreeDecimals) {
   const Case cases[] = {{-3, 4, "0.000", "4.000"}, {1.23456, 2.5, "1.235", "1.265"}, {10, 70.0004, "10.000", "60.000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ss);
-    EXPECT_EQ(Service::ffmpegClipArguments("/media/in put.mkv", c.start, c.end, "/out/clip.mp4"),
-              (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", c.ss, "-t", c.t, "-i", "/media/in put.mkv", "-c",
-                                        "copy", "-movflags", "+faststart", "/out/clip.mp4"}));
+    EXPECT_EQ(
+        Service::ffmpegClipArguments("/media/in put.mkv", c.start, c.end, "/out/clip.mp4"),
+        (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", c.ss, "-t", c.t, "-i",
+                                  "/media/in put.mkv", "-c", "copy", "-movflags", "+faststart", "/out/clip.mp4"}));
   }
 }
 
@@ -230,8 +234,8 @@ TEST(MediaExportService, TheFallbackRunsFfmpegWhenPassthroughIsRefused) {
   for (std::string line; std::getline(lines, line);) arguments.push_back(line);
   ASSERT_EQ(arguments.size(), 15u);
   EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.end() - 1),
-            (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", "0.000", "-t", "4.000", "-i", source, "-c", "copy", "-movflags",
-                                      "+faststart"}));
+            (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", "0.000", "-t", "4.000", "-i", source,
+                                      "-c", "copy", "-movflags", "+faststart"}));
   // ffmpeg writes beside the output, with its extension, and the whole file is renamed over it.
   const std::string written = arguments.back();
   EXPECT_EQ(written.substr(0, out.path().size() + 1), out.path() + "/");
@@ -278,7 +282,8 @@ TEST(MediaExportService, AFailingFallbackReportsTheEndOfFfmpegsErrorOutputAndKee
     TemporaryDirectory out;
     const std::string output = out.write("clip.mov", "an older clip");
     const std::string stub = writeScript(tools, "ffmpeg-" + std::to_string(&c - cases), c.body);
-    auto error = exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), fileURL(stub)); });
+    auto error =
+        exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), fileURL(stub)); });
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, MediaExportError::exportFailed(c.message));
     EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{"clip.mov"});
@@ -294,7 +299,8 @@ TEST(MediaExportService, WithoutFfmpegOrALocalSourceTheClipIsUnavailable) {
   {
     RefusedPassthrough refused;
     out.write("clip.mp4", "older");
-    auto error = exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), std::nullopt); });
+    auto error =
+        exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), std::nullopt); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), MediaExportError::Case::exportUnavailable);
     EXPECT_EQ(test::readFileOrEmpty(output), "older");  // nothing replaced it
@@ -319,6 +325,16 @@ TEST(MediaExportService, AnFfmpegThatCannotStartPassesItsErrorThrough) {
                platform::ProcessLaunchError);
 }
 
+// The four exports of the source to the output, with small valid ranges.
+std::vector<std::function<void()>> everyExport(const platform::Url& source, const platform::Url& output) {
+  return {
+      [=] { Service::exportLosslessClipNow(source, 1, 3, output, std::nullopt); },
+      [=] { Service::extractAudioM4ANow(source, output, std::nullopt); },
+      [=] { Service::exportAnimatedGIFNow(source, 1, 2, output, 4, 64); },
+      [=] { Service::exportContactSheetPNGNow(source, "t", 2, 2, output); },
+  };
+}
+
 TEST(MediaExportService, AnOutputAddressThatIsNoFileIsRefusedBeforeAnythingIsTouched) {
   MEDIA_OR_SKIP(source, tenSeconds);
   TemporaryDirectory out;
@@ -326,13 +342,7 @@ TEST(MediaExportService, AnOutputAddressThatIsNoFileIsRefusedBeforeAnythingIsTou
   const std::string bystander = out.write("bystander.mp4", "keep me");
   const platform::Url remote = *platform::Url::parse("http://127.0.0.1:9" + bystander);
   const MediaExportError refused = MediaExportError::exportFailed("The output address is not a file address.");
-  const std::function<void()> operations[] = {
-      [&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, remote, std::nullopt); },
-      [&] { Service::extractAudioM4ANow(fileURL(source), remote, std::nullopt); },
-      [&] { Service::exportAnimatedGIFNow(fileURL(source), 1, 2, remote, 4, 64); },
-      [&] { Service::exportContactSheetPNGNow(fileURL(source), "t", 2, 2, remote); },
-  };
-  for (const auto& operation : operations) {
+  for (const auto& operation : everyExport(fileURL(source), remote)) {
     auto error = exportError(operation);
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, refused);
@@ -360,17 +370,12 @@ TEST(MediaExportService, AnOutputThatIsTheSourceIsRefusedAndTheSourceStaysWhole)
   for (const std::string& output : {source, out.path() + "/./film.mp4", hardLink, symbolicLink}) {
     SCOPED_TRACE(output);
     const platform::Url target = fileURL(output);
-    const std::function<void()> operations[] = {
-        [&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, target, std::nullopt); },
-        [&] {
-          RefusedPassthrough refused;
-          Service::exportLosslessClipNow(fileURL(source), 1, 3, target,
-                                         ffmpeg ? std::optional(fileURL(*ffmpeg)) : std::nullopt);
-        },
-        [&] { Service::extractAudioM4ANow(fileURL(source), target, std::nullopt); },
-        [&] { Service::exportAnimatedGIFNow(fileURL(source), 1, 2, target, 4, 64); },
-        [&] { Service::exportContactSheetPNGNow(fileURL(source), "t", 2, 2, target); },
-    };
+    std::vector<std::function<void()>> operations = everyExport(fileURL(source), target);
+    operations.push_back([&] {
+      RefusedPassthrough refused;
+      Service::exportLosslessClipNow(fileURL(source), 1, 3, target,
+                                     ffmpeg ? std::optional(fileURL(*ffmpeg)) : std::nullopt);
+    });
     for (const auto& operation : operations) {
       auto error = exportError(operation);
       ASSERT_TRUE(error);
@@ -391,13 +396,17 @@ TEST(MediaExportService, OnAFullDiskEveryExportKeepsTheEarlierFileAndNamesTheCau
     std::function<void(const platform::Url& output)> run;
   };
   const Case cases[] = {
-      {"clip", "clip.mp4", [&](const platform::Url& o) { Service::exportLosslessClipNow(fileURL(source), 1, 6, o, std::nullopt); }},
-      {"audio", "sound.m4a", [&](const platform::Url& o) { Service::extractAudioM4ANow(fileURL(source), o, std::nullopt); }},
-      {"gif", "loop.gif", [&](const platform::Url& o) { Service::exportAnimatedGIFNow(fileURL(source), 0, 4, o, 15, 320); }},
+      {"clip", "clip.mp4",
+       [&](const platform::Url& o) { Service::exportLosslessClipNow(fileURL(source), 1, 6, o, std::nullopt); }},
+      {"audio", "sound.m4a",
+       [&](const platform::Url& o) { Service::extractAudioM4ANow(fileURL(source), o, std::nullopt); }},
+      {"gif", "loop.gif",
+       [&](const platform::Url& o) { Service::exportAnimatedGIFNow(fileURL(source), 0, 4, o, 15, 320); }},
   };
   std::optional<std::string> unavailable = test::runInFullFolder(
       [&](const std::string& folder) {
-        for (const Case& c : cases) platform::FileIO::writeFileAtomically(folder + "/" + c.file, "the earlier " + c.name);
+        for (const Case& c : cases)
+          platform::FileIO::writeFileAtomically(folder + "/" + c.file, "the earlier " + c.name);
       },
       [&](const std::string& folder) {
         for (const Case& c : cases) {
@@ -405,7 +414,8 @@ TEST(MediaExportService, OnAFullDiskEveryExportKeepsTheEarlierFileAndNamesTheCau
           const std::string output = folder + "/" + c.file;
           auto error = exportError([&] { c.run(fileURL(output)); });
           ASSERT_TRUE(error);
-          EXPECT_EQ(*error, MediaExportError::exportFailed("Could not write '" + output + "': No space left on device"));
+          EXPECT_EQ(*error,
+                    MediaExportError::exportFailed("Could not write '" + output + "': No space left on device"));
           EXPECT_EQ(test::readFileOrEmpty(output), "the earlier " + c.name);
         }
         if (ffmpeg) {
@@ -664,8 +674,8 @@ TEST(MediaExportService, StoryboardSheetsHaveTheirSizeTilesAndTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
     const std::string output = out.file("sheet.png");
-    platform::Url result =
-        await(Service::exportContactSheetPNG(fileURL(source), "Holiday \u00b7 Tatil", c.columns, c.rows, fileURL(output)));
+    platform::Url result = await(
+        Service::exportContactSheetPNG(fileURL(source), "Holiday \u00b7 Tatil", c.columns, c.rows, fileURL(output)));
     EXPECT_EQ(result, fileURL(output));
     Picture sheet = readPNG(output);
     ASSERT_EQ(sheet.width, c.width);
@@ -703,10 +713,12 @@ TEST(MediaExportService, AStoryboardOfMediaTooShortOrWithoutPicturesFails) {
   STREVIO_SAMPLE_OR_SKIP(audioOnly, test::SampleMedia::audioOnlyM4A);
   TemporaryDirectory out;
   const std::string output = out.write("sheet.png", "keep me");
-  auto tooShortError = exportError([&] { Service::exportContactSheetPNGNow(fileURL(brief), "t", 2, 2, fileURL(output)); });
+  auto tooShortError =
+      exportError([&] { Service::exportContactSheetPNGNow(fileURL(brief), "t", 2, 2, fileURL(output)); });
   ASSERT_TRUE(tooShortError);
   EXPECT_EQ(tooShortError->errorCase(), MediaExportError::Case::invalidRange);
-  auto noPictures = exportError([&] { Service::exportContactSheetPNGNow(fileURL(audioOnly), "t", 2, 2, fileURL(output)); });
+  auto noPictures =
+      exportError([&] { Service::exportContactSheetPNGNow(fileURL(audioOnly), "t", 2, 2, fileURL(output)); });
   ASSERT_TRUE(noPictures);
   EXPECT_EQ(noPictures->errorCase(), MediaExportError::Case::noFramesExtracted);
   EXPECT_THROW(Service::exportContactSheetPNGNow(fileURL(out.file("missing.mp4")), "t", 2, 2, fileURL(output)),

@@ -27,6 +27,20 @@ using Access = MediaPlaybackControllerTestAccess;
 using platform::Url;
 using test::serveMainQueueUntil;
 
+// A controller on the given player, without ffmpeg, logging into the test's home.
+std::unique_ptr<MediaPlaybackController> controllerOn(std::shared_ptr<platform::MpvPlayerBackend> player,
+                                                      const test::ScopedHome& home) {
+  MediaPlaybackController::Options options;
+  options.ffmpegURL = std::optional<Url>();
+  options.ffprobeURL = std::optional<Url>();
+  options.player = std::move(player);
+  options.logger = std::make_shared<tarn::TarnAppLogger>("Strevio", Url::fileURL(home.root().path() + "/logs", true),
+                                                         tarn::TarnAppLogger::defaultMaxFileBytes, 1,
+                                                         tarn::TarnAppLogger::VersionProvider{});
+  options.bridgeOptions.logger = options.logger;
+  return std::make_unique<MediaPlaybackController>(std::move(options));
+}
+
 TEST(MediaPlaybackControllerOnMpv, PlaysSeeksExactlyPausesAndStopsAtTheEnd) {
   auto player = std::make_shared<platform::MpvPlayerBackend>(platform::MpvPlayerBackend::Options{"null", "null"});
   if (!player->isRunning()) GTEST_SKIP() << "libmpv cannot be loaded here: " << player->startupError();
@@ -37,15 +51,7 @@ TEST(MediaPlaybackControllerOnMpv, PlaysSeeksExactlyPausesAndStopsAtTheEnd) {
                         path})) {
     GTEST_SKIP() << "ffmpeg is missing";
   }
-  MediaPlaybackController::Options options;
-  options.ffmpegURL = std::optional<Url>();
-  options.ffprobeURL = std::optional<Url>();
-  options.player = player;
-  options.logger = std::make_shared<tarn::TarnAppLogger>("Strevio", Url::fileURL(home.root().path() + "/logs", true),
-                                                         tarn::TarnAppLogger::defaultMaxFileBytes, 1,
-                                                         tarn::TarnAppLogger::VersionProvider{});
-  options.bridgeOptions.logger = options.logger;
-  auto controller = std::make_unique<MediaPlaybackController>(std::move(options));
+  auto controller = controllerOn(player, home);
 
   const Url url = Url::fileURL(path);
   std::shared_ptr<platform::PlayerItem> item = player->makeItem(url, {true});
@@ -140,15 +146,7 @@ TEST(MediaPlaybackControllerOnMpv, TheEqualizerIsHeardInLibmpvsOutputAsTheProjec
                                              {"audio-samplerate", "48000"},
                                              {"audio-channels", "stereo"}}});
     if (!player->isRunning()) return std::nullopt;
-    MediaPlaybackController::Options options;
-    options.ffmpegURL = std::optional<Url>();
-    options.ffprobeURL = std::optional<Url>();
-    options.player = player;
-    options.logger = std::make_shared<tarn::TarnAppLogger>("Strevio", Url::fileURL(home.root().path() + "/logs", true),
-                                                           tarn::TarnAppLogger::defaultMaxFileBytes, 1,
-                                                           tarn::TarnAppLogger::VersionProvider{});
-    options.bridgeOptions.logger = options.logger;
-    auto controller = std::make_unique<MediaPlaybackController>(std::move(options));
+    auto controller = controllerOn(player, home);
     bool ended = false;
     controller->onPlaybackEnded = [&] { ended = true; };
     const auto apply = [&] {
