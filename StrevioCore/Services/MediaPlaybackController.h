@@ -199,8 +199,9 @@ class MediaPlaybackController final {
   };
   // Converts a source the player cannot open with ffmpeg, into the per-user "StrevioRemux" work folder,
   // which keeps the outputs: audio to AAC M4A, else MP4 with the video copied when it fits and
-  // re-encoded otherwise. Throws ffmpegUnavailable, the file system's error for the work folder, the
-  // process runner's launch error, or remuxFailed with ffmpeg's error text. Keeps no controller state.
+  // re-encoded otherwise; a run that fails removes what it wrote. Throws ffmpegUnavailable, the file
+  // system's error for the work folder, the process runner's launch error, or remuxFailed with the last
+  // lines of ffmpeg's error output. Keeps no controller state.
   asio::awaitable<RemuxResult> remuxWithEmbeddedSubtitles(platform::Url sourceURL);
   asio::awaitable<platform::Url> remuxToPlayableMP4(platform::Url sourceURL);
   // True for an absent or blank codec and for the names MP4 carries as they are (h264, hevc, av1 and
