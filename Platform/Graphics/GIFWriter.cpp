@@ -127,6 +127,12 @@ void GIFWriter::addFrame(const IndexedImage& frame, double delaySeconds) {
 
 std::size_t GIFWriter::frameCount() const { return state_->frames; }
 
+std::vector<uint8_t> GIFWriter::takeEncodedBytes() {
+  std::vector<uint8_t> taken;
+  taken.swap(state_->bytes);
+  return taken;
+}
+
 std::vector<uint8_t> GIFWriter::finish() {
   State& s = *state_;
   if (s.failed || s.finished || s.frames == 0) {

@@ -24,6 +24,9 @@ class GIFWriter {
   // an index beyond the palette; encodingFailed when giflib fails.
   void addFrame(const IndexedImage& frame, double delaySeconds);
   std::size_t frameCount() const;
+  // The bytes encoded since the last call (the header and the frames added so far), so that a caller
+  // can write the file as it grows; finish() then returns only the rest.
+  std::vector<uint8_t> takeEncodedBytes();
 
   // Ends the file and returns its bytes. Throws GraphicsError(encodingFailed) without frames, after an
   // earlier failure, or when giflib fails. The writer can take no frame afterwards.

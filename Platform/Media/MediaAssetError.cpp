@@ -21,7 +21,8 @@ MediaAssetError::MediaAssetError(Reason reason, std::string path, const std::str
               ? fmt::format("The file '{}' couldn't be opened as media: {}", FilePaths::lastComponent(path), cause)
               : fmt::format("The file '{}' couldn't be processed: {}", FilePaths::lastComponent(path), cause)),
       reason_(reason),
-      path_(std::move(path)) {}
+      path_(std::move(path)),
+      cause_(cause) {}
 
 MediaAssetError::Reason MediaAssetError::reasonForStatus(int32_t status) {
   switch (status) {

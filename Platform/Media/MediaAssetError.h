@@ -28,10 +28,13 @@ class MediaAssetError : public std::runtime_error {
 
   Reason reason() const { return reason_; }
   const std::string& path() const { return path_; }
+  // The cause alone, as given ("No space left on device"), without the file's name.
+  const std::string& cause() const { return cause_; }
 
  private:
   Reason reason_;
   std::string path_;
+  std::string cause_;
 };
 
 }  // namespace platform

@@ -4,13 +4,15 @@
 // time-control changes and end-of-item notifications reach observers there. The periodic time observers
 // are timers on the main queue. Once the backend is destroyed no callback of it runs.
 //
-// mpv reads no configuration, scripts or key bindings of the user's, and keeps a file open at its end
-// (paused on the last frame), which is the player's action at the item end.
+// mpv reads no configuration, scripts or key bindings of the user's, loads no sidecar files of its own,
+// and keeps a file open at its end (paused on the last frame), which is the player's action at the
+// item end. Only file, http and https addresses are loaded; mpv's internal protocols never are.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Player/MpvPlayerItem.h"
@@ -23,9 +25,14 @@ namespace platform {
 class MpvPlayerBackend final : public PlayerBackend {
  public:
   struct Options {
+    Options(std::string video = "", std::string audio = "",
+            std::vector<std::pair<std::string, std::string>> options = {})
+        : videoOutput(std::move(video)), audioOutput(std::move(audio)), outputOptions(std::move(options)) {}
     // mpv's video and audio outputs ("null" in tests); empty for mpv's own choice, the desktop's.
     std::string videoOutput;
     std::string audioOutput;
+    // Options of those outputs, by mpv's names (the file that "pcm" writes, say).
+    std::vector<std::pair<std::string, std::string>> outputOptions;
   };
 
   MpvPlayerBackend();
@@ -60,6 +67,11 @@ class MpvPlayerBackend final : public PlayerBackend {
   PlayerTimeControlStatus timeControlStatus() const override { return timeControlStatus_; }
   PlayerObservation observeTimeControlStatus(std::function<void()> observer) override;
   PlayerObservation addPeriodicTimeObserver(double intervalSeconds, std::function<void(double)> observer) override;
+  // mpv demuxes local files of every container FFmpeg knows, with all their tracks and chapters.
+  bool opensLocalContainersItself() const override { return true; }
+  // Through mpv's audio filter chain (FFmpeg's filters), for every item from now on.
+  bool appliesAudioEffects() const override { return true; }
+  bool setAudioEffects(const std::optional<PlayerAudioEffects>& effects) override;
 
  private:
   struct Anchor {
@@ -74,6 +86,8 @@ class MpvPlayerBackend final : public PlayerBackend {
   void handleEndFile(int reason, int error, std::int64_t entryID);
   void handlePropertyChange(const char* name, bool flag, std::optional<double> number);
   void updateTimeControlStatus();
+  void notifyTimeObservers(double position);
+  void reportPausedPositionIfMoved();
   void applySeek(double seconds, bool exact);
   void setFlag(const char* name, bool value);
   void setDouble(const char* name, double value);
@@ -93,6 +107,8 @@ class MpvPlayerBackend final : public PlayerBackend {
   bool allowsExternalPlayback_ = true;
   bool waitsToMinimizeStalling_ = true;
   bool pausedForCache_ = false;
+  // The position last reported to the time observers; a paused item that leaves it is reported again.
+  std::optional<double> lastReportedPosition_;
   PlayerTimeControlStatus timeControlStatus_ = PlayerTimeControlStatus::paused;
   PlayerObserverList<> timeControlObservers_;
   std::vector<std::shared_ptr<TimeObserver>> timeObservers_;

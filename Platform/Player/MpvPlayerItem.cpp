@@ -64,6 +64,9 @@ double MpvPlayerItem::currentTime() const {
   if (!handle || mpv_get_property(handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) {
     return std::numeric_limits<double>::quiet_NaN();
   }
+  if (pausedExactTarget_ && seconds < *pausedExactTarget_ && *pausedExactTarget_ - seconds < 0.5) {
+    return *pausedExactTarget_;
+  }
   return seconds;
 }
 
@@ -119,6 +122,7 @@ bool MpvPlayerItem::canStepBackward() const { return canStepForward(); }
 void MpvPlayerItem::stepByCount(int frames) {
   mpv_handle* handle = liveHandle();
   if (!handle || frames == 0) return;
+  pausedExactTarget_.reset();
   const char* command = frames > 0 ? "frame-step" : "frame-back-step";
   const int count = frames > 0 ? frames : -frames;
   for (int i = 0; i < count; ++i) {

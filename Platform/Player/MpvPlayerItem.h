@@ -1,7 +1,8 @@
 #pragma once
 // An item of the libmpv player: one file or stream address loaded into mpv as a playlist entry. Its
-// status comes from mpv's file-loaded and end-file events, its tracks from mpv's track list. mpv's audio
-// path has no place for processing taps, so an audio mix is kept but not heard.
+// status comes from mpv's file-loaded and end-file events, its tracks from mpv's track list (whose
+// changes it reports). mpv's audio path has no place for processing taps, so an audio mix is kept but
+// not heard; the backend runs audio effects in mpv's filter chain instead.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ class MpvPlayerItem final : public PlayerItem {
   // The target of a seek mpv has not finished: mpv reports the old position until then, a player the
   // position it was sent to.
   std::optional<double> seekingTo_;
+  // The target of the last exact seek while the item stays paused after it. mpv's position of a paused
+  // audio-only file counts its output's buffer as played and stands that far (0.2 s) before the target,
+  // though playback goes on from the target itself.
+  std::optional<double> pausedExactTarget_;
 };
 
 }  // namespace platform

@@ -8,8 +8,10 @@
 // observer may be called on any thread and must only read the status and hand it on.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Platform/Player/PlayerActionAtItemEnd.h"
+#include "Platform/Player/PlayerAudioEffects.h"
 #include "Platform/Player/PlayerItem.h"
 #include "Platform/Player/PlayerObservation.h"
 #include "Platform/Player/PlayerTimeControlStatus.h"
@@ -59,8 +61,18 @@ class PlayerBackend {
   [[nodiscard]] virtual PlayerObservation observeTimeControlStatus(std::function<void()> observer) = 0;
   // Called about every interval seconds while the player plays, and once when playback starts or stops,
   // with the current item's position in seconds (which may be negative or not finite), on the main queue.
+  // A player may also call it when the position of a paused item moves (a frame step, a finished seek).
   [[nodiscard]] virtual PlayerObservation addPeriodicTimeObserver(double intervalSeconds,
                                                                   std::function<void(double)> observer) = 0;
+
+  // True when the player opens complete local files of every container its demuxers know by itself,
+  // with all their streams and chapters; a file it then fails to open ends as a failed item.
+  virtual bool opensLocalContainersItself() const { return false; }
+  // True when the player runs audio effects in its own audio chain (for items that host no processing
+  // taps); setAudioEffects then applies them to what plays now and later, or removes them (nullopt),
+  // and returns false when the chain cannot be built, in which case no effect is heard.
+  virtual bool appliesAudioEffects() const { return false; }
+  virtual bool setAudioEffects(const std::optional<PlayerAudioEffects>& /*effects*/) { return false; }
 };
 
 }  // namespace platform

@@ -73,6 +73,11 @@ class PlayerItem {
   [[nodiscard]] PlayerObservation observeDidPlayToEnd(std::function<void()> observer) {
     return endObservers_.add(std::move(observer));
   }
+  // Called when the groups of alternatives or their selection may have changed: a player that learns
+  // the streams only while it opens the media tells it here (after the status becomes ready to play).
+  [[nodiscard]] PlayerObservation observeMediaSelectionChange(std::function<void()> observer) {
+    return selectionObservers_.add(std::move(observer));
+  }
 
  protected:
   explicit PlayerItem(Url url) : url_(std::move(url)) {}
@@ -86,6 +91,7 @@ class PlayerItem {
   }
   void updateDuration(double seconds) { duration_ = seconds; }
   void notifyDidPlayToEnd() { endObservers_.notify(); }
+  void notifyMediaSelectionChange() { selectionObservers_.notify(); }
 
  private:
   Url url_;
@@ -96,6 +102,7 @@ class PlayerItem {
   std::optional<AudioMix> audioMix_;
   PlayerObserverList<> statusObservers_;
   PlayerObserverList<> endObservers_;
+  PlayerObserverList<> selectionObservers_;
 };
 
 }  // namespace platform

@@ -83,6 +83,17 @@ void SimulatedPlayerItem::finishLoading() {
   updateStatus(script_.statusWhenLoaded, script_.errorMessage);
 }
 
+void SimulatedPlayerItem::changeMediaSelection(std::optional<PlayerMediaSelectionGroup> audible,
+                                               std::optional<std::size_t> selectedAudible,
+                                               std::optional<PlayerMediaSelectionGroup> legible,
+                                               std::optional<std::size_t> selectedLegible, bool announce) {
+  script_.audibleGroup = std::move(audible);
+  script_.selectedAudible = selectedAudible;
+  script_.legibleGroup = std::move(legible);
+  script_.selectedLegible = selectedLegible;
+  if (announce) notifyMediaSelectionChange();
+}
+
 void SimulatedPlayerItem::setStatus(PlayerItemStatus status, std::optional<std::string> errorMessage) {
   updateStatus(status, std::move(errorMessage));
 }

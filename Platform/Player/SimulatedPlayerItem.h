@@ -42,6 +42,12 @@ class SimulatedPlayerItem final : public PlayerItem {
   // The position as the player would report it, unchecked (may be negative or not finite).
   void setCurrentTime(double seconds) { time_ = seconds; }
   void playToEnd() { notifyDidPlayToEnd(); }
+  // New groups and selections, as a player that learns the streams only while it opens the media has
+  // them; `announce` tells the observers of media selection changes as such a player would.
+  void changeMediaSelection(std::optional<PlayerMediaSelectionGroup> audible,
+                            std::optional<std::size_t> selectedAudible,
+                            std::optional<PlayerMediaSelectionGroup> legible,
+                            std::optional<std::size_t> selectedLegible, bool announce);
 
   // Runs interleaved float PCM of one track through the processing tap that the audio mix puts on it,
   // in cycles of at most maxFrames, and returns what the tap made of it; without a tap on the track the

@@ -27,6 +27,30 @@ int sanitizedChannelCount(int count) { return std::clamp(count, 1, AudioEqualize
 
 }  // namespace
 
+std::optional<platform::PlayerAudioEffects> AudioEqualizerDSP::playerAudioEffects(const AudioEqualizerConfig& config) {
+  const AudioEqualizerConfig clamped = config.clamped();
+  if (clamped.isBypassed()) return std::nullopt;
+  platform::PlayerAudioEffects effects;
+  effects.monoDownmix = clamped.monoDownmix;
+  if (clamped.isEnabled) {
+    for (std::size_t band = 0; band < AudioEqualizerConfig::bandCount; ++band) {
+      const double gain = clamped.bandsDB[band];
+      if (!(std::fabs(gain) > bandThresholdDB)) continue;
+      effects.bands.push_back({AudioEqualizerConfig::bandFrequenciesHz[band], gain, bandQ});
+    }
+    if (clamped.nightCompression) {
+      // Above the threshold the gain falls as (level / threshold)^exponent: the level grows with the
+      // power 1 + exponent, which is a ratio of 1 / (1 + exponent).
+      effects.compressor = platform::PlayerAudioEffects::Compressor{compressorThreshold, 1 / (1 + compressorExponent),
+                                                                    attackSeconds, releaseSeconds, compressorMakeUp};
+    }
+  }
+  effects.gain = clamped.preampBoost;
+  if (std::fabs(clamped.stereoBalance) > 0.01) effects.balance = clamped.stereoBalance;
+  if (clamped.audioDelayMs >= 1) effects.delaySeconds = clamped.audioDelayMs / 1000;
+  return effects;
+}
+
 AudioEqualizerDSP::AudioEqualizerDSP(double sampleRate, int channelCount, const AudioEqualizerConfig& config)
     : sampleRate_(sanitizedRate(sampleRate)),
       channelCount_(sanitizedChannelCount(channelCount)),
@@ -125,8 +149,8 @@ double AudioEqualizerDSP::balanceGain(int channel) const {
 
 AudioEqualizerDSP::ChannelRun AudioEqualizerDSP::runFor(int channel) {
   const auto index = static_cast<std::size_t>(channel);
-  ChannelRun run{&channelStates_[index], &envelopes_[index], nullptr, nullptr, 0,
-                 config_.preampBoost * balanceGain(channel)};
+  ChannelRun run{
+      &channelStates_[index], &envelopes_[index], nullptr, nullptr, 0, config_.preampBoost * balanceGain(channel)};
   const int delay = delaySamples();
   if (delay > 0 && index < delayBuffers_.size() && index < delayWriteIndices_.size() && delay < delayCapacity_) {
     run.ring = delayBuffers_[index].data();

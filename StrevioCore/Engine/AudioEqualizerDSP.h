@@ -8,6 +8,9 @@
 #include <span>
 #include <vector>
 
+#include <optional>
+
+#include "Platform/Player/PlayerAudioEffects.h"
 #include "StrevioCore/Engine/BiquadCoefficients.h"
 #include "StrevioCore/Models/AudioEqualizerConfig.h"
 
@@ -20,6 +23,12 @@ class AudioEqualizerDSP {
   // Well above any stream rate; it keeps the delay ring (2.05 s of samples) to a size that can be allocated.
   static constexpr double maximumSampleRate = 768000;
   static constexpr double bandQ = 1.414;
+
+  // The same processing for a player that runs effects in its own audio chain: the bands that this DSP
+  // runs, its compressor's threshold, slope, times and make-up, the preamp, balance, mono and delay.
+  // The soft clipper has no counterpart there (the player's output clips instead). Nullopt when the
+  // clamped configuration has no audible effect.
+  static std::optional<platform::PlayerAudioEffects> playerAudioEffects(const AudioEqualizerConfig& config);
 
   // The rate is taken as at least 8000 Hz, the channel count as 1 to 16, the configuration clamped.
   AudioEqualizerDSP(double sampleRate, int channelCount, const AudioEqualizerConfig& config);

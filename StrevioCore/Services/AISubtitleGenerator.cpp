@@ -389,6 +389,12 @@ std::vector<SubtitleCue> AISubtitleGenerator::groupWordTimings(const std::vector
     runningLength += length + 1;
   }
   flush();
+  // The lengthening of a short cue may reach into the next one; two cues on screen at once would stack
+  // the lines, so a cue ends where the next begins.
+  for (std::size_t i = 0; i + 1 < cues.size(); ++i) {
+    const double nextStart = cues[i + 1].startTime;
+    if (nextStart > cues[i].startTime && cues[i].endTime > nextStart) cues[i].endTime = nextStart;
+  }
   return cues;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What an animated GIF export asks of its source: the range, the frame rate, how many frames at which
 // times, each frame's delay and the largest side of a frame.
+#include <cmath>
 #include <cstdint>
 
 namespace strevio {
@@ -30,6 +31,15 @@ struct MediaExportGIFPlan {
 
   double frameTime(int64_t index) const { return startSeconds + static_cast<double>(index) / framesPerSecond; }
   double frameDelaySeconds() const { return 1.0 / framesPerSecond; }
+  // The delay of the frame written in place `index`, in the GIF's hundredths of a second: each ends where
+  // the exact frame times put it, so that the rounding of one frame is made up by the next and the whole
+  // animation lasts its duration (15 per second: 7, 7, 6, 7, 7, 6 ... hundredths, not 7 each).
+  double frameDelaySeconds(int64_t index) const {
+    const auto hundredthsAt = [this](int64_t frame) {
+      return std::round(static_cast<double>(frame) * 100.0 / framesPerSecond);
+    };
+    return (hundredthsAt(index + 1) - hundredthsAt(index)) / 100.0;
+  }
 };
 
 }  // namespace strevio

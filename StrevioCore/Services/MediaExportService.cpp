@@ -52,10 +52,23 @@ void requireFileOutput(const platform::Url& output) {
   if (!output.isFileURL()) throw MediaExportError::exportFailed("The output address is not a file address.");
 }
 
-// Removes whatever file is at the output; a failure to remove it is not an error.
-void deleteOutput(const platform::Url& output) { ::unlink(output.path().c_str()); }
+// Writing onto the source would destroy the media being read; the file is compared by device and
+// inode, so another path, a hard link or a symbolic link to it is refused too.
+void refuseOutputOnSource(const platform::Url& source, const platform::Url& output) {
+  if (source.isFileURL() && platform::FileIO::isSameFile(source.path(), output.path())) {
+    throw MediaExportError::exportFailed("The output '" + output.path() +
+                                         "' is the source file; choose another output.");
+  }
+}
 
 bool isFile(const std::string& path) { return platform::FileIO::status(path).isRegularFile; }
+
+[[noreturn]] void throwWriteFailure(const std::string& outputPath, const std::string& cause) {
+  throw MediaExportError::exportFailed("Could not write '" + outputPath + "': " + cause);
+}
+
+// What ffmpeg says last is its cause; the lines before it are its set-up and progress.
+constexpr std::size_t kToolErrorLines = 4;
 
 // A name in the output's folder for the file being written, hidden and unique; `suffix` keeps an
 // extension for tools that choose the container by it.
@@ -70,29 +83,39 @@ std::string temporarySibling(const std::string& outputPath, const std::string& s
   std::size_t slash = outputPath.rfind('/');
   std::string folder = slash == std::string::npos ? "." : outputPath.substr(0, slash);
   if (folder.empty()) folder = "/";
-  return fmt::sprintf("%s/.strevio-%016llx.tmp%s", folder == "/" ? "" : folder,
-                      static_cast<unsigned long long>(value), suffix);
+  return fmt::sprintf("%s/.strevio-%016llx.tmp%s", folder == "/" ? "" : folder, static_cast<unsigned long long>(value),
+                      suffix);
 }
 
-// Makes the finished temporary file the output: flushed to disk, then renamed over it.
-bool commitTemporary(const std::string& temporary, const std::string& outputPath) {
+// Makes the finished temporary file the output: flushed to disk, then renamed over it. Until the
+// rename the earlier output stays as it was; a failure removes the temporary and names the cause.
+void commitTemporary(const std::string& temporary, const std::string& outputPath) {
   int descriptor = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  bool synced = ::fsync(descriptor) == 0;
-  ::close(descriptor);
-  if (!synced || ::rename(temporary.c_str(), outputPath.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
+  int error = descriptor < 0 ? errno : 0;
+  if (descriptor >= 0) {
+    if (::fsync(descriptor) != 0) error = errno;
+    ::close(descriptor);
   }
-  return true;
+  if (error == 0 && ::rename(temporary.c_str(), outputPath.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    throwWriteFailure(outputPath, platform::FileIO::describeError(error));
+  }
 }
 
+// True when the clip was written; false when the media layer cannot copy this source, so that the
+// ffmpeg fallback may try. A failure to write the file is the export's failure: ffmpeg would meet the
+// same full disk or closed folder.
 bool tryPassthrough(const platform::Url& source, double start, double end, const platform::Url& output) {
   if (!source.isFileURL()) return false;  // the media layer reads local files only
   const std::string outputPath = output.path();
   const std::string temporary = temporarySibling(outputPath, "");
   try {
     currentPassthrough()(source.path(), temporary, start, end);
+  } catch (const platform::MediaAssetError& error) {
+    ::unlink(temporary.c_str());
+    if (error.reason() == platform::MediaAssetError::Reason::writeFailed) throwWriteFailure(outputPath, error.cause());
+    return false;
   } catch (const std::exception&) {
     ::unlink(temporary.c_str());
     return false;
@@ -101,29 +124,30 @@ bool tryPassthrough(const platform::Url& source, double start, double end, const
     ::unlink(temporary.c_str());
     return false;
   }
-  return commitTemporary(temporary, outputPath) && isFile(outputPath);
+  commitTemporary(temporary, outputPath);
+  return true;
 }
 
 platform::Url ffmpegFallback(const platform::Url& source, double start, double end, const platform::Url& output,
                              const platform::Url& ffmpeg) {
-  deleteOutput(output);
   const std::string outputPath = output.path();
   const std::string extension = output.pathExtension();
   const std::string temporary = temporarySibling(outputPath, extension.empty() ? "" : "." + extension);
   tarn::TarnProcessResult result =
       tarn::TarnProcessRunner::run(ffmpeg, ffmpegClipArguments(source.path(), start, end, temporary), std::nullopt,
                                    std::nullopt, /*captureFullStdout=*/true);
-  if (result.exitCode != 0 || !isFile(temporary) || !commitTemporary(temporary, outputPath)) {
+  if (result.exitCode != 0 || !isFile(temporary)) {
     ::unlink(temporary.c_str());
-    throw MediaExportError::exportFailed(result.stderrString());
+    throw MediaExportError::exportFailed(result.stderrTail(kToolErrorLines));
   }
+  commitTemporary(temporary, outputPath);
   return output;
 }
 
 bool meansNoExporter(platform::MediaAssetError::Reason reason) {
   using Reason = platform::MediaAssetError::Reason;
-  return reason == Reason::refusedFormat || reason == Reason::unsupportedMedia ||
-         reason == Reason::moduleUnavailable || reason == Reason::noSuitableTrack;
+  return reason == Reason::refusedFormat || reason == Reason::unsupportedMedia || reason == Reason::moduleUnavailable ||
+         reason == Reason::noSuitableTrack;
 }
 
 platform::GraphicsImage graphicsImage(platform::MediaFrame&& frame) {
@@ -139,8 +163,14 @@ platform::GraphicsImage graphicsImage(platform::MediaFrame&& frame) {
 std::vector<std::string> ffmpegClipArguments(const std::string& sourcePath, double startSeconds, double endSeconds,
                                              const std::string& outputPath) {
   const double start = std::max(0.0, startSeconds);
-  return {"-y", "-ss", fmt::sprintf("%.3f", start), "-t", fmt::sprintf("%.3f", endSeconds - start), "-i", sourcePath,
-          "-c", "copy", "-movflags", "+faststart", outputPath};
+  return {"-hide_banner", "-v",
+          "error",        "-y",
+          "-ss",          fmt::sprintf("%.3f", start),
+          "-t",           fmt::sprintf("%.3f", endSeconds - start),
+          "-i",           sourcePath,
+          "-c",           "copy",
+          "-movflags",    "+faststart",
+          outputPath};
 }
 
 void replaceClipPassthrough(std::optional<ClipPassthrough> passthrough) {
@@ -152,7 +182,7 @@ platform::Url exportLosslessClipNow(const platform::Url& sourceURL, double start
                                     const platform::Url& outputURL, const std::optional<platform::Url>& ffmpegURL) {
   if (!isRangeValid(startSeconds, endSeconds)) throw MediaExportError::invalidRange();
   requireFileOutput(outputURL);
-  deleteOutput(outputURL);
+  refuseOutputOnSource(sourceURL, outputURL);
   const double start = std::max(0.0, startSeconds);
   if (tryPassthrough(sourceURL, start, endSeconds, outputURL)) return outputURL;
   if (ffmpegURL && sourceURL.isFileURL()) return ffmpegFallback(sourceURL, start, endSeconds, outputURL, *ffmpegURL);
@@ -162,7 +192,7 @@ platform::Url exportLosslessClipNow(const platform::Url& sourceURL, double start
 platform::Url extractAudioM4ANow(const platform::Url& sourceURL, const platform::Url& outputURL,
                                  const std::optional<std::pair<double, double>>& timeRange) {
   requireFileOutput(outputURL);
-  deleteOutput(outputURL);
+  refuseOutputOnSource(sourceURL, outputURL);
   if (!sourceURL.isFileURL()) throw MediaExportError::exportUnavailable();
   std::optional<std::pair<double, double>> range;
   if (timeRange && timeRange->second > timeRange->first + kMinimumRangeSeconds) {
@@ -175,16 +205,18 @@ platform::Url extractAudioM4ANow(const platform::Url& sourceURL, const platform:
   } catch (const platform::MediaAssetError& error) {
     ::unlink(temporary.c_str());
     if (meansNoExporter(error.reason())) throw MediaExportError::exportUnavailable();
+    if (error.reason() == platform::MediaAssetError::Reason::writeFailed) throwWriteFailure(outputPath, error.cause());
     throw MediaExportError::exportFailed(error.what());
   } catch (const std::exception& error) {
     ::unlink(temporary.c_str());
     throw MediaExportError::exportFailed(error.what());
   }
   // The exporter reported success without leaving a file: the status it ended in is all there is to say.
-  if (!isFile(temporary) || !commitTemporary(temporary, outputPath) || !isFile(outputPath)) {
+  if (!isFile(temporary)) {
     ::unlink(temporary.c_str());
     throw MediaExportError::exportFailed("Export status 3");
   }
+  commitTemporary(temporary, outputPath);
   return outputURL;
 }
 
@@ -192,56 +224,81 @@ platform::Url exportAnimatedGIFNow(const platform::Url& sourceURL, double startS
                                    const platform::Url& outputURL, double fps, double maxDimension) {
   const MediaExportGIFPlan plan = MediaExportGIFPlan::make(startSeconds, endSeconds, fps, maxDimension);
   requireFileOutput(outputURL);
+  refuseOutputOnSource(sourceURL, outputURL);
   platform::MediaFrameGenerator generator;
   generator.appliesPreferredTrackTransform = true;
   generator.maximumSize = {plan.maximumDimension, plan.maximumDimension};
   generator.requestedTimeToleranceBefore = MediaExportGIFPlan::kFrameTimeToleranceSeconds;
   generator.requestedTimeToleranceAfter = MediaExportGIFPlan::kFrameTimeToleranceSeconds;
 
-  // Frames are encoded as they arrive, so a long 1080p range is never held decoded at once. The
+  int64_t nextIndex = 0;
+  // The next frame that can be had; a frame that cannot is left out.
+  auto nextImage = [&]() -> std::optional<platform::GraphicsImage> {
+    while (sourceURL.isFileURL() && nextIndex < plan.frameCount) {
+      const int64_t index = nextIndex++;
+      try {
+        platform::GraphicsImage image = graphicsImage(generator.image(sourceURL.path(), plan.frameTime(index)));
+        if (image.isConsistent()) return image;
+      } catch (const std::exception&) {
+      }
+    }
+    return std::nullopt;
+  };
+  // Without a single frame the output is not touched at all.
+  std::optional<platform::GraphicsImage> first = nextImage();
+  if (!first) throw MediaExportError::noFramesExtracted();
+  std::optional<platform::GIFWriter> writer;
+  try {
+    writer.emplace(first->width, first->height, 0);
+  } catch (const platform::GraphicsError&) {
+    throw MediaExportError::exportFailed("Could not initialize GIF encoder.");
+  }
+
+  // Frames are encoded as they arrive and their bytes go to the file at once, so a long 1080p range is
+  // never held decoded and a full disk or a closed folder stops the export at its first frame. The
   // colour reduction and encoding of one frame overlap the decoding of the next; the requests
   // themselves stay one after another.
-  std::optional<platform::GIFWriter> writer;
-  std::future<void> encoding;
-  const double delay = plan.frameDelaySeconds();
-  auto encode = [&writer, delay](platform::GraphicsImage image) {
+  int64_t written = 0;
+  auto encode = [&writer, &plan](platform::GraphicsImage image, int64_t place) {
     try {
-      writer->addFrame(platform::ColorQuantizer::quantize(image), delay);
+      writer->addFrame(platform::ColorQuantizer::quantize(image), plan.frameDelaySeconds(place));
+      return true;
     } catch (const platform::GraphicsError& error) {
       // One track keeps its picture size; a frame that changed it is left out like a failed one.
-      if (error.reason() == platform::GraphicsError::Reason::invalidImage) return;
+      if (error.reason() == platform::GraphicsError::Reason::invalidImage) return false;
       throw MediaExportError::exportFailed("Failed to finalize GIF file.");
     }
   };
-  for (int64_t index = 0; index < plan.frameCount; ++index) {
-    platform::GraphicsImage image;
-    try {
-      if (!sourceURL.isFileURL()) break;
-      image = graphicsImage(generator.image(sourceURL.path(), plan.frameTime(index)));
-    } catch (const std::exception&) {
-      continue;  // a frame that cannot be had is left out
-    }
-    if (!image.isConsistent()) continue;
-    if (!writer) {
-      deleteOutput(outputURL);
-      try {
-        writer.emplace(image.width, image.height, 0);
-      } catch (const platform::GraphicsError&) {
-        throw MediaExportError::exportFailed("Could not initialize GIF encoder.");
-      }
-    }
-    if (encoding.valid()) encoding.get();  // frames go into the file in order
-    encoding = std::async(std::launch::async, encode, std::move(image));
-  }
-  if (encoding.valid()) encoding.get();
-  if (!writer) throw MediaExportError::noFramesExtracted();
+  const std::string outputPath = outputURL.path();
   try {
-    platform::FileIO::writeFileAtomically(outputURL.path(), [&] {
-      std::vector<uint8_t> bytes = writer->finish();
-      return std::string(bytes.begin(), bytes.end());
-    }());
-  } catch (const std::exception&) {
-    throw MediaExportError::exportFailed("Failed to finalize GIF file.");
+    platform::FileIO::writeFileAtomicallyInPieces(outputPath, [&](const platform::FileIO::PieceWriter& write) {
+      auto flush = [&] {
+        const std::vector<uint8_t> bytes = writer->takeEncodedBytes();
+        write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      };
+      std::future<bool> encoding;
+      auto finishEncoding = [&] {
+        if (!encoding.valid()) return;
+        if (encoding.get()) written += 1;  // frames go into the file in order
+        flush();
+      };
+      for (std::optional<platform::GraphicsImage> image = std::move(first); image; image = nextImage()) {
+        finishEncoding();
+        // The next frame is decoded while this one is encoded.
+        encoding = std::async(std::launch::async, encode, std::move(*image), written);
+      }
+      finishEncoding();
+      std::vector<uint8_t> rest;
+      try {
+        rest = writer->finish();
+      } catch (const platform::GraphicsError&) {
+        throw MediaExportError::exportFailed("Failed to finalize GIF file.");
+      }
+      write(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+    });
+  } catch (const platform::FileError& error) {
+    throwWriteFailure(outputPath, error.errorNumber() != 0 ? platform::FileIO::describeError(error.errorNumber())
+                                                           : std::string(error.what()));
   }
   return outputURL;
 }
@@ -250,6 +307,7 @@ platform::Url exportContactSheetPNGNow(const platform::Url& sourceURL, const std
                                        int64_t rows, const platform::Url& outputURL) {
   const MediaExportContactSheetLayout layout(columns, rows);
   requireFileOutput(outputURL);
+  refuseOutputOnSource(sourceURL, outputURL);
   if (!sourceURL.isFileURL()) {
     throw platform::MediaAssetError(platform::MediaAssetError::Reason::unreadable, sourceURL.absoluteString(),
                                     "only local files can be read");

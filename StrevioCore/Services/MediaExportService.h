@@ -6,7 +6,11 @@
 // ffmpeg. Each returns the output address it was given.
 //
 // Outputs are written through a temporary file in the output's folder that is renamed over the output
-// only when it is whole, so a failed export never leaves a part of a file behind.
+// only when it is whole: an earlier file at the output stays as it was until then, and a failed export
+// never leaves a part of a file behind. An output that is the source itself (the same file through
+// any path or link) is refused with exportFailed before anything is read or written. A file that
+// cannot be written fails with exportFailed naming the output and the system's cause ("Could not
+// write '/path/clip.mp4': No space left on device").
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,26 +29,26 @@ inline constexpr double kMinimumRangeSeconds = 0.1;
 
 // The clip of the range with the source's own packets (MP4, else MOV when MP4 cannot hold the
 // streams). Throws invalidRange unless both times are finite and the end lies more than 0.1 s after
-// the start (nothing is touched then); otherwise the output is deleted first. When the copy cannot be
-// made and an ffmpeg address was given for a local source, ffmpeg copies the streams instead
-// (exportFailed with its error output when it fails or writes nothing; its launch error passes
-// through unchanged); without one, exportUnavailable.
+// the start (nothing is touched then). When the media layer cannot copy this source and an ffmpeg
+// address was given for a local source, ffmpeg copies the streams instead (exportFailed with the last
+// lines of its error output when it fails or writes nothing; its launch error passes through
+// unchanged); without one, exportUnavailable.
 asio::awaitable<platform::Url> exportLosslessClip(platform::Url sourceURL, double startSeconds, double endSeconds,
                                                   platform::Url outputURL, std::optional<platform::Url> ffmpegURL);
 platform::Url exportLosslessClipNow(const platform::Url& sourceURL, double startSeconds, double endSeconds,
                                     const platform::Url& outputURL, const std::optional<platform::Url>& ffmpegURL);
 
 // The first audio track as AAC in M4A, over the range when its end lies more than 0.1 s after its
-// start, else whole. The output is deleted first. exportUnavailable when the source's format or
-// tracks leave nothing to export; exportFailed with the cause otherwise.
+// start, else whole. exportUnavailable when the source's format or tracks leave nothing to export;
+// exportFailed with the cause otherwise.
 asio::awaitable<platform::Url> extractAudioM4A(platform::Url sourceURL, platform::Url outputURL,
                                                std::optional<std::pair<double, double>> timeRange);
 platform::Url extractAudioM4ANow(const platform::Url& sourceURL, const platform::Url& outputURL,
                                  const std::optional<std::pair<double, double>>& timeRange);
 
 // An endlessly looping GIF (see MediaExportGIFPlan for the range, rate and frame rules) whose frames
-// are reduced to 256 colours each with dithering. Frames that cannot be decoded are left out;
-// noFramesExtracted when none can, and only then is an existing output left alone.
+// are reduced to 256 colours each with dithering, each delay carrying the rounding of the one before.
+// Frames that cannot be decoded are left out; noFramesExtracted when none can.
 asio::awaitable<platform::Url> exportAnimatedGIF(platform::Url sourceURL, double startSeconds, double endSeconds,
                                                  platform::Url outputURL, double fps, double maxDimension);
 platform::Url exportAnimatedGIFNow(const platform::Url& sourceURL, double startSeconds, double endSeconds,
@@ -59,8 +63,8 @@ asio::awaitable<platform::Url> exportContactSheetPNG(platform::Url sourceURL, st
 platform::Url exportContactSheetPNGNow(const platform::Url& sourceURL, const std::string& title, int64_t columns,
                                        int64_t rows, const platform::Url& outputURL);
 
-// The arguments of the ffmpeg fallback: -y -ss <start> -t <duration> -i <source> -c copy -movflags
-// +faststart <output>, times "%.3f" in the C locale, the start clamped to 0.
+// The arguments of the ffmpeg fallback: -hide_banner -v error -y -ss <start> -t <duration> -i <source> -c copy
+// -movflags +faststart <output>, times "%.3f" in the C locale, the start clamped to 0.
 std::vector<std::string> ffmpegClipArguments(const std::string& sourcePath, double startSeconds, double endSeconds,
                                              const std::string& outputPath);
 

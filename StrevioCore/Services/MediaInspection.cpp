@@ -228,6 +228,9 @@ std::string fourCCString(uint32_t code) {
 }
 
 std::vector<uint8_t> renderFramePNGNow(const platform::Url& url, double seconds) {
+  // The path of a web address names no file of its own: reading it would capture whatever local file
+  // happens to have that path.
+  if (!url.isFileURL()) throw MediaInspectionError::frameCaptureFailed("Frames are captured from local files only.");
   platform::MediaFrameGenerator generator;
   generator.appliesPreferredTrackTransform = true;
   generator.requestedTimeToleranceBefore = 0;

@@ -59,8 +59,8 @@ std::optional<int64_t> fileSizeBytes(const platform::Url& url);
 std::string fourCCString(uint32_t code);
 
 // The picture shown at `seconds` (negative counts as 0), exactly, with the display matrix applied, as
-// PNG bytes. Throws MediaInspectionError::frameCaptureFailed with the media layer's message, or
-// "PNG encoding failed.".
+// PNG bytes, from local files only. Throws MediaInspectionError::frameCaptureFailed with the media
+// layer's message, "Frames are captured from local files only." or "PNG encoding failed.".
 asio::awaitable<std::vector<uint8_t>> renderFramePNG(platform::Url url, double seconds);
 std::vector<uint8_t> renderFramePNGNow(const platform::Url& url, double seconds);
 

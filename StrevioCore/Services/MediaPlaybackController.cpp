@@ -78,6 +78,8 @@ void MediaPlaybackController::installPlayerObservers() {
 void MediaPlaybackController::clearItemObservers() {
   if (statusObservation_) statusObservation_->cancel();
   statusObservation_.reset();
+  if (selectionObservation_) selectionObservation_->cancel();
+  selectionObservation_.reset();
   if (endOfItemObserver_) endOfItemObserver_->cancel();
   endOfItemObserver_.reset();
 }
@@ -246,7 +248,10 @@ asio::awaitable<std::vector<uint8_t>> MediaPlaybackController::captureFramePNG()
   if (!currentItem_.value()) throw MediaPlaybackError::noActiveMedia();
   const double position = currentTime_.value();
   const std::shared_ptr<platform::PlayerItem> playing = player_->currentItem();
-  const platform::Url url = playing ? playing->url() : currentItem_.value()->url;
+  // Through the live bridge the player plays a loopback playlist of the loaded file: the frame comes
+  // from that file, at the same time.
+  platform::Url url = playing ? playing->url() : currentItem_.value()->url;
+  if (!url.isFileURL() && currentItem_.value()->url.isFileURL()) url = currentItem_.value()->url;
   std::string reason;
   try {
     co_return co_await MediaInspection::renderFramePNG(url, position);
@@ -292,6 +297,7 @@ STREVIO_SUBSCRIBE(TechnicalInfo, technicalInfo_, std::optional<MediaTechnicalInf
 STREVIO_SUBSCRIBE(EmbeddedAudioTracks, embeddedAudioTracks_, std::vector<MediaTrackOption>)
 STREVIO_SUBSCRIBE(EmbeddedSubtitleTracks, embeddedSubtitleTracks_, std::vector<MediaTrackOption>)
 STREVIO_SUBSCRIBE(EqualizerConfig, equalizerConfig_, AudioEqualizerConfig)
+STREVIO_SUBSCRIBE(IsEqualizerAvailable, isEqualizerAvailable_, bool)
 STREVIO_SUBSCRIBE(ErrorMessage, errorMessage_, std::optional<std::string>)
 STREVIO_SUBSCRIBE(PartialBridgeState, partialBridgeState_, PartialBridgeState)
 STREVIO_SUBSCRIBE(ActiveDiagnostic, activeDiagnostic_, std::optional<PartialMediaDiagnostic>)

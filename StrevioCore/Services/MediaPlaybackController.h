@@ -86,6 +86,9 @@ class MediaPlaybackController final {
   const std::vector<MediaTrackOption>& embeddedAudioTracks() const { return embeddedAudioTracks_.value(); }
   const std::vector<MediaTrackOption>& embeddedSubtitleTracks() const { return embeddedSubtitleTracks_.value(); }
   const AudioEqualizerConfig& equalizerConfig() const { return equalizerConfig_.value(); }
+  // False while the player cannot run the published configuration (its audio chain refused it): the
+  // equalizer is then unavailable, not on, whatever the configuration says.
+  bool isEqualizerAvailable() const { return isEqualizerAvailable_.value(); }
   const std::optional<std::string>& errorMessage() const { return errorMessage_.value(); }
   const PartialBridgeState& partialBridgeState() const { return partialBridgeState_.value(); }
   const std::optional<PartialMediaDiagnostic>& activeDiagnostic() const { return activeDiagnostic_.value(); }
@@ -110,6 +113,7 @@ class MediaPlaybackController final {
       std::function<void(const std::vector<MediaTrackOption>&)> subscriber);
   [[nodiscard]] Subscription<AudioEqualizerConfig> subscribeToEqualizerConfig(
       std::function<void(const AudioEqualizerConfig&)> subscriber);
+  [[nodiscard]] Subscription<bool> subscribeToIsEqualizerAvailable(std::function<void(const bool&)> subscriber);
   [[nodiscard]] Subscription<std::optional<std::string>> subscribeToErrorMessage(
       std::function<void(const std::optional<std::string>&)> subscriber);
   [[nodiscard]] Subscription<PartialBridgeState> subscribeToPartialBridgeState(
@@ -156,6 +160,9 @@ class MediaPlaybackController final {
   // Opens an item: a new load generation, then the road the preflight picks (directly, through the live
   // bridge, or blocked with a diagnostic). Returns at once; failures are published, never thrown. A local
   // container that needs the bridge only gets a hint unless autoLiveBridge is set or the file is partial.
+  // A player that opens local containers itself plays a complete local file directly whatever its
+  // container (the preflight's report stays as it is); the bridge then serves partial and growing files
+  // and, as the fallback, whatever that player fails to open.
   void load(const StrevioMediaItem& item, std::optional<double> resumeAt, bool autoPlay, bool autoLiveBridge);
   // Loads the current item again, auto-playing through the bridge when needed; nothing without one.
   void retryActiveLoad();
@@ -165,7 +172,8 @@ class MediaPlaybackController final {
   asio::awaitable<PartialGrowthRefreshOutcome> refreshPartialMediaGrowth();
 
   // Publishes the clamped configuration; a first audible one after a load or bypass attaches the taps,
-  // later ones reach the live taps, a bypassed one removes them.
+  // later ones reach the live taps, a bypassed one removes them. A player that runs the effects in its
+  // own audio chain gets each configuration at once instead, for what plays now and later.
   void applyEqualizer(const AudioEqualizerConfig& config);
   // Switch the current item's embedded streams; the work continues on the main queue. An absent or
   // out-of-range subtitle index turns embedded subtitles off; an out-of-range audio index changes nothing.
@@ -191,8 +199,9 @@ class MediaPlaybackController final {
   };
   // Converts a source the player cannot open with ffmpeg, into the per-user "StrevioRemux" work folder,
   // which keeps the outputs: audio to AAC M4A, else MP4 with the video copied when it fits and
-  // re-encoded otherwise. Throws ffmpegUnavailable, the file system's error for the work folder, the
-  // process runner's launch error, or remuxFailed with ffmpeg's error text. Keeps no controller state.
+  // re-encoded otherwise; a run that fails removes what it wrote. Throws ffmpegUnavailable, the file
+  // system's error for the work folder, the process runner's launch error, or remuxFailed with the last
+  // lines of ffmpeg's error output. Keeps no controller state.
   asio::awaitable<RemuxResult> remuxWithEmbeddedSubtitles(platform::Url sourceURL);
   asio::awaitable<platform::Url> remuxToPlayableMP4(platform::Url sourceURL);
   // True for an absent or blank codec and for the names MP4 carries as they are (h264, hevc, av1 and
@@ -257,6 +266,8 @@ class MediaPlaybackController final {
   asio::awaitable<void> attachAudioTapIfNeeded(platform::Uuid loadID, AudioEqualizerConfig config);
   asio::awaitable<void> refreshEmbeddedMediaSelectionTracks(platform::Uuid loadID);
   void selectEmbeddedTrack(platform::PlayerMediaCharacteristic kind, std::optional<int64_t> index);
+  // Reads the menus again on the main queue, for the load given.
+  void scheduleTrackRefresh(const platform::Uuid& loadID);
 
   std::shared_ptr<platform::PlayerBackend> player_;
   platform::Published<std::optional<StrevioMediaItem>> currentItem_{std::nullopt};
@@ -272,6 +283,7 @@ class MediaPlaybackController final {
   platform::Published<std::vector<MediaTrackOption>> embeddedAudioTracks_{std::vector<MediaTrackOption>{}};
   platform::Published<std::vector<MediaTrackOption>> embeddedSubtitleTracks_{std::vector<MediaTrackOption>{}};
   platform::Published<AudioEqualizerConfig> equalizerConfig_{AudioEqualizerConfig::neutral()};
+  platform::Published<bool> isEqualizerAvailable_{true};
   platform::Published<std::optional<std::string>> errorMessage_{std::nullopt};
   platform::Published<PartialBridgeState> partialBridgeState_{PartialBridgeState::idle()};
   platform::Published<std::optional<PartialMediaDiagnostic>> activeDiagnostic_{std::nullopt};
@@ -284,6 +296,7 @@ class MediaPlaybackController final {
   // The current item's end-of-item and status observers.
   std::optional<platform::PlayerObservation> endOfItemObserver_;
   std::optional<platform::PlayerObservation> statusObservation_;
+  std::optional<platform::PlayerObservation> selectionObservation_;
   std::optional<platform::PlayerObservation> timeControlObservation_;
   std::optional<platform::MainTask> inspectTask_;
   std::optional<platform::MainTask> audioTapAttachTask_;

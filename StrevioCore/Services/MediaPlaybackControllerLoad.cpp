@@ -32,6 +32,22 @@ platform::PlayerPitchAlgorithm pitchAlgorithmForRate(double rate) {
                                   : platform::PlayerPitchAlgorithm::spectral;
 }
 
+// A complete local file the preflight sends to the bridge (or blocks for want of ffmpeg) only because
+// of its container.
+bool playsWholeOnAPlayerOfEveryContainer(const PartialMediaPreflightReport& report) {
+  if (report.isLikelyIncompleteOrGrowing) return false;
+  const PartialMediaPlaybackPlan& plan = report.recommendedPlan;
+  switch (plan.kind()) {
+    case PartialMediaPlaybackPlan::Kind::liveStreamBridge:
+      return *plan.reason() == PartialMediaBridgeReason::nonNativeLocalContainer;
+    case PartialMediaPlaybackPlan::Kind::blocked:
+      return plan.diagnostic()->code == PartialMediaDiagnosticCode::ffmpegRequired;
+    case PartialMediaPlaybackPlan::Kind::nativeDirect:
+      return false;
+  }
+  return false;
+}
+
 std::optional<std::string> upperCodec(const std::optional<std::string>& codec) {
   if (!codec) return std::nullopt;
   return platform::UnicodeText::uppercased(*codec);
@@ -86,6 +102,12 @@ void MediaPlaybackController::loadLocalFile(const StrevioMediaItem& item, const 
       PartialMediaPreflightEngine::inspectLocalFile(item.url, isFFmpegAvailable(), platform::Date::now());
   preflightReport_.set(report);
   const PartialMediaPlaybackPlan& plan = report.recommendedPlan;
+  if (player_->opensLocalContainersItself() && playsWholeOnAPlayerOfEveryContainer(report)) {
+    // Through the bridge such a file would lose its other audio tracks and its chapters and take longer
+    // to start; if the player fails on it after all, the fallback to the bridge still follows.
+    attachNativeAVPlayerAsset(item.url, loadID, resumeAt, autoPlay, false);
+    return;
+  }
   switch (plan.kind()) {
     case PartialMediaPlaybackPlan::Kind::liveStreamBridge: {
       const PartialMediaBridgeReason reason = *plan.reason();
@@ -286,6 +308,11 @@ void MediaPlaybackController::observe(platform::PlayerItem& item, const platform
       anchor->controller->handleItemStatus(status, errorText, itemDuration, isLiveBridgeStream);
     });
   });
+  selectionObservation_ = item.observeMediaSelectionChange([weak, loadID] {
+    platform::MainQueue::post([weak, loadID] {
+      if (auto anchor = weak.lock()) anchor->controller->scheduleTrackRefresh(loadID);
+    });
+  });
   endOfItemObserver_ = item.observeDidPlayToEnd([weak, loadID] {
     platform::MainQueue::post([weak, loadID] {
       auto anchor = weak.lock();
@@ -312,6 +339,8 @@ void MediaPlaybackController::handleItemStatus(platform::PlayerItemStatus status
       }
       errorMessage_.set(std::nullopt);
       activeDiagnostic_.set(std::nullopt);
+      // A player may know the streams only now that the media is open.
+      scheduleTrackRefresh(activeLoadID_);
       return;
     case platform::PlayerItemStatus::failed:
       handleItemFailure(errorText, activeLoadID_, isLiveBridgeStream);

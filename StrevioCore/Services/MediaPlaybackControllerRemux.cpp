@@ -6,6 +6,8 @@
 // the calling task waits on the main queue; the runs of one call follow one another. The work folder
 // sits under the per-user temporary root: a fixed folder in the shared /tmp could be made in advance by
 // another user, who could then read or swap the outputs.
+#include <unistd.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -34,27 +36,32 @@ constexpr std::size_t kMaxExtractedSubtitles = 4;
 using Arguments = std::vector<std::string>;
 
 Arguments audioOnlyArguments(const std::string& input, const std::string& output) {
-  return {"-y", "-i", input, "-vn", "-map", "0:a:0?", "-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", output};
+  return {"-hide_banner", "-v",   "error", "-y",   "-i",   input,       "-vn",        "-map",
+          "0:a:0?",       "-c:a", "aac",   "-b:a", "256k", "-movflags", "+faststart", output};
 }
 
 Arguments copyTierArguments(const std::string& input, const std::string& output) {
-  return {"-y",   "-i",   input, "-map", "0:v:0?", "-map",      "0:a?",       "-c:v",
-          "copy", "-c:a", "aac", "-b:a", "192k",   "-movflags", "+faststart", output};
+  return {"-hide_banner", "-v",   "error", "-y",  "-i",   input,  "-map",      "0:v:0?",     "-map", "0:a?",
+          "-c:v",         "copy", "-c:a",  "aac", "-b:a", "192k", "-movflags", "+faststart", output};
 }
 
 Arguments hardwareTierArguments(const std::string& input, const std::string& output) {
-  return {"-y",   "-i",        input,        "-map",    "0:v:0?", "-map", "0:a?", "-c:v", "h264_videotoolbox",
-          "-q:v", "65",        "-pix_fmt",   "yuv420p", "-tag:v", "avc1", "-c:a", "aac",  "-b:a",
-          "192k", "-movflags", "+faststart", output};
+  return {"-hide_banner", "-v",     "error",    "-y",      "-i",        input,
+          "-map",         "0:v:0?", "-map",     "0:a?",    "-c:v",      "h264_videotoolbox",
+          "-q:v",         "65",     "-pix_fmt", "yuv420p", "-tag:v",    "avc1",
+          "-c:a",         "aac",    "-b:a",     "192k",    "-movflags", "+faststart",
+          output};
 }
 
 Arguments softwareTierArguments(const std::string& input, const std::string& output) {
-  return {"-y",   "-i", input,      "-map",    "0:v:0?", "-map", "0:a?", "-c:v", "libx264",   "-preset",    "veryfast",
-          "-crf", "21", "-pix_fmt", "yuv420p", "-c:a",   "aac",  "-b:a", "192k", "-movflags", "+faststart", output};
+  return {"-hide_banner", "-v",   "error",   "-y",      "-i",        input,        "-map", "0:v:0?",   "-map",
+          "0:a?",         "-c:v", "libx264", "-preset", "veryfast",  "-crf",       "21",   "-pix_fmt", "yuv420p",
+          "-c:a",         "aac",  "-b:a",    "192k",    "-movflags", "+faststart", output};
 }
 
 Arguments subtitleArguments(const std::string& input, int64_t streamIndex, const std::string& output) {
-  return {"-y", "-i", input, "-map", "0:" + std::to_string(streamIndex), "-c:s", "srt", output};
+  return {"-hide_banner", "-v",  "error", "-y", "-i", input, "-map", "0:" + std::to_string(streamIndex),
+          "-c:s",         "srt", output};
 }
 
 bool fileExists(const std::string& path) {
@@ -67,11 +74,22 @@ struct ConversionRun {
   std::string errorText;
 };
 
-// Throws what the runner throws (a tool that cannot start); a failed conversion is a result.
+// ffmpeg runs with errors only; the last of them say why it stopped.
+constexpr std::size_t kToolErrorLines = 4;
+
+// Throws what the runner throws (a tool that cannot start); a failed conversion is a result, and
+// what it wrote of its output (a full disk, a tier that gave up halfway) is removed.
 ConversionRun runConversionNow(const platform::Url& ffmpeg, const Arguments& arguments, const std::string& output) {
-  const tarn::TarnProcessResult result =
-      tarn::TarnProcessRunner::run(ffmpeg, arguments, std::nullopt, std::nullopt, true);
-  return {result.exitCode == 0 && fileExists(output), result.stderrString()};
+  tarn::TarnProcessResult result;
+  try {
+    result = tarn::TarnProcessRunner::run(ffmpeg, arguments, std::nullopt, std::nullopt, true);
+  } catch (...) {
+    ::unlink(output.c_str());
+    throw;
+  }
+  const bool succeeded = result.exitCode == 0 && fileExists(output);
+  if (!succeeded) ::unlink(output.c_str());
+  return {succeeded, result.stderrTail(kToolErrorLines)};
 }
 
 asio::awaitable<ConversionRun> runConversion(platform::Url ffmpeg, Arguments arguments, std::string output) {
@@ -88,7 +106,10 @@ std::optional<SubtitleTrack> extractSubtitleNow(const platform::Url& ffmpeg, con
   try {
     const tarn::TarnProcessResult result = tarn::TarnProcessRunner::run(
         ffmpeg, subtitleArguments(input, stream.streamIndex, output), std::nullopt, std::nullopt, true);
-    if (result.exitCode != 0) return std::nullopt;
+    if (result.exitCode != 0) {
+      ::unlink(output.c_str());
+      return std::nullopt;
+    }
     SubtitleTrack track = SubtitleParser::parseFile(platform::Url::fileURL(output));
     if (track.cues.empty()) return std::nullopt;
     track.name = stream.title ? *stream.title : platform::UnicodeText::uppercased(stream.language);

@@ -10,6 +10,7 @@
 #include "Platform/Player/PlayerError.h"
 #include "Platform/Text/Collation.h"
 #include "Platform/Text/UnicodeText.h"
+#include "StrevioCore/Engine/AudioEqualizerDSP.h"
 #include "StrevioCore/Engine/AudioMixTapBuilder.h"
 #include "StrevioCore/Engine/SubtitleParser.h"
 #include "StrevioCore/Services/MediaPlaybackController.h"
@@ -93,6 +94,15 @@ void MediaPlaybackController::applyEqualizer(const AudioEqualizerConfig& config)
   const AudioEqualizerConfig clamped = config.clamped();
   if (clamped == equalizerConfig_.value()) return;
   equalizerConfig_.set(clamped);
+  if (player_->appliesAudioEffects()) {
+    // The player's own chain carries the effects for every item; its items host no taps.
+    const bool applied = player_->setAudioEffects(AudioEqualizerDSP::playerAudioEffects(clamped));
+    isEqualizerAvailable_.set(applied || clamped.isBypassed());
+    if (!applied && !clamped.isBypassed()) {
+      log(tarn::TarnLogLevel::warn, "The player's audio chain refused the equalizer; it is unavailable.");
+    }
+    return;
+  }
   if (clamped.isBypassed()) {
     if (audioTapAttachTask_) audioTapAttachTask_->cancel();
     audioTapAttachTask_.reset();
@@ -149,6 +159,17 @@ asio::awaitable<void> MediaPlaybackController::refreshEmbeddedMediaSelectionTrac
   std::vector<MediaTrackOption> options =
       trackOptions(*item, platform::PlayerMediaCharacteristic::legible, *legible, "sub-");
   if (activeLoadID_ == loadID) embeddedSubtitleTracks_.set(std::move(options));
+}
+
+void MediaPlaybackController::scheduleTrackRefresh(const platform::Uuid& loadID) {
+  if (activeLoadID_ != loadID) return;
+  auto refresh = [](std::weak_ptr<Anchor> weak, platform::Uuid loadID) -> asio::awaitable<void> {
+    auto anchor = weak.lock();
+    if (!anchor) co_return;
+    co_await anchor->controller->refreshEmbeddedMediaSelectionTracks(loadID);
+  };
+  // Not kept: the refresh checks the load itself.
+  (void)platform::MainTask::spawn(refresh(anchor_, loadID));
 }
 
 void MediaPlaybackController::selectEmbeddedAudioTrack(int64_t index) {

@@ -1,6 +1,7 @@
 #pragma once
 // What a finished child left behind: its termination status and its captured output. A non-zero
 // status is a result like any other; the caller decides what it means.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ struct TarnProcessResult {
   // The bytes as UTF-8; ill-formed sequences become U+FFFD, so there is always a text.
   std::string stdoutString() const;
   std::string stderrString() const;
+  // The last `lineCount` lines of standard error as UTF-8, as written (a tool states its cause at the
+  // end; what comes before is its set-up and progress). Blank lines at the end do not count.
+  std::string stderrTail(std::size_t lineCount) const;
 
   friend bool operator==(const TarnProcessResult&, const TarnProcessResult&) = default;
 };

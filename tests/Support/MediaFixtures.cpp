@@ -91,6 +91,23 @@ bool makeSample(SampleStore& s, SampleMedia sample, const std::string& out) {
                         "0",    "-map",  "1",      "-map",  "2",      "-map", "3",      "-c:v", "copy",
                         "-c:a", "copy",  "-c:s:0", "srt",   "-c:s:1", "srt",  "-c:s:2", "ass",  out});
     }
+    case SampleMedia::dubbedMKV: {
+      std::string english = folder.write("dub-english.srt", "1\n00:00:00,500 --> 00:00:02,000\nHello\n\n");
+      std::string turkish = folder.write("dub-turkish.srt", "1\n00:00:00,500 --> 00:00:02,000\nMerhaba\n\n");
+      std::string chapters = folder.write("dub-chapters.txt",
+                                          ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\ntitle=One\n"
+                                          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=6000\ntitle=Two\n");
+      const std::vector<std::string> inputs = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6",
+                                               "-f", "lavfi", "-i", "sine=frequency=440:duration=6",
+                                               "-f", "lavfi", "-i", "sine=frequency=660:duration=6",
+                                               "-i", english, "-i", turkish,
+                                               "-i", chapters};
+      const std::vector<std::string> maps = {"-map", "0:v", "-map", "1:a", "-map",          "2:a",
+                                             "-map", "3:s", "-map", "4:s", "-map_chapters", "5"};
+      const std::vector<std::string> languages = {"-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=tur",
+                                                  "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=tur"};
+      return runFFmpeg(join({inputs, maps, languages, kSmallH264, {"-c:a", "aac", "-c:s", "srt", out}}));
+    }
     case SampleMedia::coverArtMP4: {
       auto audio = dependency(SampleMedia::audioOnlyM4A);
       std::string cover = folder.file("cover.png");
@@ -135,6 +152,8 @@ std::string sampleFileName(SampleMedia sample) {
       return "cover-art.m4a";
     case SampleMedia::truncatedMP4:
       return "truncated.mp4";
+    case SampleMedia::dubbedMKV:
+      return "dubbed.mkv";
   }
   return "sample";
 }

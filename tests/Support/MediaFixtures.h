@@ -18,6 +18,8 @@ enum class SampleMedia {
   subtitlesMKV,       // videoWithAudioMKV plus two SubRip and one ASS subtitle stream
   coverArtMP4,        // audioOnlyM4A plus a PNG cover picture
   truncatedMP4,       // a non-fast-start MP4 cut before its index ("moov" at the end)
+  dubbedMKV,          // 6 s H.264 with two AAC tracks (eng 440 Hz, tur 660 Hz), two SubRip streams
+                      // (eng, tur) and two chapters (0-3 s "One", 3-6 s "Two")
 };
 
 // The sample's path, generated on first use; nullopt when ffmpeg is missing or fails.

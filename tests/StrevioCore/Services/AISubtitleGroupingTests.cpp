@@ -87,6 +87,16 @@ TEST(AISubtitleGroupingTests, ShortCuesAndShortLastWordsAreLengthened) {
   expectCues(AISubtitleGenerator::groupWordTimings({{"a", 0, 0.5}, {"b", 0.6, 0.1}}), {{"a b", 0, 0.95}});
 }
 
+TEST(AISubtitleGroupingTests, ALengthenedCueEndsWhereTheNextBegins) {
+  // A sentence end closes the first cue at 0.35 s; lengthened to 0.6 s it would reach 0.1 s into the next.
+  const std::vector<Word> words = {
+      {"One", 0, 0.1}, {"two", 0.1, 0.1}, {"three", 0.2, 0.1}, {"four.", 0.3, 0.05}, {"Next", 0.5, 0.3}};
+  expectCues(AISubtitleGenerator::groupWordTimings(words), {{"One two three four.", 0, 0.5}, {"Next", 0.5, 1.1}});
+  // Cues that do not meet keep their lengthened end.
+  expectCues(AISubtitleGenerator::groupWordTimings({{"Hi", 5.0, 0.1}, {"there", 6.0, 0.3}}),
+             {{"Hi", 5.0, 5.6}, {"there", 6.0, 6.6}});
+}
+
 TEST(AISubtitleGroupingTests, BlankWordsAreDroppedAndCountTowardsNothing) {
   std::vector<Word> words = {{"  ", 0, 0.1}, {"one", 0, 0.2}, {"\n", 0.25, 0.1}, {" two ", 0.3, 0.2}};
   for (int i = 0; i < 9; ++i) words.emplace_back("\t", 0.5, 0.1);

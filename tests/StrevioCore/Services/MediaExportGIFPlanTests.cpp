@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "StrevioCore/Services/MediaExportError.h"
 
@@ -48,6 +49,33 @@ TEST(MediaExportGIFPlan, FramesAreOneDelayApart) {
   EXPECT_DOUBLE_EQ(plan.frameTime(1), 1.25);
   MediaExportGIFPlan longPlan = MediaExportGIFPlan::make(0, 20, 30, 480);
   EXPECT_NEAR(longPlan.frameTime(179), 179.0 / 15, 1e-12);
+}
+
+TEST(MediaExportGIFPlan, DelaysCarryTheirRoundingSoTheAnimationLastsItsDuration) {
+  struct Case {
+    double fps, seconds;
+    std::vector<int> firstDelays;
+  };
+  const Case cases[] = {
+      {15, 12, {7, 6, 7, 7, 6, 7}},
+      {12, 2, {8, 9, 8, 8, 9, 8}},
+      {10, 2, {10, 10, 10, 10, 10, 10}},
+      {4, 1, {25, 25, 25, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fps);
+    const MediaExportGIFPlan plan = MediaExportGIFPlan::make(0, c.seconds, c.fps, 480);
+    int total = 0;
+    std::vector<int> delays;
+    for (int64_t i = 0; i < plan.frameCount; ++i) {
+      const int hundredths = static_cast<int>(std::lround(plan.frameDelaySeconds(i) * 100));
+      delays.push_back(hundredths);
+      total += hundredths;
+    }
+    EXPECT_EQ(total, static_cast<int>(std::lround(c.seconds * 100)));
+    delays.resize(c.firstDelays.size());
+    EXPECT_EQ(delays, c.firstDelays);
+  }
 }
 
 TEST(MediaExportGIFPlan, InvalidRangesAreRefused) {

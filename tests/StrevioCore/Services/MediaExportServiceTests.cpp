@@ -4,10 +4,11 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <dirent.h>
 #include <cmath>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "Platform/Media/MediaFrameGenerator.h"
 #include "Platform/Process/ProcessLaunchError.h"
 #include "StrevioCore/Services/MediaExportContactSheetLayout.h"
+#include "tests/Support/FullFolder.h"
 #include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
 
@@ -65,10 +67,12 @@ struct ExportMedia {
 const ExportMedia& media() {
   static const ExportMedia made = [] {
     ExportMedia m;
-    const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25"};
+    const std::vector<std::string> h264 = {"-c:v",     "libx264", "-preset", "ultrafast",
+                                           "-pix_fmt", "yuv420p", "-g",      "25"};
     std::string ten = m.folder->file("ten-seconds.mp4");
-    std::vector<std::string> tenArguments = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                             "sine=frequency=440:sample_rate=48000", "-t", "10"};
+    std::vector<std::string> tenArguments = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                                             "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                             "-t", "10"};
     tenArguments.insert(tenArguments.end(), h264.begin(), h264.end());
     tenArguments.insert(tenArguments.end(), {"-c:a", "aac", "-shortest", ten});
     if (test::runFFmpeg(tenArguments)) m.tenSeconds = ten;
@@ -87,7 +91,7 @@ const ExportMedia& media() {
   return made;
 }
 
-#define MEDIA_OR_SKIP(variable, member)                                              \
+#define MEDIA_OR_SKIP(variable, member)                                               \
   if (!media().member) GTEST_SKIP() << "ffmpeg is missing or cannot make this media"; \
   const std::string variable = *media().member
 
@@ -181,8 +185,9 @@ TEST(MediaExportService, InvalidRangesTouchNothing) {
   const Case cases[] = {{5.0, 5.05}, {5.0, 5.1}, {6, 2}, {kNaN, 4}, {1, kInfinity}, {-kInfinity, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + " ... " + std::to_string(c.end));
-    auto clip = exportError(
-        [&] { Service::exportLosslessClipNow(fileURL("/nowhere.mp4"), c.start, c.end, fileURL(output), std::nullopt); });
+    auto clip = exportError([&] {
+      Service::exportLosslessClipNow(fileURL("/nowhere.mp4"), c.start, c.end, fileURL(output), std::nullopt);
+    });
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->errorCase(), MediaExportError::Case::invalidRange);
     auto gif = exportError(
@@ -201,9 +206,10 @@ TEST(MediaExportService, FfmpegArgumentsFormatTimesWithThreeDecimals) {
   const Case cases[] = {{-3, 4, "0.000", "4.000"}, {1.23456, 2.5, "1.235", "1.265"}, {10, 70.0004, "10.000", "60.000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ss);
-    EXPECT_EQ(Service::ffmpegClipArguments("/media/in put.mkv", c.start, c.end, "/out/clip.mp4"),
-              (std::vector<std::string>{"-y", "-ss", c.ss, "-t", c.t, "-i", "/media/in put.mkv", "-c", "copy",
-                                        "-movflags", "+faststart", "/out/clip.mp4"}));
+    EXPECT_EQ(
+        Service::ffmpegClipArguments("/media/in put.mkv", c.start, c.end, "/out/clip.mp4"),
+        (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", c.ss, "-t", c.t, "-i",
+                                  "/media/in put.mkv", "-c", "copy", "-movflags", "+faststart", "/out/clip.mp4"}));
   }
 }
 
@@ -226,10 +232,10 @@ TEST(MediaExportService, TheFallbackRunsFfmpegWhenPassthroughIsRefused) {
   std::vector<std::string> arguments;
   std::istringstream lines(test::readFileOrEmpty(recorded));
   for (std::string line; std::getline(lines, line);) arguments.push_back(line);
-  ASSERT_EQ(arguments.size(), 12u);
+  ASSERT_EQ(arguments.size(), 15u);
   EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.end() - 1),
-            (std::vector<std::string>{"-y", "-ss", "0.000", "-t", "4.000", "-i", source, "-c", "copy", "-movflags",
-                                      "+faststart"}));
+            (std::vector<std::string>{"-hide_banner", "-v", "error", "-y", "-ss", "0.000", "-t", "4.000", "-i", source,
+                                      "-c", "copy", "-movflags", "+faststart"}));
   // ffmpeg writes beside the output, with its extension, and the whole file is renamed over it.
   const std::string written = arguments.back();
   EXPECT_EQ(written.substr(0, out.path().size() + 1), out.path() + "/");
@@ -251,7 +257,7 @@ TEST(MediaExportService, TheFallbackWithRealFfmpegMakesThePlayableClip) {
   EXPECT_NEAR(*duration, 3, 1.05);
 }
 
-TEST(MediaExportService, AFailingFallbackReportsFfmpegsErrorOutputAndLeavesNoFile) {
+TEST(MediaExportService, AFailingFallbackReportsTheEndOfFfmpegsErrorOutputAndKeepsTheEarlierFile) {
   MEDIA_OR_SKIP(source, tenSeconds);
   TemporaryDirectory tools;
   struct Case {
@@ -263,6 +269,12 @@ TEST(MediaExportService, AFailingFallbackReportsFfmpegsErrorOutputAndLeavesNoFil
       {"silent success", "echo 'wrote nothing' >&2\nexit 0\n", "wrote nothing\n"},
       {"failure", "for a in \"$@\"; do last=$a; done\nprintf half > \"$last\"\necho 'Invalid data' >&2\nexit 1\n",
        "Invalid data\n"},
+      // Sixty lines of set-up and progress before the cause: only the last four lines are kept.
+      {"a long error output",
+       "i=0; while [ $i -lt 60 ]; do echo \"  configuration line $i\" >&2; i=$((i+1)); done\n"
+       "echo 'clip.mp4: No space left on device' >&2\necho >&2\nexit 1\n",
+       "  configuration line 57\n  configuration line 58\n  configuration line 59\n"
+       "clip.mp4: No space left on device\n\n"},
   };
   RefusedPassthrough refused;
   for (const Case& c : cases) {
@@ -270,10 +282,12 @@ TEST(MediaExportService, AFailingFallbackReportsFfmpegsErrorOutputAndLeavesNoFil
     TemporaryDirectory out;
     const std::string output = out.write("clip.mov", "an older clip");
     const std::string stub = writeScript(tools, "ffmpeg-" + std::to_string(&c - cases), c.body);
-    auto error = exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), fileURL(stub)); });
+    auto error =
+        exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), fileURL(stub)); });
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, MediaExportError::exportFailed(c.message));
-    EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{"clip.mov"});
+    EXPECT_EQ(test::readFileOrEmpty(output), "an older clip");
   }
 }
 
@@ -285,10 +299,11 @@ TEST(MediaExportService, WithoutFfmpegOrALocalSourceTheClipIsUnavailable) {
   {
     RefusedPassthrough refused;
     out.write("clip.mp4", "older");
-    auto error = exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), std::nullopt); });
+    auto error =
+        exportError([&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, fileURL(output), std::nullopt); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), MediaExportError::Case::exportUnavailable);
-    EXPECT_FALSE(platform::FileIO::exists(output));  // deleted right after the range test
+    EXPECT_EQ(test::readFileOrEmpty(output), "older");  // nothing replaced it
   }
   // A remote source is never handed to ffmpeg, and the media layer reads files only.
   out.write("clip.mp4", "older");
@@ -298,7 +313,7 @@ TEST(MediaExportService, WithoutFfmpegOrALocalSourceTheClipIsUnavailable) {
   });
   ASSERT_TRUE(remote);
   EXPECT_EQ(remote->errorCase(), MediaExportError::Case::exportUnavailable);
-  EXPECT_FALSE(platform::FileIO::exists(output));
+  EXPECT_EQ(test::readFileOrEmpty(output), "older");
 }
 
 TEST(MediaExportService, AnFfmpegThatCannotStartPassesItsErrorThrough) {
@@ -310,6 +325,16 @@ TEST(MediaExportService, AnFfmpegThatCannotStartPassesItsErrorThrough) {
                platform::ProcessLaunchError);
 }
 
+// The four exports of the source to the output, with small valid ranges.
+std::vector<std::function<void()>> everyExport(const platform::Url& source, const platform::Url& output) {
+  return {
+      [=] { Service::exportLosslessClipNow(source, 1, 3, output, std::nullopt); },
+      [=] { Service::extractAudioM4ANow(source, output, std::nullopt); },
+      [=] { Service::exportAnimatedGIFNow(source, 1, 2, output, 4, 64); },
+      [=] { Service::exportContactSheetPNGNow(source, "t", 2, 2, output); },
+  };
+}
+
 TEST(MediaExportService, AnOutputAddressThatIsNoFileIsRefusedBeforeAnythingIsTouched) {
   MEDIA_OR_SKIP(source, tenSeconds);
   TemporaryDirectory out;
@@ -317,18 +342,100 @@ TEST(MediaExportService, AnOutputAddressThatIsNoFileIsRefusedBeforeAnythingIsTou
   const std::string bystander = out.write("bystander.mp4", "keep me");
   const platform::Url remote = *platform::Url::parse("http://127.0.0.1:9" + bystander);
   const MediaExportError refused = MediaExportError::exportFailed("The output address is not a file address.");
-  const std::function<void()> operations[] = {
-      [&] { Service::exportLosslessClipNow(fileURL(source), 1, 3, remote, std::nullopt); },
-      [&] { Service::extractAudioM4ANow(fileURL(source), remote, std::nullopt); },
-      [&] { Service::exportAnimatedGIFNow(fileURL(source), 1, 2, remote, 4, 64); },
-      [&] { Service::exportContactSheetPNGNow(fileURL(source), "t", 2, 2, remote); },
-  };
-  for (const auto& operation : operations) {
+  for (const auto& operation : everyExport(fileURL(source), remote)) {
     auto error = exportError(operation);
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, refused);
     EXPECT_EQ(test::readFileOrEmpty(bystander), "keep me");
   }
+}
+
+// ---- The user's files ----
+
+std::string fileDigest(const std::string& path) {
+  const std::string bytes = test::readFileOrEmpty(path);
+  return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+TEST(MediaExportService, AnOutputThatIsTheSourceIsRefusedAndTheSourceStaysWhole) {
+  MEDIA_OR_SKIP(made, tenSeconds);
+  TemporaryDirectory out;
+  const std::string source = out.write("film.mp4", test::readFileOrEmpty(made));
+  const std::string digest = fileDigest(source);
+  const std::string hardLink = out.file("hard-link.mp4");
+  const std::string symbolicLink = out.file("symbolic-link.mp4");
+  ASSERT_EQ(::link(source.c_str(), hardLink.c_str()), 0);
+  ASSERT_EQ(::symlink(source.c_str(), symbolicLink.c_str()), 0);
+  std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
+  for (const std::string& output : {source, out.path() + "/./film.mp4", hardLink, symbolicLink}) {
+    SCOPED_TRACE(output);
+    const platform::Url target = fileURL(output);
+    std::vector<std::function<void()>> operations = everyExport(fileURL(source), target);
+    operations.push_back([&] {
+      RefusedPassthrough refused;
+      Service::exportLosslessClipNow(fileURL(source), 1, 3, target,
+                                     ffmpeg ? std::optional(fileURL(*ffmpeg)) : std::nullopt);
+    });
+    for (const auto& operation : operations) {
+      auto error = exportError(operation);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(*error, MediaExportError::exportFailed("The output '" + output +
+                                                       "' is the source file; choose another output."));
+      EXPECT_EQ(fileDigest(source), digest);
+    }
+  }
+  EXPECT_EQ(folderEntries(out.path()), (std::vector<std::string>{"film.mp4", "hard-link.mp4", "symbolic-link.mp4"}));
+}
+
+TEST(MediaExportService, OnAFullDiskEveryExportKeepsTheEarlierFileAndNamesTheCause) {
+  MEDIA_OR_SKIP(source, tenSeconds);
+  std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
+  struct Case {
+    std::string name;
+    std::string file;
+    std::function<void(const platform::Url& output)> run;
+  };
+  const Case cases[] = {
+      {"clip", "clip.mp4",
+       [&](const platform::Url& o) { Service::exportLosslessClipNow(fileURL(source), 1, 6, o, std::nullopt); }},
+      {"audio", "sound.m4a",
+       [&](const platform::Url& o) { Service::extractAudioM4ANow(fileURL(source), o, std::nullopt); }},
+      {"gif", "loop.gif",
+       [&](const platform::Url& o) { Service::exportAnimatedGIFNow(fileURL(source), 0, 4, o, 15, 320); }},
+  };
+  std::optional<std::string> unavailable = test::runInFullFolder(
+      [&](const std::string& folder) {
+        for (const Case& c : cases)
+          platform::FileIO::writeFileAtomically(folder + "/" + c.file, "the earlier " + c.name);
+      },
+      [&](const std::string& folder) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.name);
+          const std::string output = folder + "/" + c.file;
+          auto error = exportError([&] { c.run(fileURL(output)); });
+          ASSERT_TRUE(error);
+          EXPECT_EQ(*error,
+                    MediaExportError::exportFailed("Could not write '" + output + "': No space left on device"));
+          EXPECT_EQ(test::readFileOrEmpty(output), "the earlier " + c.name);
+        }
+        if (ffmpeg) {
+          // ffmpeg meets the same full disk; its last lines say so, and the earlier file stays.
+          RefusedPassthrough refused;
+          const std::string output = folder + "/clip.mp4";
+          auto error = exportError(
+              [&] { Service::exportLosslessClipNow(fileURL(source), 1, 6, fileURL(output), fileURL(*ffmpeg)); });
+          ASSERT_TRUE(error);
+          EXPECT_EQ(error->errorCase(), MediaExportError::Case::exportFailed);
+          const std::string text = error->message();
+          EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
+          EXPECT_EQ(text.find("Stream mapping"), std::string::npos) << "only the errors are wanted: " << text;
+          EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 5) << text;
+          EXPECT_EQ(test::readFileOrEmpty(output), "the earlier clip");
+        }
+        std::vector<std::string> expected = {"clip.mp4", "filler", "loop.gif", "sound.m4a"};
+        EXPECT_EQ(folderEntries(folder), expected);  // no temporary left behind
+      });
+  if (unavailable) GTEST_SKIP() << *unavailable;
 }
 
 // ---- Audio ----
@@ -368,21 +475,22 @@ TEST(MediaExportService, AudioBecomesAnAACFileWholeOrOverItsRange) {
   }
 }
 
-TEST(MediaExportService, AudioOfASourceWithoutSoundIsUnavailableAndTheOutputIsGone) {
+TEST(MediaExportService, AudioOfASourceWithoutSoundIsUnavailableAndTheEarlierOutputStays) {
   MEDIA_OR_SKIP(source, flatColour);
   TemporaryDirectory out;
   const std::string output = out.write("sound.m4a", "older");
   auto error = exportError([&] { Service::extractAudioM4ANow(fileURL(source), fileURL(output), std::nullopt); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->errorCase(), MediaExportError::Case::exportUnavailable);
-  EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{});
+  EXPECT_EQ(folderEntries(out.path()), std::vector<std::string>{"sound.m4a"});
+  EXPECT_EQ(test::readFileOrEmpty(output), "older");
 
   const std::string garbage = out.write("garbage.mp4", "not media at all");
   out.write("sound.m4a", "older");
   auto unreadable = exportError([&] { Service::extractAudioM4ANow(fileURL(garbage), fileURL(output), std::nullopt); });
   ASSERT_TRUE(unreadable);
   EXPECT_NE(unreadable->errorCase(), MediaExportError::Case::invalidRange);
-  EXPECT_FALSE(platform::FileIO::exists(output));
+  EXPECT_EQ(test::readFileOrEmpty(output), "older");
 }
 
 // ---- GIF ----
@@ -566,8 +674,8 @@ TEST(MediaExportService, StoryboardSheetsHaveTheirSizeTilesAndTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
     const std::string output = out.file("sheet.png");
-    platform::Url result =
-        await(Service::exportContactSheetPNG(fileURL(source), "Holiday \u00b7 Tatil", c.columns, c.rows, fileURL(output)));
+    platform::Url result = await(
+        Service::exportContactSheetPNG(fileURL(source), "Holiday \u00b7 Tatil", c.columns, c.rows, fileURL(output)));
     EXPECT_EQ(result, fileURL(output));
     Picture sheet = readPNG(output);
     ASSERT_EQ(sheet.width, c.width);
@@ -605,10 +713,12 @@ TEST(MediaExportService, AStoryboardOfMediaTooShortOrWithoutPicturesFails) {
   STREVIO_SAMPLE_OR_SKIP(audioOnly, test::SampleMedia::audioOnlyM4A);
   TemporaryDirectory out;
   const std::string output = out.write("sheet.png", "keep me");
-  auto tooShortError = exportError([&] { Service::exportContactSheetPNGNow(fileURL(brief), "t", 2, 2, fileURL(output)); });
+  auto tooShortError =
+      exportError([&] { Service::exportContactSheetPNGNow(fileURL(brief), "t", 2, 2, fileURL(output)); });
   ASSERT_TRUE(tooShortError);
   EXPECT_EQ(tooShortError->errorCase(), MediaExportError::Case::invalidRange);
-  auto noPictures = exportError([&] { Service::exportContactSheetPNGNow(fileURL(audioOnly), "t", 2, 2, fileURL(output)); });
+  auto noPictures =
+      exportError([&] { Service::exportContactSheetPNGNow(fileURL(audioOnly), "t", 2, 2, fileURL(output)); });
   ASSERT_TRUE(noPictures);
   EXPECT_EQ(noPictures->errorCase(), MediaExportError::Case::noFramesExtracted);
   EXPECT_THROW(Service::exportContactSheetPNGNow(fileURL(out.file("missing.mp4")), "t", 2, 2, fileURL(output)),

@@ -341,5 +341,22 @@ TEST(MediaInspection, RendersTheFrameAtAPositionAsPNG) {
   }
 }
 
+TEST(MediaInspection, AWebAddressIsNeverReadAsTheLocalFileOfItsPath) {
+  STREVIO_SAMPLE_OR_SKIP(path, test::SampleMedia::videoOnlyMP4);
+  // A stream whose path happens to be that of a local file.
+  for (const std::string scheme : {"http://127.0.0.1:8765", "https://example.invalid", "ftp://127.0.0.1"}) {
+    SCOPED_TRACE(scheme);
+    const std::optional<platform::Url> remote = platform::Url::parse(scheme + path);
+    ASSERT_TRUE(remote);
+    try {
+      MediaInspection::renderFramePNGNow(*remote, 1);
+      ADD_FAILURE() << "a web address rendered the local file";
+    } catch (const MediaInspectionError& error) {
+      EXPECT_EQ(error.code(), MediaInspectionError::Code::frameCaptureFailed);
+      EXPECT_STREQ(error.what(), "Frames are captured from local files only.");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace strevio

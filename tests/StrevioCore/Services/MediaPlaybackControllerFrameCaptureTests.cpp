@@ -95,6 +95,29 @@ TEST_F(MediaPlaybackFrameCaptureTests, UsesThePlayersItemBeforeTheLoadedItemsAdd
   EXPECT_EQ(png, MediaInspection::renderFramePNGNow(url, 1.0));
 }
 
+TEST_F(MediaPlaybackFrameCaptureTests, ThroughTheBridgeTheFrameComesFromTheLoadedFileAndARemoteItemHasNone) {
+  STREVIO_SAMPLE_OR_SKIP(path, test::SampleMedia::videoWithAudioMP4);
+  auto controller = makeController();
+  // The bridge's playlist on the loopback address, whose path is a local file's.
+  const Url playlist = *Url::parse("http://127.0.0.1:8765" + path);
+  player_->replaceCurrentItem(player_->makeItem(playlist, {}));
+  Access::setCurrentItem(*controller, itemFor(Url::fileURL(path)));
+  Access::setCurrentTime(*controller, 1.0);
+  std::vector<uint8_t> png;
+  std::optional<MediaPlaybackError> failure = capture(*controller, png);
+  ASSERT_FALSE(failure) << failure->what();
+  EXPECT_EQ(png, MediaInspection::renderFramePNGNow(Url::fileURL(path), 1.0));
+
+  // A remote item played as it is: there is no file to take a frame from.
+  Access::setCurrentItem(*controller, itemFor(playlist));
+  png.clear();
+  failure = capture(*controller, png);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->errorCase(), MediaPlaybackError::Case::frameCaptureFailed);
+  EXPECT_EQ(failure->payload(), "Frames are captured from local files only.");
+  EXPECT_TRUE(png.empty());
+}
+
 TEST_F(MediaPlaybackFrameCaptureTests, AFrameThatCannotBeMadeThrowsFrameCaptureFailedWithTheCause) {
   const std::string path = home_.root().write("notes.mp4", "just some text, not a movie\n");
   auto controller = makeController();

@@ -1,6 +1,7 @@
 // The load pipeline end to end on the headless libmpv player and the real live bridge, with media made
-// here: an MP4 plays directly, an MKV plays from the bridge's loopback playlist, a growing ".part" MKV
-// plays and grows, and an MP4 whose index has not arrived is blocked with the preflight's diagnostic.
+// here: an MP4 and a complete MKV with two audio tracks play directly (the MKV with its menus), an MKV
+// handed to the bridge plays from its loopback playlist, a growing ".part" MKV plays and grows, and an
+// MP4 whose index has not arrived is blocked with the preflight's diagnostic.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -93,10 +94,47 @@ TEST_F(MediaPlaybackControllerLoadOnMpv, AnMP4PlaysDirectly) {
   EXPECT_TRUE(Access::liveBridge(*controller_).state() == PartialBridgeState::idle());
 }
 
-TEST_F(MediaPlaybackControllerLoadOnMpv, AnMKVIsHandedToTheBridgeAndPlaysFromItsLoopbackPlaylist) {
+TEST_F(MediaPlaybackControllerLoadOnMpv, ACompleteDubbedMKVPlaysDirectlyWithEveryAudioAndSubtitleTrack) {
+  STREVIO_SAMPLE_OR_SKIP(sample, test::SampleMedia::dubbedMKV);
+  const std::string path = folder() + "/film.mkv";
+  std::filesystem::copy_file(sample, path);
+  controller_->load(item(path), std::nullopt, true, false);
+  // libmpv opens the container itself: no bridge, and the preflight's report stays as it is.
+  EXPECT_TRUE(player_->currentItem() && player_->currentItem()->url() == Url::fileURL(path));
+  ASSERT_TRUE(controller_->preflightReport());
+  EXPECT_EQ(controller_->preflightReport()->recommendedPlan.reason(),
+            std::optional<PartialMediaBridgeReason>(PartialMediaBridgeReason::nonNativeLocalContainer));
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        return (controller_->embeddedAudioTracks().size() == 2 && controller_->embeddedSubtitleTracks().size() == 2) ||
+               !errors_.empty();
+      },
+      60s))
+      << "audio " << controller_->embeddedAudioTracks().size() << " subs "
+      << controller_->embeddedSubtitleTracks().size();
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(controller_->embeddedAudioTracks()[1].languageCode(), std::optional<std::string>("tur"));
+  EXPECT_TRUE(controller_->embeddedAudioTracks()[0].isSelected());
+  EXPECT_EQ(controller_->embeddedSubtitleTracks()[0].languageCode(), std::optional<std::string>("eng"));
+  ASSERT_TRUE(serveMainQueueUntil([&] { return controller_->currentTime() > 0.5 || !errors_.empty(); }, 60s));
+  EXPECT_TRUE(Access::liveBridge(*controller_).state() == PartialBridgeState::idle());
+  EXPECT_FALSE(controller_->errorMessage());
+
+  // The Turkish dub is chosen, and the menu follows.
+  controller_->selectEmbeddedAudioTrack(1);
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        const auto& tracks = controller_->embeddedAudioTracks();
+        return tracks.size() == 2 && tracks[1].isSelected() && !tracks[0].isSelected();
+      },
+      30s));
+}
+
+TEST_F(MediaPlaybackControllerLoadOnMpv, AnMKVStartedOnTheBridgePlaysFromItsLoopbackPlaylist) {
   const std::string path = folder() + "/show.mkv";
   ASSERT_TRUE(makeMedia(path, 5));
   controller_->load(item(path), std::nullopt, true, true);
+  controller_->startLiveStreamBridgeManually();
   EXPECT_TRUE(controller_->isBuffering());
   EXPECT_TRUE(controller_->partialBridgeState().isPreparing());
   ASSERT_TRUE(serveMainQueueUntil([&] { return isStreamingFromLoopback() || !errors_.empty(); }, 90s));

@@ -66,6 +66,8 @@ class StubTools {
             "case \"$action\" in\n"
             "  exit) echo \"$step failed with $code\" >&2; exit \"$code\" ;;\n"
             "  nofile) echo \"$step wrote nothing\" >&2; exit 0 ;;\n"
+            "  partial) printf 'half' > \"$out\"; i=0; while [ $i -lt 40 ]; do echo \"$step progress $i\" >&2; "
+            "i=$((i+1)); done; echo \"$out: No space left on device\" >&2; exit \"$code\" ;;\n"
             "esac\n"
             "echo \"$step done\" >&2\n"
             "case \"$step\" in\n"
@@ -235,14 +237,15 @@ TEST_F(MediaPlaybackRemuxTests, EveryStepRunsItsExactArgumentArray) {
 
   const std::vector<Arguments> ffmpegRuns = stubs_.calls("ffmpeg");
   const std::vector<Arguments> expected = {
-      {"-y", "-i", in, "-map", "0:v:0?", "-map", "0:a?", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags",
+      {"-hide_banner", "-v", "error", "-y", "-i", in, "-map", "0:v:0?", "-map", "0:a?", "-c:v", "copy", "-c:a",
+       "aac", "-b:a", "192k", "-movflags", "+faststart", out},
+      {"-hide_banner", "-v", "error", "-y", "-i", in, "-map", "0:v:0?", "-map", "0:a?", "-c:v", "h264_videotoolbox",
+       "-q:v", "65", "-pix_fmt", "yuv420p", "-tag:v", "avc1", "-c:a", "aac", "-b:a", "192k", "-movflags",
        "+faststart", out},
-      {"-y",   "-i",        in,           "-map",    "0:v:0?", "-map", "0:a?", "-c:v", "h264_videotoolbox",
-       "-q:v", "65",        "-pix_fmt",   "yuv420p", "-tag:v", "avc1", "-c:a", "aac",  "-b:a",
-       "192k", "-movflags", "+faststart", out},
-      {"-y",   "-i", in,         "-map",    "0:v:0?", "-map", "0:a?", "-c:v", "libx264",   "-preset",    "veryfast",
-       "-crf", "21", "-pix_fmt", "yuv420p", "-c:a",   "aac",  "-b:a", "192k", "-movflags", "+faststart", out},
-      {"-y", "-i", in, "-map", "0:3", "-c:s", "srt", subtitle},
+      {"-hide_banner", "-v", "error", "-y", "-i", in, "-map", "0:v:0?", "-map", "0:a?", "-c:v", "libx264",
+       "-preset", "veryfast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
+       "+faststart", out},
+      {"-hide_banner", "-v", "error", "-y", "-i", in, "-map", "0:3", "-c:s", "srt", subtitle},
   };
   EXPECT_EQ(ffmpegRuns, expected);
 
@@ -268,7 +271,7 @@ TEST_F(MediaPlaybackRemuxTests, AudioSourceBecomesM4AWithItsArgumentArrayAndNoPr
     EXPECT_TRUE(result.extractedSubtitles.empty());
     const std::vector<Arguments> runs = stubs_.calls("ffmpeg");
     ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(runs.back(), (Arguments{"-y", "-i", input.path(), "-vn", "-map", "0:a:0?", "-c:a", "aac", "-b:a", "256k",
+    EXPECT_EQ(runs.back(), (Arguments{"-hide_banner", "-v", "error", "-y", "-i", input.path(), "-vn", "-map", "0:a:0?", "-c:a", "aac", "-b:a", "256k",
                                       "-movflags", "+faststart", result.mp4URL.path()}));
   }
   EXPECT_EQ(stubs_.ffmpegSteps(), (std::vector<std::string>{"audio", "audio", "audio"}));
@@ -499,6 +502,39 @@ TEST_F(MediaPlaybackRemuxTests, PlayableMP4ReturnsTheOutputAndPassesErrorsOn) {
     }
   }());
   EXPECT_EQ(failure, MediaPlaybackError::remuxFailed("software failed with 3\n"));
+}
+
+TEST_F(MediaPlaybackRemuxTests, AFailedRemuxLeavesNoPartialFileAndEndsWithTheCause) {
+  struct Row {
+    const char* label;
+    std::string source;
+    std::vector<std::string> failingSteps;
+  };
+  const Row rows[] = {
+      {"every video tier stops halfway", "movie.mkv", {"copy", "hardware", "software"}},
+      {"the audio run stops halfway", "song.flac", {"audio"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    StubTools stubs;
+    stubs.videoCodec("h264");
+    for (const std::string& step : row.failingSteps) stubs.plan(step, "partial 1");
+    auto controller = makeController(stubs.ffmpeg(), stubs.ffprobe());
+    const Url input = Url::fileURL(stubs.directory().write("media/" + row.source, "x"));
+    const std::optional<MediaPlaybackError> error = remuxError(*controller, input);
+    ASSERT_TRUE(error.has_value());
+    // Only the last lines of the error output: the cause, not forty lines of progress.
+    const std::string last = row.failingSteps.back();
+    const std::string message = error->errorDescription();
+    EXPECT_NE(message.find(last + " progress 39\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+    EXPECT_EQ(message.find(last + " progress 36\n"), std::string::npos) << message;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(workFolder())) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
 }
 
 // The outputs go to this user's own folder, never to a fixed folder in the shared /tmp that another

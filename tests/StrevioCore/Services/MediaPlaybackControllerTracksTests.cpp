@@ -15,6 +15,7 @@
 
 #include "Platform/Player/SimulatedPlayerBackend.h"
 #include "Platform/Text/Collation.h"
+#include "StrevioCore/Engine/AudioEqualizerDSP.h"
 #include "StrevioCore/Engine/SubtitleParser.h"
 #include "StrevioCore/Services/MediaPlaybackController.h"
 #include "tests/StrevioCore/Services/FakeLiveBridge.h"
@@ -45,13 +46,62 @@ std::size_t countCalls(const SimulatedPlayerBackend& player, const std::string& 
   return count;
 }
 
+// A player that runs effects in its own audio chain (as libmpv does) and says whether it could build
+// them; everything else is the simulated player's.
+class AudioChainPlayer final : public platform::PlayerBackend {
+ public:
+  bool buildsChain = true;
+  std::vector<std::optional<platform::PlayerAudioEffects>> applied;
+
+  bool appliesAudioEffects() const override { return true; }
+  bool setAudioEffects(const std::optional<platform::PlayerAudioEffects>& effects) override {
+    applied.push_back(effects);
+    return buildsChain;
+  }
+
+  std::shared_ptr<platform::PlayerItem> makeItem(const Url& url, const ItemOptions& options) override {
+    return simulated.makeItem(url, options);
+  }
+  std::shared_ptr<platform::PlayerItem> currentItem() const override { return simulated.currentItem(); }
+  void replaceCurrentItem(std::shared_ptr<platform::PlayerItem> item) override { simulated.replaceCurrentItem(item); }
+  void playImmediately(float rate) override { simulated.playImmediately(rate); }
+  void pause() override { simulated.pause(); }
+  float rate() const override { return simulated.rate(); }
+  void setRate(float rate) override { simulated.setRate(rate); }
+  void seek(double seconds, double before, double after) override { simulated.seek(seconds, before, after); }
+  float volume() const override { return simulated.volume(); }
+  void setVolume(float volume) override { simulated.setVolume(volume); }
+  bool isMuted() const override { return simulated.isMuted(); }
+  void setMuted(bool muted) override { simulated.setMuted(muted); }
+  bool allowsExternalPlayback() const override { return simulated.allowsExternalPlayback(); }
+  void setAllowsExternalPlayback(bool allows) override { simulated.setAllowsExternalPlayback(allows); }
+  bool automaticallyWaitsToMinimizeStalling() const override {
+    return simulated.automaticallyWaitsToMinimizeStalling();
+  }
+  void setAutomaticallyWaitsToMinimizeStalling(bool waits) override {
+    simulated.setAutomaticallyWaitsToMinimizeStalling(waits);
+  }
+  platform::PlayerActionAtItemEnd actionAtItemEnd() const override { return simulated.actionAtItemEnd(); }
+  void setActionAtItemEnd(platform::PlayerActionAtItemEnd action) override { simulated.setActionAtItemEnd(action); }
+  platform::PlayerTimeControlStatus timeControlStatus() const override { return simulated.timeControlStatus(); }
+  platform::PlayerObservation observeTimeControlStatus(std::function<void()> observer) override {
+    return simulated.observeTimeControlStatus(std::move(observer));
+  }
+  platform::PlayerObservation addPeriodicTimeObserver(double interval, std::function<void(double)> observer) override {
+    return simulated.addPeriodicTimeObserver(interval, std::move(observer));
+  }
+
+ private:
+  SimulatedPlayerBackend simulated;
+};
+
 class MediaPlaybackControllerTracksTests : public testing::Test {
  protected:
-  std::unique_ptr<MediaPlaybackController> makeController() {
+  std::unique_ptr<MediaPlaybackController> makeController(std::shared_ptr<platform::PlayerBackend> player = nullptr) {
     MediaPlaybackController::Options options;
     options.ffmpegURL = std::optional<Url>();
     options.ffprobeURL = std::optional<Url>();
-    options.player = player_;
+    options.player = player ? std::move(player) : player_;
     options.logger = std::make_shared<tarn::TarnAppLogger>("Strevio", Url::fileURL(home_.root().path() + "/logs", true),
                                                            tarn::TarnAppLogger::defaultMaxFileBytes, 1,
                                                            tarn::TarnAppLogger::VersionProvider{});
@@ -93,6 +143,33 @@ TEST_F(MediaPlaybackControllerTracksTests, PublishesAnEqualizerConfigurationOnce
   // Without an item the attach task ends without a mix.
   settle();
   EXPECT_EQ(Access::tapHandleCount(*controller), 0u);
+}
+
+TEST_F(MediaPlaybackControllerTracksTests, APlayerThatRunsTheEffectsItselfGetsEachChangeAndARefusedChainIsUnavailable) {
+  auto player = std::make_shared<AudioChainPlayer>();
+  auto controller = makeController(player);
+  EXPECT_TRUE(controller->isEqualizerAvailable());
+  std::vector<bool> published;
+  auto subscription =
+      controller->subscribeToIsEqualizerAvailable([&](const bool& value) { published.push_back(value); });
+  controller->applyEqualizer(boosted(6));
+  ASSERT_EQ(player->applied.size(), 1u);
+  ASSERT_TRUE(player->applied[0]);
+  ASSERT_EQ(player->applied[0]->bands.size(), 1u);
+  EXPECT_EQ(player->applied[0]->bands[0], (platform::PlayerAudioEffects::Band{32, 6, AudioEqualizerDSP::bandQ}));
+  EXPECT_TRUE(controller->isEqualizerAvailable());
+  EXPECT_EQ(Access::tapHandleCount(*controller), 0u) << "no taps on such a player";
+
+  // A chain the player cannot build: unavailable, never on, while the configuration stays published.
+  player->buildsChain = false;
+  controller->applyEqualizer(boosted(9));
+  EXPECT_FALSE(controller->isEqualizerAvailable());
+  EXPECT_EQ(controller->equalizerConfig().bandsDB[0], 9);
+  // Off needs no chain.
+  controller->applyEqualizer(bypassed());
+  EXPECT_EQ(player->applied.back(), std::nullopt);
+  EXPECT_TRUE(controller->isEqualizerAvailable());
+  EXPECT_EQ(published, (std::vector<bool>{true, true, false, true}));
 }
 
 TEST_F(MediaPlaybackControllerTracksTests, AttachesTheTapsAfterALoadAndPushesLaterChangesThroughThem) {
@@ -204,6 +281,40 @@ TEST_F(MediaPlaybackControllerTracksTests, PublishesTheEmbeddedTracksWithIdsSele
   EXPECT_TRUE(controller->embeddedSubtitleTracks()[0].isSelected());
   EXPECT_TRUE(controller->embeddedAudioTracks()[2].isSelected());
   EXPECT_FALSE(controller->embeddedAudioTracks()[1].isSelected());
+}
+
+// A player like libmpv knows the streams only once the media is open, which is after the inspection
+// that first reads the menus.
+TEST_F(MediaPlaybackControllerTracksTests, ReadsTheMenusAgainWhenTheItemIsReadyAndWhenItsStreamsChange) {
+  auto controller = makeController();
+  const Url native = Url::fileURL(home_.root().write("film.mp4", std::string(2048, 'x')));
+  player_->script(native, {});
+  controller->load(StrevioMediaItem(platform::Uuid(), std::nullopt, native, false, 0, 0, platform::Date(0)),
+                   std::nullopt, false, false);
+  ASSERT_TRUE(
+      test::serveMainQueueUntil([&] { return controller->technicalInfo().has_value(); }, std::chrono::seconds(10)));
+  settle();
+  EXPECT_TRUE(controller->embeddedAudioTracks().empty());
+  const PlayerMediaSelectionGroup audible{
+      {PlayerMediaSelectionOption{"eng", std::nullopt, "eng"}, PlayerMediaSelectionOption{"tur", std::nullopt, "tur"}},
+      false};
+  const PlayerMediaSelectionGroup legible{{PlayerMediaSelectionOption{"eng", std::nullopt, "eng"}}, true};
+  // The streams are known by the time the item is ready; nothing else is said.
+  player_->simulatedCurrentItem()->changeMediaSelection(audible, 0, legible, std::nullopt, false);
+  player_->finishLoadingCurrentItem();
+  ASSERT_TRUE(test::serveMainQueueUntil([&] { return controller->embeddedAudioTracks().size() == 2; },
+                                        std::chrono::seconds(10)));
+  EXPECT_EQ(controller->embeddedSubtitleTracks().size(), 1u);
+  EXPECT_TRUE(controller->embeddedAudioTracks()[0].isSelected());
+
+  // The player switches to the dub by itself and says so.
+  player_->simulatedCurrentItem()->changeMediaSelection(audible, 1, legible, 0, true);
+  ASSERT_TRUE(test::serveMainQueueUntil(
+      [&] {
+        return controller->embeddedAudioTracks()[1].isSelected() &&
+               controller->embeddedSubtitleTracks()[0].isSelected();
+      },
+      std::chrono::seconds(10)));
 }
 
 TEST_F(MediaPlaybackControllerTracksTests, TurnsSubtitlesOffForNoOrABadIndexAndIgnoresABadAudioIndex) {

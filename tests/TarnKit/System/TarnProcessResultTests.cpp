@@ -29,5 +29,26 @@ TEST(TarnProcessResultTests, DecodesTheCapturedBytesAsUTF8) {
   }
 }
 
+TEST(TarnProcessResultTests, TheTailKeepsTheLastNonBlankLinesAsWritten) {
+  const struct {
+    std::string stderrBytes;
+    std::size_t lines;
+    std::string tail;
+  } rows[] = {
+      {"", 4, ""},
+      {"only\n", 4, "only\n"},
+      {"no newline", 1, "no newline"},
+      {"a\nb\nc\nd\ne\nf\n", 4, "c\nd\ne\nf\n"},
+      {"a\nb\n\nc\n\n\n", 2, "b\n\nc\n\n\n"},  // blank lines are kept but not counted
+      {"a\r\nb\r\n", 1, "b\r\n"},
+      {"a\nb\n", 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stderrBytes);
+    const TarnProcessResult result{1, "", row.stderrBytes};
+    EXPECT_EQ(result.stderrTail(row.lines), row.tail);
+  }
+}
+
 }  // namespace
 }  // namespace tarn
