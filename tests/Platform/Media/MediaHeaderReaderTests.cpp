@@ -205,6 +205,78 @@ std::vector<Variant> variants() {
   all.push_back({"h264-aac.3gp", join({videoInput("176x144"), audioInput(), videoCodecs().at("h264"),
                                        {"-c:a", "aac", "-ar", "48000"}}),
                  true});
+  // Matroska and WebM.
+  for (const auto& [video, videoArgs] : videoCodecs()) {
+    for (const std::string audio : {"aac", "opus", "flac", "ac3", "mp3", "none"}) {
+      Variant v;
+      v.name = video + "-" + audio + ".mkv";
+      v.arguments = join({videoInput(), audio == "none" ? std::vector<std::string>{} : audioInput(), videoArgs,
+                          audio == "none" ? std::vector<std::string>{"-an"} : audioCodecs().at(audio)});
+      v.expectSure = commonVideo(video) && (audio == "none" || audio == "aac" || audio == "opus" || audio == "flac");
+      all.push_back(v);
+    }
+  }
+  all.push_back({"vp9-opus.webm", join({videoInput(), audioInput(), videoCodecs().at("vp9"), {"-c:a", "libopus"}}),
+                 true});
+  all.push_back({"vp8-opus.webm", join({videoInput(), audioInput(), {"-c:v", "libvpx", "-deadline", "realtime",
+                                                                      "-c:a", "libopus"}}),
+                 true});
+  all.push_back({"av1-opus.webm", join({videoInput(), audioInput(), videoCodecs().at("av1"), {"-c:a", "libopus"}}),
+                 false});
+  all.push_back({"vp9-opus-live.webm",
+                 join({videoInput(), audioInput(), videoCodecs().at("vp9"), {"-c:a", "libopus", "-live", "1"}}), false});
+  for (const std::string rate : {"24000/1001", "30000/1001", "60", "12"}) {
+    std::string safe = rate;
+    std::replace(safe.begin(), safe.end(), '/', '_');
+    for (const std::string video : {"h264", "hevc", "vp9"}) {
+      all.push_back({video + "-fps" + safe + ".mkv", join({videoInput("96x64", rate), videoCodecs().at(video)}),
+                     true});
+    }
+  }
+  for (const std::string sar : {"4/3", "16/11", "8/9", "64/45"}) {
+    std::string safe = sar;
+    std::replace(safe.begin(), safe.end(), '/', '_');
+    for (const std::string video : {"h264", "hevc", "vp9"}) {
+      all.push_back({video + "-sar" + safe + ".mkv",
+                     join({videoInput("120x90"), {"-vf", "setsar=" + sar}, videoCodecs().at(video)}), true});
+    }
+  }
+  all.push_back({"hevc-pq.mkv", join({videoInput(), videoCodecs().at("hevc"), pq}), true});
+  all.push_back({"hevc-hlg.mkv", join({videoInput(), videoCodecs().at("hevc"), hlg}), true});
+  all.push_back({"vp9-pq.webm", join({videoInput(), videoCodecs().at("vp9"), pq, {"-an"}}), true});
+  all.push_back({"h264-pq.mkv", join({videoInput(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                                     "yuv420p10le", "-color_trc", "smpte2084"}}),
+                 true});
+  all.push_back({"h264-subtitles.mkv",
+                 join({videoInput(), audioInput(), {"-i", subtitleFile(), "-i", subtitleFile(), "-map", "0:v", "-map",
+                                                    "1:a", "-map", "2:s", "-map", "3:s"},
+                       videoCodecs().at("h264"), {"-c:a", "aac", "-c:s:0", "srt", "-c:s:1", "ass"}}),
+                 true});
+  all.push_back({"h264-webvtt.mkv",
+                 join({videoInput(), {"-i", subtitleFile(), "-map", "0:v", "-map", "1:s"}, videoCodecs().at("h264"),
+                       {"-c:s", "webvtt"}}),
+                 true});
+  all.push_back({"h264-chapters.mkv",
+                 join({videoInput(), audioInput(), {"-i", chapterFile(), "-map_metadata", "2", "-map_chapters", "2"},
+                       videoCodecs().at("h264"), {"-c:a", "aac"}}),
+                 true});
+  all.push_back({"h264-attachment.mkv",
+                 join({videoInput(), audioInput(), {"-attach", subtitleFile(), "-metadata:s:2", "mimetype=text/plain"},
+                       videoCodecs().at("h264"), {"-c:a", "aac"}}),
+                 true});
+  all.push_back({"h264-three-audio.mkv",
+                 join({videoInput(), audioInput(), audioInput(44100, "mono"), audioInput(48000, "5.1"),
+                       {"-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:a"}, videoCodecs().at("h264"),
+                       {"-c:a:0", "aac", "-c:a:1", "libopus", "-c:a:2", "flac"}}),
+                 true});
+  for (const auto& [rate, layout] : std::vector<std::pair<int, std::string>>{
+           {48000, "stereo"}, {44100, "mono"}, {44100, "5.1"}, {96000, "stereo"}, {22050, "stereo"}}) {
+    for (const std::string audio : {"aac", "flac", "opus"}) {
+      if (audio == "opus" && rate != 48000) continue;
+      all.push_back({audio + "-" + std::to_string(rate) + "-" + layout + ".mka",
+                     join({audioInput(rate, layout), audioCodecs().at(audio)}), rate >= 32000 || audio != "aac"});
+    }
+  }
   all.push_back({"h264-aac.m4v", join({videoInput(), audioInput(), videoCodecs().at("h264"), {"-c:a", "aac"}}), true});
   return all;
 }
@@ -247,7 +319,8 @@ void addDamagedCopies(std::vector<Made>& files, const std::string& folder) {
     FileIO::writeFileAtomically(cut, std::string_view(bytes).substr(0, bytes.size() * 2 / 3));
     files.push_back({{"cut-" + files[i].variant.name, {}, false}, cut});
     std::string flipped = bytes;
-    const std::size_t moov = flipped.find("moov");
+    std::size_t moov = flipped.find("moov");
+    if (moov == std::string::npos) moov = flipped.find("\x16\x54\xAE\x6B");
     if (moov != std::string::npos) {
       for (std::size_t at = moov + 40; at < flipped.size() && at < moov + 4000; at += 97) flipped[at] ^= 0x5a;
       const std::string damaged = folder + "/damaged-" + files[i].variant.name;
@@ -307,11 +380,13 @@ TEST(MediaHeaderReader, WhereItIsSureItGivesTheModulesFactsFieldByField) {
   EXPECT_TRUE(missedCommon.empty()) << "not sure about common files: " << fmt::format("{}", fmt::join(missedCommon, ", "));
 }
 
-TEST(MediaHeaderReader, BytesThatAreNoMP4AreNotDescribed) {
+TEST(MediaHeaderReader, BytesThatAreNoMediaAreNotDescribed) {
   TemporaryDirectory folder;
   for (const std::string& bytes : {std::string(), std::string("ftyp"), std::string("\0\0\0\x08" "ftyp", 8),
                                    std::string("\0\0\0\x10" "ftypisom\0\0\0\0", 16) + std::string("\0\0\0\x09moov", 8),
-                                   std::string(4096, '\0')}) {
+                                   std::string(4096, '\0'), std::string("\x1A\x45\xDF\xA3", 4),
+                                   std::string("\x1A\x45\xDF\xA3\x84webm", 9),
+                                   std::string("\x1A\x45\xDF\xA3\x01\xff\xff\xff\xff\xff\xff\xff", 12)}) {
     const std::string path = folder.path() + "/x.mp4";
     FileIO::writeFileAtomically(path, bytes);
     EXPECT_FALSE(MediaHeaderReader::read(path)) << bytes.size();
