@@ -281,11 +281,14 @@ TEST(ProbeCommand, FailsOnFilesItCannotInspectWithoutFFmpegNoise) {
 }
 
 // A copy of the executable in a folder of its own has no media module beside it: a broken installation.
-// A Matroska file needs the module; an MP4 file's headers are read without it, with the same result.
+// An AVI file needs the module; an MP4 file's headers are read without it, with the same result.
 TEST(ProbeCommand, WithoutTheMediaModuleOnlyWhatNeedsItFails) {
-  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoWithAudioMKV);
   STREVIO_SAMPLE_OR_SKIP(mp4, SampleMedia::videoWithAudioMP4);
   TemporaryDirectory folder;
+  const std::string path = folder.file("clip.avi");
+  if (!test::runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.5", "-c:v", "mpeg4", path})) {
+    GTEST_SKIP() << "ffmpeg cannot make an AVI file here";
+  }
   const std::string lonely = folder.file("bin/strevio");
   std::filesystem::create_directories(folder.file("bin"));
   std::filesystem::copy_file(test::strevioBinary(), lonely);
