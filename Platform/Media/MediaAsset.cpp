@@ -93,4 +93,14 @@ MediaAsset MediaAsset::open(const std::string& path) {
   return asset;
 }
 
+MediaAsset MediaAsset::described(std::string path, std::string formatName, std::optional<double> durationSeconds,
+                                 std::vector<MediaTrack> tracks) {
+  MediaAsset asset;
+  asset.path_ = std::move(path);
+  asset.formatName_ = std::move(formatName);
+  asset.durationSeconds_ = durationSeconds;
+  asset.tracks_ = std::move(tracks);
+  return asset;
+}
+
 }  // namespace platform

@@ -91,6 +91,9 @@ class MediaAsset {
   // Opens and reads the file. Throws MediaAssetError when it is no regular file, cannot be read, is of
   // a refused format, holds no audio or video FFmpeg can read, or the media module cannot be loaded.
   static MediaAsset open(const std::string& path);
+  // Facts read without the module, from the file's headers alone (see MediaHeaderReader).
+  static MediaAsset described(std::string path, std::string formatName, std::optional<double> durationSeconds,
+                              std::vector<MediaTrack> tracks);
 
   const std::string& path() const { return path_; }
   // The demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2" or "matroska,webm".

@@ -8,6 +8,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/MediaHeaderReader.h"
 #include "Platform/Text/AsciiText.h"
 
 namespace strevio::SubtitleToolsAndMediaProbeEngine {
@@ -60,7 +61,9 @@ MediaFileProbeReport probeNow(const platform::Url& location) {
   if (!status.exists) throw MediaProbeError::fileNotFound(path);
   report.fileSizeBytes = status.logicalSize > 0 ? status.logicalSize : 0;
 
-  platform::MediaAsset asset = platform::MediaAsset::open(path);
+  // MP4-family headers are read here without loading the media module, when that gives the same facts.
+  std::optional<platform::MediaAsset> native = platform::MediaHeaderReader::read(path);
+  platform::MediaAsset asset = native ? std::move(*native) : platform::MediaAsset::open(path);
   double duration = asset.durationSeconds().value_or(0);
   if (!std::isfinite(duration) || duration < 0) duration = 0;
 

@@ -281,40 +281,56 @@ TEST(ProbeCommand, FailsOnFilesItCannotInspectWithoutFFmpegNoise) {
 }
 
 // A copy of the executable in a folder of its own has no media module beside it: a broken installation.
-TEST(ProbeCommand, WithoutTheMediaModuleFailsNamingItAndTheDoctorFails) {
-  STREVIO_SAMPLE_OR_SKIP(path, SampleMedia::videoWithAudioMP4);
+// An AVI file needs the module; an MP4 file's headers are read without it, with the same result.
+TEST(ProbeCommand, WithoutTheMediaModuleOnlyWhatNeedsItFails) {
+  STREVIO_SAMPLE_OR_SKIP(mp4, SampleMedia::videoWithAudioMP4);
   TemporaryDirectory folder;
+  const std::string path = folder.file("clip.avi");
+  if (!test::runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.5", "-c:v", "mpeg4", path})) {
+    GTEST_SKIP() << "ffmpeg cannot make an AVI file here";
+  }
   const std::string lonely = folder.file("bin/strevio");
   std::filesystem::create_directories(folder.file("bin"));
   std::filesystem::copy_file(test::strevioBinary(), lonely);
-  const std::string cause =
-      "The file 'video-audio.mp4' couldn't be opened as media: the media module strevio-media.so "
-      "is missing (looked for " +
-      folder.file("bin/strevio-media.so") + ", " + folder.file("lib/strevio/strevio-media.so") + ")";
+  const std::string cause = "The file '" + std::filesystem::path(path).filename().string() +
+                            "' couldn't be opened as media: the media module strevio-media.so "
+                            "is missing (looked for " +
+                            folder.file("bin/strevio-media.so") + ", " + folder.file("lib/strevio/strevio-media.so") +
+                            ")";
 
   ProcessOutput probed = test::runProgram(lonely, {"probe", path});
   EXPECT_EQ(probed.exitCode, 1);
   EXPECT_EQ(probed.out, "");
   EXPECT_EQ(probed.err, "Error: " + cause + "\n");
 
+  ProcessOutput native = test::runProgram(lonely, {"probe", "--json", mp4});
+  EXPECT_EQ(native.exitCode, 0) << native.err;
+  EXPECT_EQ(native.out, runStrevio({"probe", "--json", mp4}).out);
+
   ProcessOutput version = test::runProgram(lonely, {"--version"});
   EXPECT_EQ(version.exitCode, 0) << version.err;
 
+  // The doctor's probe of the MP4 needs no module either.
   test::ScopedHome home;
-  ProcessOutput doctor = test::runProgram(lonely, {"doctor", path, "--json"});
+  ProcessOutput doctor = test::runProgram(lonely, {"doctor", mp4, "--json"});
   auto value = platform::JsonReader::parse(doctor.out);
   ASSERT_TRUE(value.has_value()) << doctor.out << doctor.err;
-  bool found = false;
   for (const auto& check : value->at("checks")) {
-    if (check.at("detail").get<std::string>().find("Media probe unavailable for 'video-audio.mp4': " + cause) ==
-        std::string::npos) {
-      continue;
-    }
-    found = true;
-    EXPECT_EQ(check.at("status"), "fail") << check.dump();
+    EXPECT_EQ(check.at("detail").get<std::string>().find("Media probe unavailable"), std::string::npos)
+        << check.dump();
   }
-  EXPECT_TRUE(found) << doctor.out;
-  EXPECT_NE(doctor.exitCode, 0);
+}
+
+// A native probe opens the file and no library of FFmpeg's.
+TEST(ProbeCommand, AnMP4IsProbedWithoutLoadingFFmpeg) {
+  STREVIO_SAMPLE_OR_SKIP(mp4, SampleMedia::videoWithAudioMP4);
+  test::RunOptions options;
+  options.environment = {{"LD_DEBUG", "files"}};
+  ProcessOutput traced = runStrevio({"probe", mp4}, options);
+  EXPECT_EQ(traced.exitCode, 0);
+  EXPECT_EQ(traced.err.find("libavformat"), std::string::npos);
+  EXPECT_EQ(traced.err.find("strevio-media"), std::string::npos);
+  EXPECT_NE(traced.out.find("Codec: avc1"), std::string::npos) << traced.out;
 }
 
 TEST(ProbeCommand, FormatsTheSummaryFromTheReport) {

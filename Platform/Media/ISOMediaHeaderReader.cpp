@@ -1,0 +1,637 @@
+#include "Platform/Media/ISOMediaHeaderReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Media/MediaTransferNames.h"
+#include "Platform/Media/VideoSequenceFacts.h"
+
+namespace platform::ISOMediaHeaderReader {
+namespace {
+
+// Thrown inside the reader for anything it does not follow; read() turns it into nullopt.
+struct NotSure {};
+
+constexpr int64_t kLargestIndex = 64 << 20;  // the module reads no further either
+constexpr int kLargestTopLevelBoxCount = 4096;
+constexpr const char* kFormatName = "mov,mp4,m4a,3gp,3g2,mj2";
+
+uint32_t code(std::string_view text) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[3]));
+}
+
+// Big-endian fields of a box body, every read checked.
+class Fields {
+ public:
+  explicit Fields(std::string_view bytes) : bytes_(bytes) {}
+  uint64_t number(std::size_t offset, int width) const {
+    if (offset + static_cast<std::size_t>(width) > bytes_.size()) throw NotSure{};
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes_[offset + i]);
+    return value;
+  }
+  uint32_t u8(std::size_t offset) const { return static_cast<uint32_t>(number(offset, 1)); }
+  uint32_t u16(std::size_t offset) const { return static_cast<uint32_t>(number(offset, 2)); }
+  uint32_t u32(std::size_t offset) const { return static_cast<uint32_t>(number(offset, 4)); }
+  uint64_t u64(std::size_t offset) const { return number(offset, 8); }
+  int32_t s32(std::size_t offset) const { return static_cast<int32_t>(u32(offset)); }
+  std::string_view from(std::size_t offset) const {
+    if (offset > bytes_.size()) throw NotSure{};
+    return bytes_.substr(offset);
+  }
+  std::string_view slice(std::size_t offset, std::size_t count) const {
+    if (offset + count > bytes_.size()) throw NotSure{};
+    return bytes_.substr(offset, count);
+  }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+};
+
+struct Box {
+  std::string_view type;
+  std::string_view body;
+};
+
+// The boxes that fill a payload exactly; a size that runs past it or cannot be a box is damage.
+std::vector<Box> childrenOf(std::string_view payload) {
+  std::vector<Box> boxes;
+  std::size_t offset = 0;
+  while (offset < payload.size()) {
+    // A few writers end a box list with 4 zero bytes.
+    if (payload.size() - offset == 4 && Fields(payload).u32(offset) == 0) break;
+    const Fields fields(payload);
+    uint64_t size = fields.u32(offset);
+    std::size_t header = 8;
+    if (size == 1) {
+      size = fields.u64(offset + 8);
+      header = 16;
+    } else if (size == 0) {
+      size = payload.size() - offset;
+    }
+    if (size < header || size > payload.size() - offset) throw NotSure{};
+    boxes.push_back({payload.substr(offset + 4, 4), payload.substr(offset + header, size - header)});
+    offset += size;
+  }
+  return boxes;
+}
+
+const Box* only(const std::vector<Box>& boxes, std::string_view type) {
+  const Box* found = nullptr;
+  for (const Box& box : boxes) {
+    if (box.type != type) continue;
+    if (found != nullptr) throw NotSure{};  // two where one belongs
+    found = &box;
+  }
+  return found;
+}
+
+const Box& required(const std::vector<Box>& boxes, std::string_view type) {
+  const Box* box = only(boxes, type);
+  if (box == nullptr) throw NotSure{};
+  return *box;
+}
+
+// Every child is one the reader knows to leave the facts alone, or one it reads.
+void requireKnown(const std::vector<Box>& boxes, std::initializer_list<std::string_view> known) {
+  for (const Box& box : boxes) {
+    if (std::find(known.begin(), known.end(), box.type) == known.end()) throw NotSure{};
+  }
+}
+
+uint64_t gcd(uint64_t a, uint64_t b) { return std::gcd(a, b); }
+
+// A reduced fraction that must fit the limit; one that does not would be approximated, so not sure.
+std::pair<uint64_t, uint64_t> reduced(uint64_t numerator, uint64_t denominator, uint64_t limit) {
+  const uint64_t divisor = gcd(numerator, denominator);
+  if (divisor == 0) throw NotSure{};
+  numerator /= divisor;
+  denominator /= divisor;
+  if (numerator > limit || denominator > limit) throw NotSure{};
+  return {numerator, denominator};
+}
+
+// Rounds numerator * multiplier / denominator to the nearest integer, halves away from zero.
+__extension__ typedef unsigned __int128 Wide;
+
+uint64_t rescaled(uint64_t value, uint64_t multiplier, uint64_t denominator) {
+  const Wide product = static_cast<Wide>(value) * multiplier + denominator / 2;
+  const Wide result = product / denominator;
+  if (result > INT64_MAX) throw NotSure{};
+  return static_cast<uint64_t>(result);
+}
+
+struct MovieHeader {
+  uint64_t timescale = 0;
+  uint64_t duration = 0;
+};
+
+MovieHeader readMovieHeader(std::string_view body) {
+  const Fields f(body);
+  MovieHeader header;
+  std::size_t matrix = 0;
+  if (f.u8(0) == 1) {
+    header.timescale = f.u32(20);
+    header.duration = f.u64(24);
+    matrix = 32 + 4 + 2 + 10;
+  } else if (f.u8(0) == 0) {
+    header.timescale = f.u32(12);
+    header.duration = f.u32(16);
+    matrix = 20 + 4 + 2 + 10;
+  } else {
+    throw NotSure{};
+  }
+  // A movie-wide matrix combines with every track's: not followed.
+  static constexpr std::array<uint32_t, 9> identity = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (f.u32(matrix + 4 * i) != identity[i]) throw NotSure{};
+  }
+  if (header.timescale == 0 || header.duration == 0 || header.duration == UINT32_MAX) throw NotSure{};
+  return header;
+}
+
+struct TrackHeader {
+  uint32_t trackId = 0;
+  MediaTransform transform;
+};
+
+TrackHeader readTrackHeader(std::string_view body) {
+  const Fields f(body);
+  TrackHeader header;
+  std::size_t matrix = 0;
+  if (f.u8(0) == 1) {
+    header.trackId = f.u32(20);
+    matrix = 4 + 8 + 8 + 4 + 4 + 8 + 8 + 2 + 2 + 2 + 2;
+  } else if (f.u8(0) == 0) {
+    header.trackId = f.u32(12);
+    matrix = 4 + 4 + 4 + 4 + 4 + 4 + 8 + 2 + 2 + 2 + 2;
+  } else {
+    throw NotSure{};
+  }
+  const int32_t a = f.s32(matrix), b = f.s32(matrix + 4), u = f.s32(matrix + 8);
+  const int32_t c = f.s32(matrix + 12), d = f.s32(matrix + 16), v = f.s32(matrix + 20);
+  const int32_t x = f.s32(matrix + 24), y = f.s32(matrix + 28), w = f.s32(matrix + 32);
+  // Upright, quarter turns and flips only: a scaling matrix changes the aspect ratio too.
+  for (int32_t entry : {a, b, c, d}) {
+    if (entry != 0 && entry != 0x10000 && entry != -0x10000) throw NotSure{};
+  }
+  if (u != 0 || v != 0 || w != 0x40000000) throw NotSure{};
+  if ((a != 0) == (b != 0) || (c != 0) == (d != 0) || (a != 0) == (c != 0)) throw NotSure{};
+  constexpr double one = 65536.0;
+  header.transform = {a / one, b / one, c / one, d / one, x / one, y / one};
+  return header;
+}
+
+// At most one edit, optionally after an empty one, at normal speed.
+void requirePlainEdits(const std::vector<Box>& children) {
+  const Box* edits = only(children, "edts");
+  if (edits == nullptr) return;
+  const auto boxes = childrenOf(edits->body);
+  requireKnown(boxes, {"elst"});
+  const Fields f(required(boxes, "elst").body);
+  const uint32_t version = f.u8(0);
+  if (version > 1) throw NotSure{};
+  const uint32_t count = f.u32(4);
+  if (count == 0 || count > 2) throw NotSure{};
+  const std::size_t entrySize = version == 1 ? 20 : 12;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = 8 + i * entrySize;
+    const int64_t mediaTime = version == 1 ? static_cast<int64_t>(f.u64(at + 8)) : f.s32(at + 4);
+    const uint32_t rate = f.u32(at + (version == 1 ? 16 : 8));
+    const bool empty = mediaTime == -1;
+    if (i + 1 < count && !empty) throw NotSure{};
+    if (i + 1 == count && (empty || rate != 0x10000)) throw NotSure{};
+  }
+}
+
+struct SampleTable {
+  std::string_view entryType;
+  std::string_view entry;  // the first sample entry's body, after its 8-byte header
+  uint64_t sampleCount = 0;
+  uint64_t timedSamples = 0;
+  uint64_t timedDuration = 0;
+};
+
+SampleTable readSampleTable(std::string_view body) {
+  const auto boxes = childrenOf(body);
+  requireKnown(boxes, {"stsd", "stts", "stss", "ctts", "cslg", "stsc", "stsz", "stz2", "stco", "co64", "sgpd",
+                       "sbgp", "sdtp", "stps", "subs", "saiz", "saio"});
+  SampleTable table;
+  const Fields stsd(required(boxes, "stsd").body);
+  if (stsd.u32(4) != 1) throw NotSure{};  // several descriptions: not followed
+  const auto entries = childrenOf(stsd.from(8));
+  if (entries.size() != 1) throw NotSure{};
+  table.entryType = entries[0].type;
+  table.entry = entries[0].body;
+
+  const Fields stts(required(boxes, "stts").body);
+  const uint32_t count = stts.u32(4);
+  if (count > (stts.size() - 8) / 8) throw NotSure{};
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t samples = stts.u32(8 + 8 * i);
+    const uint64_t delta = stts.u32(12 + 8 * i);
+    table.timedSamples += samples;
+    table.timedDuration += samples * delta;
+  }
+  if (const Box* sizes = only(boxes, "stsz")) {
+    table.sampleCount = Fields(sizes->body).u32(8);
+  } else {
+    throw NotSure{};
+  }
+  return table;
+}
+
+// The sample entry's child boxes after its fixed part.
+std::vector<Box> entryChildren(const SampleTable& table, std::size_t fixedSize) {
+  return childrenOf(Fields(table.entry).from(fixedSize));
+}
+
+// The transfer the decoder ends up with: the parameter set's when it says one, else the container's.
+void applyTransfer(MediaTrack& track, std::optional<uint32_t> transfer) {
+  if (!transfer) return;
+  const auto name = MediaTransferNames::nameOf(*transfer);
+  if (!name) {
+    if (*transfer == 0 || *transfer == 2 || *transfer == 3) return;  // reserved or unspecified: none
+    throw NotSure{};
+  }
+  track.transferFunction = std::string(*name);
+  if (*transfer == 16 || *transfer == 18) track.containsHDRVideo = true;
+}
+
+std::optional<uint32_t> colourBoxTransfer(const std::vector<Box>& children) {
+  const Box* colour = only(children, "colr");
+  if (colour == nullptr) return std::nullopt;
+  const Fields f(colour->body);
+  const std::string_view kind = f.slice(0, 4);
+  if (kind == "nclx" || kind == "nclc") return f.u16(6);
+  if (kind == "prof" || kind == "rICC") return std::nullopt;
+  throw NotSure{};
+}
+
+// The first sequence parameter set of an avcC or hvcC record.
+std::string_view firstSequenceParameterSet(std::string_view record, bool hevc) {
+  const Fields f(record);
+  if (!hevc) {
+    if (f.u8(0) != 1) throw NotSure{};
+    const uint32_t sets = f.u8(5) & 0x1f;
+    if (sets == 0) throw NotSure{};
+    const uint32_t length = f.u16(6);
+    return f.slice(8, length);
+  }
+  if (f.u8(0) != 1) throw NotSure{};
+  const uint32_t arrays = f.u8(22);
+  std::size_t at = 23;
+  for (uint32_t i = 0; i < arrays; ++i) {
+    const uint32_t type = f.u8(at) & 0x3f;
+    const uint32_t units = f.u16(at + 1);
+    at += 3;
+    for (uint32_t j = 0; j < units; ++j) {
+      const uint32_t length = f.u16(at);
+      if (type == 33) return f.slice(at + 2, length);
+      at += 2 + length;
+    }
+  }
+  throw NotSure{};
+}
+
+void describeVideo(const SampleTable& table, MediaTrack& track) {
+  // Visual sample entry: 6 reserved, data reference, 16 pre-defined/reserved, width, height, ...
+  const Fields f(table.entry);
+  const uint32_t storedWidth = f.u16(24);
+  const uint32_t storedHeight = f.u16(26);
+  const auto children = entryChildren(table, 78);
+  requireKnown(children, {"avcC", "hvcC", "vpcC", "pasp", "colr", "btrt", "fiel", "mdcv", "clli", "dvcC", "dvvC",
+                          "dvwC", "clap", "chrm", "gama", "uuid"});
+  const std::string_view type = table.entryType;
+  std::optional<VideoSequenceFacts> facts;
+  std::optional<uint32_t> transfer = colourBoxTransfer(children);
+  if (type == "avc1" || type == "avc3" || type == "hvc1" || type == "hev1") {
+    const bool hevc = type[0] == 'h';
+    const Box& record = required(children, hevc ? "hvcC" : "avcC");
+    facts = hevc ? VideoSequenceFacts::fromHEVC(firstSequenceParameterSet(record.body, true))
+                 : VideoSequenceFacts::fromH264(firstSequenceParameterSet(record.body, false));
+    if (!facts) throw NotSure{};
+    // The module takes the container's transfer; for HEVC without one, the parameter set's. An H.264
+    // stream's own is not read there, so it is not here either.
+    if (hevc && (!transfer || *transfer == 2) && facts->transferCharacteristics) {
+      transfer = facts->transferCharacteristics;
+    }
+  } else if (type == "vp09") {
+    const Fields config(required(children, "vpcC").body);
+    if (config.u8(0) != 1) throw NotSure{};
+    if (!only(children, "colr")) transfer = config.u8(4 + 4);
+    facts = VideoSequenceFacts{};
+    facts->width = storedWidth;
+    facts->height = storedHeight;
+  } else {
+    throw NotSure{};
+  }
+  if (facts->width != storedWidth || facts->height != storedHeight) throw NotSure{};
+
+  // The container's aspect ratio comes first; without one the stream's.
+  // The container's aspect ratio; a stream that says another one (or says one the container does not)
+  // leaves it to the module.
+  uint64_t aspectNumerator = 0;
+  uint64_t aspectDenominator = 0;
+  const bool streamSays = facts->sampleAspectNumerator != 0 && facts->sampleAspectDenominator != 0 &&
+                          facts->sampleAspectNumerator != facts->sampleAspectDenominator;
+  if (const Box* aspect = only(children, "pasp")) {
+    const Fields ratio(aspect->body);
+    const uint64_t num = ratio.u32(0), den = ratio.u32(4);
+    if (num != 0 && den != 0) {
+      const auto container = reduced(num, den, 32767);
+      if (streamSays && reduced(facts->sampleAspectNumerator, facts->sampleAspectDenominator, INT32_MAX) != container) {
+        throw NotSure{};
+      }
+      aspectNumerator = container.first;
+      aspectDenominator = container.second;
+    }
+  }
+  if (aspectNumerator == 0 && streamSays) throw NotSure{};
+  double width = static_cast<double>(facts->width);
+  if (aspectNumerator != 0 && aspectDenominator != 0) {
+    const auto ratio = reduced(aspectNumerator, aspectDenominator, INT32_MAX);
+    width = width * static_cast<double>(ratio.first) / static_cast<double>(ratio.second);
+  }
+  track.naturalSize = MediaSize{width, static_cast<double>(facts->height)};
+  applyTransfer(track, transfer);
+  if (only(children, "dvcC") || only(children, "dvvC") || only(children, "dvwC")) track.containsHDRVideo = true;
+}
+
+// MPEG-4 descriptors: a tag byte and a length of up to four 7-bit groups.
+std::string_view descriptor(const Fields& f, std::size_t& at, uint32_t expectedTag) {
+  if (f.u8(at) != expectedTag) throw NotSure{};
+  ++at;
+  uint64_t length = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t byte = f.u8(at++);
+    length = (length << 7) | (byte & 0x7f);
+    if ((byte & 0x80) == 0) break;
+  }
+  const std::size_t start = at;
+  at += length;
+  return f.slice(start, length);
+}
+
+void describeAAC(std::string_view esds, MediaTrack& track) {
+  const Fields f(esds);
+  std::size_t at = 4;  // version and flags
+  const std::string_view es = descriptor(f, at, 0x03);
+  const Fields esFields(es);
+  const uint32_t flags = esFields.u8(2);
+  std::size_t inner = 3;
+  if (flags & 0x80) inner += 2;
+  if (flags & 0x40) inner += 1 + esFields.u8(inner);
+  if (flags & 0x20) inner += 2;
+  const std::string_view config = descriptor(esFields, inner, 0x04);
+  const Fields configFields(config);
+  if (configFields.u8(0) != 0x40) throw NotSure{};  // MPEG-4 audio only
+  std::size_t specificAt = 13;
+  const std::string_view specific = descriptor(configFields, specificAt, 0x05);
+  // AudioSpecificConfig: object type (5), frequency index (4), channel configuration (4), then for AAC the
+  // frame length, core coder and extension flags (3); a backward-compatible tail may say explicitly
+  // that there is no SBR.
+  uint64_t position = 0;
+  const auto take = [&](int count) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i, ++position) {
+      if (position / 8 >= specific.size()) throw NotSure{};
+      value = (value << 1) | ((static_cast<unsigned char>(specific[position / 8]) >> (7 - position % 8)) & 1u);
+    }
+    return value;
+  };
+  const uint64_t objectType = take(5);
+  const uint64_t frequencyIndex = take(4);
+  const uint64_t channelConfiguration = take(4);
+  // AAC LC only: SBR and parametric stereo change the rate and layout the decoder reports.
+  if (objectType != 2 || take(3) != 0) throw NotSure{};
+  const uint64_t bitsLeft = specific.size() * 8 - position;
+  if (bitsLeft >= 17) {
+    if (take(11) != 0x2b7 || take(5) != 5 || take(1) != 0) throw NotSure{};
+  }
+  while (position < specific.size() * 8) {
+    if (take(1) != 0) throw NotSure{};
+  }
+  static constexpr std::array<uint32_t, 13> kRates = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                                      22050, 16000, 12000, 11025, 8000,  7350};
+  if (frequencyIndex >= kRates.size()) throw NotSure{};
+  const uint32_t rate = kRates[frequencyIndex];
+  // Below 32 kHz a stream may carry SBR that only decoding finds.
+  if (rate < 32000) throw NotSure{};
+  static constexpr std::array<uint32_t, 8> kChannels = {0, 1, 2, 3, 4, 5, 6, 8};
+  if (channelConfiguration == 0 || channelConfiguration >= kChannels.size()) throw NotSure{};
+  track.audioFormat = MediaAudioFormat{static_cast<double>(rate), kChannels[channelConfiguration]};
+  track.mediaSubtype = code("aac ");
+}
+
+void describeAudio(const SampleTable& table, MediaTrack& track) {
+  const Fields f(table.entry);
+  // Sound sample entry: version 0, or QuickTime's version 1 (16 more bytes, the codec's boxes in "wave");
+  // version 2 lays its fields out otherwise.
+  const uint32_t version = f.u16(8);
+  if (version > 1) throw NotSure{};
+  auto children = entryChildren(table, version == 1 ? 44 : 28);
+  requireKnown(children, {"esds", "dOps", "dfLa", "dac3", "btrt", "chnl", "SA3D", "sgpd", "wave", "chan"});
+  if (const Box* wave = only(children, "wave")) {
+    auto inner = childrenOf(wave->body);
+    requireKnown(inner, {"frma", "mp4a", "esds", std::string_view("\0\0\0\0", 4)});
+    for (const Box& box : inner) {
+      if (box.type == "esds") children.push_back(box);
+    }
+  }
+  const std::string_view type = table.entryType;
+  if (type == "mp4a") {
+    describeAAC(required(children, "esds").body, track);
+  } else if (type == "Opus") {
+    const Fields opus(required(children, "dOps").body);
+    if (opus.u8(0) != 0) throw NotSure{};
+    const uint32_t channels = opus.u8(1);
+    if (channels == 0) throw NotSure{};
+    track.audioFormat = MediaAudioFormat{48000, channels};
+    track.mediaSubtype = code("opus");
+  } else if (type == "fLaC") {
+    const Fields flac(required(children, "dfLa").body);
+    // Version/flags, then metadata blocks; the first is STREAMINFO.
+    if (flac.u32(0) != 0 || (flac.u8(4) & 0x7f) != 0) throw NotSure{};
+    const uint64_t packed = flac.number(4 + 4 + 10, 8);
+    const uint32_t rate = static_cast<uint32_t>(packed >> 44);
+    const uint32_t channels = static_cast<uint32_t>((packed >> 41) & 0x07) + 1;
+    if (rate == 0) throw NotSure{};
+    track.audioFormat = MediaAudioFormat{static_cast<double>(rate), channels};
+    track.mediaSubtype = code("flac");
+  } else if (type == "ac-3") {
+    const Fields ac3(required(children, "dac3").body);
+    const uint32_t packed = static_cast<uint32_t>(ac3.number(0, 3));
+    const uint32_t rateCode = packed >> 22;
+    const uint32_t mode = (packed >> 11) & 0x07;
+    const uint32_t lfe = (packed >> 10) & 0x01;
+    static constexpr std::array<uint32_t, 3> kRates = {48000, 44100, 32000};
+    static constexpr std::array<uint32_t, 8> kChannels = {2, 1, 2, 3, 3, 4, 4, 5};
+    if (rateCode >= kRates.size()) throw NotSure{};
+    track.audioFormat = MediaAudioFormat{static_cast<double>(kRates[rateCode]), kChannels[mode] + lfe};
+    track.mediaSubtype = code("ac-3");
+  } else {
+    throw NotSure{};
+  }
+  // A channel layout must agree with the count: one that names another would reach the module first.
+  if (const Box* chan = only(children, "chan")) {
+    const uint32_t tag = Fields(chan->body).u32(4);
+    if ((tag >> 16) <= 1 || (tag & 0xffff) != track.audioFormat->channelsPerFrame) throw NotSure{};
+  }
+}
+
+MediaTrackKind kindOf(std::string_view handler, std::string_view entryType) {
+  if (handler == "vide") return MediaTrackKind::video;
+  if (handler == "soun") return MediaTrackKind::audio;
+  if (handler == "clcp") {
+    if (entryType == "c608") return MediaTrackKind::closedCaption;
+    throw NotSure{};
+  }
+  if (handler == "sbtl" || handler == "subt" || handler == "text") {
+    if (entryType == "tx3g" || entryType == "text" || entryType == "wvtt") return MediaTrackKind::subtitle;
+    throw NotSure{};
+  }
+  if (handler == "tmcd" || handler == "hint" || handler == "meta" || handler == "data") return MediaTrackKind::other;
+  throw NotSure{};
+}
+
+struct ParsedTrack {
+  uint32_t trackId = 0;
+  MediaTrack track;
+  std::vector<uint32_t> chapterTracks;
+};
+
+ParsedTrack readTrack(std::string_view body) {
+  const auto children = childrenOf(body);
+  requireKnown(children, {"tkhd", "edts", "mdia", "tref", "udta", "meta", "load", "txas"});
+  ParsedTrack parsed;
+  const TrackHeader header = readTrackHeader(required(children, "tkhd").body);
+  parsed.trackId = header.trackId;
+  requirePlainEdits(children);
+  if (const Box* references = only(children, "tref")) {
+    for (const Box& reference : childrenOf(references->body)) {
+      if (reference.type != "chap") continue;
+      const Fields ids(reference.body);
+      for (std::size_t at = 0; at + 4 <= reference.body.size(); at += 4) parsed.chapterTracks.push_back(ids.u32(at));
+    }
+  }
+
+  const auto media = childrenOf(required(children, "mdia").body);
+  requireKnown(media, {"mdhd", "hdlr", "minf", "udta", "elng"});
+  const Fields mdhd(required(media, "mdhd").body);
+  const uint64_t timescale = mdhd.u8(0) == 1 ? mdhd.u32(20) : mdhd.u32(12);
+  if (mdhd.u8(0) > 1) throw NotSure{};
+  const std::string_view handler = Fields(required(media, "hdlr").body).slice(8, 4);
+  const auto information = childrenOf(required(media, "minf").body);
+  requireKnown(information, {"vmhd", "smhd", "nmhd", "sthd", "gmhd", "hmhd", "hdlr", "dinf", "stbl"});
+  const SampleTable table = readSampleTable(required(information, "stbl").body);
+
+  MediaTrack& track = parsed.track;
+  track.kind = kindOf(handler, table.entryType);
+  track.formatCode = code(table.entryType);
+  track.mediaSubtype = track.formatCode;
+  track.preferredTransform = track.kind == MediaTrackKind::video ? header.transform : MediaTransform{};
+  if (track.kind == MediaTrackKind::video) {
+    // A one-picture track may be taken for cover art by the module; not followed.
+    if (table.sampleCount < 2 || timescale == 0) throw NotSure{};
+    describeVideo(table, track);
+    if (table.timedSamples > 0 && table.timedDuration > 0 && table.timedSamples <= INT32_MAX) {
+      const auto rate = reduced(timescale * table.timedSamples, table.timedDuration, INT32_MAX);
+      track.nominalFrameRate = static_cast<double>(rate.first) / static_cast<double>(rate.second);
+    }
+  } else if (track.kind == MediaTrackKind::audio) {
+    describeAudio(table, track);
+  }
+  return parsed;
+}
+
+}  // namespace
+
+bool looksLikeISOMedia(const MediaByteSource& source) {
+  try {
+    const std::string head = source.read(0, 8);
+    return head.size() == 8 && std::string_view(head).substr(4, 4) == "ftyp";
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<MediaAsset> read(const MediaByteSource& source, const std::string& path) {
+  try {
+    if (!looksLikeISOMedia(source)) return std::nullopt;
+    // The top level: find the one index box; fragments mean the module's own reading of them.
+    std::optional<std::pair<int64_t, int64_t>> index;
+    int64_t offset = 0;
+    for (int count = 0; offset < source.size; ++count) {
+      if (count >= kLargestTopLevelBoxCount) return std::nullopt;
+      const std::string header = source.read(offset, 16);
+      if (header.size() < 8) return std::nullopt;
+      const Fields f(header);
+      uint64_t size = f.u32(0);
+      int64_t headerSize = 8;
+      if (size == 1) {
+        size = f.u64(8);
+        headerSize = 16;
+      } else if (size == 0) {
+        size = static_cast<uint64_t>(source.size - offset);
+      }
+      if (size < static_cast<uint64_t>(headerSize) || size > static_cast<uint64_t>(source.size - offset)) {
+        return std::nullopt;
+      }
+      const std::string_view type = std::string_view(header).substr(4, 4);
+      if (type == "moov") {
+        if (index) return std::nullopt;
+        index = {offset + headerSize, static_cast<int64_t>(size) - headerSize};
+      } else if (type == "moof" || type == "mfra" || type == "sidx" || type == "styp" || type == "emsg") {
+        return std::nullopt;
+      } else if (type != "ftyp" && type != "mdat" && type != "free" && type != "skip" && type != "wide" &&
+                 type != "uuid" && type != "pdin" && type != "meta") {
+        return std::nullopt;
+      }
+      offset += static_cast<int64_t>(size);
+    }
+    if (!index || index->second > kLargestIndex) return std::nullopt;
+    const std::string movie = source.read(index->first, static_cast<std::size_t>(index->second));
+    if (static_cast<int64_t>(movie.size()) != index->second) return std::nullopt;
+
+    const auto boxes = childrenOf(movie);
+    requireKnown(boxes, {"mvhd", "trak", "udta", "meta", "iods"});
+    const MovieHeader header = readMovieHeader(required(boxes, "mvhd").body);
+    std::vector<ParsedTrack> tracks;
+    std::set<uint32_t> chapterTracks;
+    for (const Box& box : boxes) {
+      if (box.type != "trak") continue;
+      tracks.push_back(readTrack(box.body));
+      chapterTracks.insert(tracks.back().chapterTracks.begin(), tracks.back().chapterTracks.end());
+    }
+    std::vector<MediaTrack> described;
+    bool hasMedia = false;
+    for (ParsedTrack& parsed : tracks) {
+      // A chapter title track is no subtitle track to the module.
+      if (chapterTracks.count(parsed.trackId) != 0) {
+        if (parsed.track.kind != MediaTrackKind::subtitle) return std::nullopt;
+        parsed.track.kind = MediaTrackKind::other;
+      }
+      hasMedia = hasMedia || parsed.track.kind == MediaTrackKind::video || parsed.track.kind == MediaTrackKind::audio;
+      described.push_back(std::move(parsed.track));
+    }
+    if (!hasMedia) return std::nullopt;
+    const uint64_t microseconds = rescaled(header.duration, 1000000, header.timescale);
+    return MediaAsset::described(path, kFormatName, static_cast<double>(microseconds) / 1e6, std::move(described));
+  } catch (const NotSure&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace platform::ISOMediaHeaderReader

@@ -1,0 +1,16 @@
+// Matroska/WebM headers from anywhere, read by the native header reader (EBML elements, Info, Tracks, seek
+// head, attachments, codec private data). Whatever the bytes, it answers or declines; it never throws, hangs
+// or reads outside them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Platform/Media/MatroskaHeaderReader.h"
+#include "Platform/Media/MediaByteSource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const platform::MediaByteSource source = platform::MediaByteSource::ofBytes(bytes);
+  (void)platform::MatroskaHeaderReader::read(source, "fuzz.mkv");
+  return 0;
+}
