@@ -150,9 +150,10 @@ void TarnAIClient::notifyBillingUpdate(const TarnAIBillingBalance& balance, cons
 }
 
 std::string TarnAIClient::completeNow(std::string_view systemPrompt, std::string_view userPrompt,
-                                      const TarnAIConfig& config, const std::optional<std::string>& apiKey) const {
+                                      const TarnAIConfig& config, const std::optional<std::string>& apiKey,
+                                      const std::shared_ptr<platform::HttpCancellation>& cancellation) const {
   const platform::HttpRequest request = buildRequest(systemPrompt, userPrompt, config, apiKey, false);
-  const platform::HttpResponse response = session_->send(request);
+  const platform::HttpResponse response = session_->sendCancellable(request, cancellation);
   if (!isSuccess(response.status))
     throw TarnAIChatWire::parseHTTPError(static_cast<int>(response.status), response.body);
   const std::optional<nlohmann::json> object = TarnAIChatWire::parseObject(response.body);
@@ -165,11 +166,13 @@ std::string TarnAIClient::completeNow(std::string_view systemPrompt, std::string
 
 asio::awaitable<std::string> TarnAIClient::complete(std::string systemPrompt, std::string userPrompt,
                                                     TarnAIConfig config, std::optional<std::string> apiKey) const {
+  // The caller's cancellation ends the transfer too, so that the server stops generating (and billing).
+  auto cancellation = std::make_shared<platform::HttpCancellation>();
   auto work = [client = *this, systemPrompt = std::move(systemPrompt), userPrompt = std::move(userPrompt),
-               config = std::move(config), apiKey = std::move(apiKey)] {
-    return client.completeNow(systemPrompt, userPrompt, config, apiKey);
+               config = std::move(config), apiKey = std::move(apiKey), cancellation] {
+    return client.completeNow(systemPrompt, userPrompt, config, apiKey, cancellation);
   };
-  co_return co_await platform::runOnWorker(std::move(work));
+  co_return co_await platform::runOnWorker(std::move(work), [cancellation] { cancellation->cancel(); });
 }
 
 namespace {

@@ -79,15 +79,16 @@ TarnAgentReplyParser::SingleTurnResult TarnAgentChatEngine::sendSingleTurn(const
                                                                            const std::vector<json>& tools,
                                                                            const TarnAIConfig& config,
                                                                            const std::optional<std::string>& apiKey,
-                                                                           bool allowTools) const {
+                                                                           bool allowTools,
+                                                                           const std::shared_ptr<platform::HttpCancellation>& cancellation) const {
   const platform::HttpRequest request = buildRequest(messages, tools, config, apiKey, allowTools);
-  const platform::HttpResponse response = session_->send(request);
+  const platform::HttpResponse response = session_->sendCancellable(request, cancellation);
   if (response.status <= 0) throw TarnAIClientError::emptyResponse();
   if (!isSuccess(response.status)) {
     // Ollama models without tool support answer 400 and name the tools; such a model still chats.
     if (config.provider == TarnAIProvider::ollamaLocal && allowTools && response.status == 400 &&
         Text::lowercased(response.body).find("tool") != std::string::npos)
-      return sendSingleTurn(messages, {}, config, apiKey, false);
+      return sendSingleTurn(messages, {}, config, apiKey, false, cancellation);
     throw TarnAIChatWire::parseHTTPError(static_cast<int>(response.status), response.body);
   }
   const std::optional<json> object = TarnAIChatWire::parseObject(response.body);
@@ -120,10 +121,13 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
   int steps = 0;
   while (true) {
     co_await throwIfCancelled();
-    auto request = [engine, messages, toolList, config, apiKey] {
-      return engine.sendSingleTurn(messages, toolList, config, apiKey, true);
+    // The turn's cancellation ends the model's transfer too, so that the server stops generating.
+    auto cancellation = std::make_shared<platform::HttpCancellation>();
+    auto request = [engine, messages, toolList, config, apiKey, cancellation] {
+      return engine.sendSingleTurn(messages, toolList, config, apiKey, true, cancellation);
     };
-    TarnAgentReplyParser::SingleTurnResult turn = co_await platform::runOnWorker(std::move(request));
+    TarnAgentReplyParser::SingleTurnResult turn =
+        co_await platform::runOnWorker(std::move(request), [cancellation] { cancellation->cancel(); });
 
     std::vector<TarnAgentToolCall> calls = std::move(turn.toolCalls);
     if (calls.empty()) {

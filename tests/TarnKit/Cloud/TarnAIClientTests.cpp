@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/MainTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Net/CurlHttpTransport.h"
 #include "Platform/Net/HttpTransportError.h"
@@ -399,6 +400,38 @@ TEST_F(TarnAIClientTests, TransferFailuresPassThroughWithThePlatformDescription)
   const Drained drained = drain(stream);
   ASSERT_TRUE(drained.error);
   EXPECT_THROW(std::rethrow_exception(drained.error), platform::HttpTransportError);
+}
+
+TEST_F(TarnAIClientTests, CancellingAWholeReplyEndsItsTransferAtOnce) {
+  // A server that sends its head and then keeps generating: only the transfer's end stops it.
+  FakeChatStreamServer server;
+  server.script({200, {{"Content-Type", "application/json"}}, {{0ms, "{\"choices\":"}}, true});
+  auto ai = client(server.baseURL(), balances_.callback());
+  bool finished = false;
+  std::exception_ptr error;
+  auto caller = [&]() -> asio::awaitable<void> {
+    try {
+      co_await ai.complete("s", "u", config(TarnAIProvider::openAI, server.baseURL()), "k");
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finished = true;
+  };
+  platform::MainTask task = platform::MainTask::spawn(caller());
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.answersWritten() == 1; }, 5s));
+  const auto cancelledAt = std::chrono::steady_clock::now();
+  task.cancel();
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }, 5s)) << "the cancel waited for the time-out";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 1s);
+  ASSERT_TRUE(error);
+  try {
+    std::rethrow_exception(error);
+  } catch (const asio::system_error& failure) {
+    EXPECT_EQ(failure.code(), asio::error::operation_aborted);
+  } catch (...) {
+    ADD_FAILURE() << "not the cancellation error";
+  }
+  EXPECT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, 2s));
 }
 
 // MARK: - Streaming

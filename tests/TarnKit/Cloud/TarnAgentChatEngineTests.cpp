@@ -25,6 +25,7 @@
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
 #include "tests/Support/FakeHttpServer.h"
+#include "tests/TarnKit/Cloud/FakeChatStreamServer.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
 
@@ -608,6 +609,41 @@ TEST_F(TarnAgentChatEngineTests, CancellingTheTaskStopsTheTurnBeforeTheNextReque
     ADD_FAILURE() << "not the cancellation error";
   }
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(TarnAgentChatEngineTests, CancellingTheTaskEndsTheModelsTransferAtOnce) {
+  // The model keeps generating its whole reply; the cancel must end the transfer, not its 90 s time-out.
+  strevio::test::FakeChatStreamServer server;
+  server.script({200, {{"Content-Type", "application/json"}}, {{std::chrono::milliseconds(0), "{\"choices\":"}}, true});
+  const TarnAgentChatEngine engine(std::make_shared<platform::CurlHttpTransport>(), manager());
+  bool finished = false;
+  std::exception_ptr error;
+  auto body = [&]() -> asio::awaitable<void> {
+    try {
+      co_await engine.runAgentLoop(
+          "s", {}, "u", defaultTools(), config(TarnAIProvider::openAI, server.baseURL() + kChatPath), "k", 5,
+          [](TarnAgentStepRecord) -> asio::awaitable<void> { co_return; },
+          [](TarnAgentToolCall) -> asio::awaitable<TarnAgentToolResult> { co_return TarnAgentToolResult(true, "x"); });
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finished = true;
+  };
+  platform::MainTask task = platform::MainTask::spawn(body());
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.answersWritten() == 1; }, std::chrono::seconds(5)));
+  const auto cancelledAt = std::chrono::steady_clock::now();
+  task.cancel();
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }, std::chrono::seconds(5)));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(1));
+  ASSERT_TRUE(error);
+  try {
+    std::rethrow_exception(error);
+  } catch (const asio::system_error& failure) {
+    EXPECT_EQ(failure.code(), asio::error::operation_aborted);
+  } catch (...) {
+    ADD_FAILURE() << "not the cancellation error";
+  }
+  EXPECT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, std::chrono::seconds(2)));
 }
 
 // MARK: - Friendly errors
