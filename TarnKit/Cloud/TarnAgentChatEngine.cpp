@@ -1,6 +1,7 @@
 #include "TarnKit/Cloud/TarnAgentChatEngine.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "Platform/Concurrency/MainQueue.h"
@@ -14,6 +15,7 @@
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Localization/TarnLocalization.h"
+#include "TarnKit/Utilities/TarnAppLogger.h"
 
 namespace tarn {
 
@@ -27,6 +29,13 @@ bool isSuccess(long status) { return status >= 200 && status <= 299; }
 asio::awaitable<void> throwIfCancelled() {
   const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
   if (platform::MainTask::isCancelled(state)) throw asio::system_error(asio::error::operation_aborted);
+}
+
+std::string unknownToolMessage(const std::string& name, const std::vector<TarnAgentToolDefinition>& tools) {
+  std::string text = "Error: there is no tool named \"" + name + "\". Available tools:";
+  if (tools.empty()) return text + " none.";
+  for (std::size_t index = 0; index < tools.size(); ++index) text += (index == 0 ? " " : ", ") + tools[index].name();
+  return text + ".";
 }
 
 std::string cutToolOutput(const std::string& output) {
@@ -115,7 +124,11 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
   std::vector<json> messages = initialMessages(systemPrompt, history, userMessage);
   std::vector<json> toolList;
   toolList.reserve(tools.size());
-  for (const auto& tool : tools) toolList.push_back(tool.toOpenAIDictionary());
+  std::set<std::string> offered;
+  for (const auto& tool : tools) {
+    toolList.push_back(tool.toOpenAIDictionary());
+    offered.insert(tool.name());
+  }
   const int limit = std::clamp(maxSteps, 1, maxStepsLimit);
 
   int steps = 0;
@@ -129,9 +142,18 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
     TarnAgentReplyParser::SingleTurnResult turn =
         co_await platform::runOnWorker(std::move(request), [cancellation] { cancellation->cancel(); });
 
+    if (turn.droppedToolCalls > 0)
+      TarnAppLogger::shared("Veyra")->warn(
+          "Dropped " + std::to_string(turn.droppedToolCalls) + " tool call entries without a function name.", "agent");
     std::vector<TarnAgentToolCall> calls = std::move(turn.toolCalls);
     if (calls.empty()) {
-      std::optional<TarnAgentToolCall> fallback = TarnAgentReplyParser::parseFallbackJSONToolCall(turn.text);
+      // The JSON-in-text form is for local models without native tool calls; from the others, and for
+      // a tool that was never offered, such text is an answer, not a call.
+      std::optional<TarnAgentToolCall> fallback;
+      if (config.provider == TarnAIProvider::ollamaLocal) {
+        fallback = TarnAgentReplyParser::parseFallbackJSONToolCall(turn.text);
+        if (fallback && !offered.contains(fallback->name())) fallback.reset();
+      }
       if (!fallback) {
         std::string answer = Text::trimmingWhitespaceAndNewlines(turn.text);
         if (answer.empty()) answer = tarnText("Done.", "Tamamlandı.");
@@ -153,6 +175,14 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
     std::optional<std::string> pendingAnswer;
     for (const TarnAgentToolCall& call : calls) {
       co_await throwIfCancelled();
+      if (!offered.contains(call.name())) {
+        // Never handed to the host: the model learns that the tool does not exist and may try again.
+        messages.push_back(json{{"role", "tool"},
+                                {"tool_call_id", call.id()},
+                                {"name", call.name()},
+                                {"content", unknownToolMessage(call.name(), tools)}});
+        continue;
+      }
       const TarnAgentToolResult result = co_await executeTool(call);
       const std::string output = cutToolOutput(result.output());
       TarnAgentStepRecord step(platform::Uuid(), call.name(), TarnAgentReplyParser::summarizeCall(call), result.ok(),
