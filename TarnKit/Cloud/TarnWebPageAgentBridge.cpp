@@ -341,12 +341,40 @@ void appendUnicodeEscape(std::string& out, uint32_t unit) {
   for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xFu];
 }
 
-bool containsWordInContext(const std::string& text, std::string_view word) {
-  const std::string w(word);
-  if (text == w) return true;
-  if (text.find(" " + w + " ") != std::string::npos) return true;
-  if (text.size() > w.size() && text.compare(0, w.size() + 1, w + " ") == 0) return true;
-  if (text.size() > w.size() && text.compare(text.size() - w.size() - 1, w.size() + 1, " " + w) == 0) return true;
+// Lower-cased with the Turkish dotted and dotless i folded together: a Turkish page's upper-cased
+// "Sil" and "Yanıtla" come out of the browser as "SİL" and "YANITLA", which lower-case to "si\u0307l"
+// and "yanitla".
+std::string foldedForMatching(std::string_view text) {
+  std::u32string folded;
+  for (const char32_t c : platform::UnicodeText::codePoints(platform::UnicodeText::lowercased(text))) {
+    if (c == 0x0307) continue;               // the combining dot that lower-casing İ leaves
+    folded += c == 0x0131 ? U'i' : c;        // ı
+  }
+  return platform::UnicodeText::fromCodePoints(folded);
+}
+
+// The folded text with every run of characters that are no letters or digits turned into one space,
+// so that "Delete…", "Delete!" and "Send." are words too.
+std::string wordsOf(const std::string& folded) {
+  std::u32string words;
+  for (const char32_t c : platform::UnicodeText::codePoints(folded)) {
+    const bool wordCharacter = platform::UnicodeText::isLetterOrDigit(c) || (c >= 0x0300 && c <= 0x036F);
+    if (wordCharacter) words += c;
+    else if (!words.empty() && words.back() != U' ') words += U' ';
+  }
+  while (!words.empty() && words.back() == U' ') words.pop_back();
+  return platform::UnicodeText::fromCodePoints(words);
+}
+
+bool containsWord(const std::string& words, const std::string& w) {
+  if (words == w) return true;
+  if (words.find(" " + w + " ") != std::string::npos) return true;
+  if (words.size() > w.size() && words.compare(0, w.size() + 1, w + " ") == 0) return true;
+  return words.size() > w.size() && words.compare(words.size() - w.size() - 1, w.size() + 1, " " + w) == 0;
+}
+
+bool containsWordInContext(const std::string& text, const std::string& w) {
+  if (containsWord(text, w)) return true;
   if (text.find("=" + w) != std::string::npos) return true;
   return text.find("\"" + w + "\"") != std::string::npos;
 }
@@ -426,14 +454,15 @@ bool TarnWebPageAgentBridge::isRiskyAction(std::string_view target, const std::o
   joined += label.value_or("");
   joined += ' ';
   joined += resolvedElementText.value_or("");
-  const std::string text =
-      platform::UnicodeText::trimmingWhitespaceAndNewlines(platform::UnicodeText::lowercased(joined));
+  const std::string text = platform::UnicodeText::trimmingWhitespaceAndNewlines(foldedForMatching(joined));
   if (text.empty()) return false;
   for (const auto marker : sendButtonMarkers) {
-    if (text.find(marker) != std::string::npos) return true;
+    if (text.find(foldedForMatching(marker)) != std::string::npos) return true;
   }
-  for (const auto word : riskyButtonPatterns) {
-    if (containsWordInContext(text, word)) return true;
+  const std::string words = wordsOf(text);
+  for (const auto pattern : riskyButtonPatterns) {
+    const std::string word = foldedForMatching(pattern);
+    if (containsWordInContext(text, word) || containsWord(words, word)) return true;
   }
   return false;
 }

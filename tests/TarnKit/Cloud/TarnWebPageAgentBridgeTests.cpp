@@ -41,6 +41,19 @@ TEST(TarnWebPageAgentBridge, RiskyActions) {
       {"  ", std::string(" "), std::string("\n"), false},
       {"@e7", "Open profile", "Profile", false},
       {"@e8", "Paypal", std::nullopt, false},
+      // Turkish letters as a Turkish page's upper-casing gives them, and their plain lower-casing.
+      {"@e1", std::nullopt, "S\u0130L", true},
+      {"@e1", std::nullopt, "YANITLA", true},
+      {"@e1", "si\u0307l", std::nullopt, true},
+      {"@e1", "KALDIR", std::nullopt, true},
+      {"@e1", "S\u0130PAR\u0130\u015e", std::nullopt, true},
+      // Punctuation ends a word.
+      {"@e2", "Delete\u2026", std::nullopt, true},
+      {"@e2", "Delete!", std::nullopt, true},
+      {"@e2", std::nullopt, "Send.", true},
+      {"@e2", "(Pay)", std::nullopt, true},
+      {"@e2", "Sender\u2026", std::nullopt, false},
+      {"@e2", "Silver", std::nullopt, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TarnWebPageAgentBridge::isRiskyAction(c.target, c.label, c.resolved), c.risky)

@@ -77,6 +77,31 @@ TEST(TarnWebPageAgentBrowser, SnapshotListsVisibleElementsWithReferencesKindsAnd
   EXPECT_EQ(text.find("secret"), std::string::npos);
 }
 
+TEST(TarnWebPageAgentBrowser, RiskyButtonsAreFoundInTheLabelsChromiumGives) {
+  // A Turkish page that upper-cases its buttons, and labels ending in punctuation.
+  ScopedHome home;
+  TemporaryDirectory folder;
+  const std::string body = R"HTML(
+<style>.tr button { text-transform: uppercase; }</style>
+<div lang="tr" class="tr">
+  <button>Sil</button> <button>Yanıtla</button> <button>Satın al</button> <button>Gönder</button>
+</div>
+<button>Delete…</button> <button>Delete!</button> <button>Send.</button>
+<button>Profil</button>
+)HTML";
+  const std::string driver = "const snapshot = " + runScript(TarnWebPageAgentBridge::snapshotScript(50, 4000, "buttons", false)) +
+                             ";\nrecord('labels', Array.from(document.querySelectorAll('button')).map((b) => b.innerText));";
+  RUN_PAGE_OR_SKIP(result, folder, chromiumDriverPage(body, driver));
+  const auto& labels = result.records.at("labels");
+  ASSERT_EQ(labels.size(), 8u) << labels.dump();
+  EXPECT_EQ(labels[0], "S\u0130L") << "Chromium upper-cases with Turkish rules";
+  for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
+    const std::string label = labels[i];
+    EXPECT_TRUE(TarnWebPageAgentBridge::isRiskyAction("@e" + std::to_string(i + 1), std::nullopt, label)) << label;
+  }
+  EXPECT_FALSE(TarnWebPageAgentBridge::isRiskyAction("@e8", std::nullopt, labels[7].get<std::string>()));
+}
+
 TEST(TarnWebPageAgentBrowser, SnapshotModesAndTextCut) {
   ScopedHome home;
   TemporaryDirectory folder;
