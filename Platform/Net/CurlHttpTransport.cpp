@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -180,7 +181,28 @@ struct PreparedTransfer {
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<curl_slist, ListDeleter> headerList;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // The request's admission check, and whether it turned the connection away.
+  const std::function<bool(const HttpConnectionEnds&)>* admit = nullptr;
+  bool refused = false;
 };
+
+int onConnected(void* context, char* peerAddress, char* localAddress, int peerPort, int localPort) {
+  auto* prepared = static_cast<PreparedTransfer*>(context);
+  bool admitted = false;
+  try {
+    admitted = (*prepared->admit)(HttpConnectionEnds{peerAddress, peerPort, localAddress, localPort});
+  } catch (...) {
+  }
+  if (admitted) return CURL_PREREQFUNC_OK;
+  prepared->refused = true;
+  return CURL_PREREQFUNC_ABORT;
+}
+
+// The error of a transfer that the request's admission check stopped.
+HttpTransportError refusedConnection() {
+  return HttpTransportError(HttpTransportError::Kind::cannotConnect,
+                            "Could not connect to the server. (the listener was not accepted)");
+}
 
 // Checks the request and sets up the handle; the caller sets the body and header callbacks.
 std::unique_ptr<PreparedTransfer> prepare(const HttpRequest& request, bool idleTimeout) {
@@ -241,6 +263,11 @@ std::unique_ptr<PreparedTransfer> prepare(const HttpRequest& request, bool idleT
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  if (request.admitConnection) {
+    prepared->admit = &request.admitConnection;
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, prepared.get());
+  }
 
   if (request.method == "GET" && !request.body) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -317,6 +344,7 @@ HttpResponse CurlHttpTransport::sendCancellable(const HttpRequest& request,
 
   const std::optional<CURLcode> code = perform(h, cancellation.get());
   if (!code) throw HttpTransportError(Kind::cancelled, "The request was cancelled.");
+  if (prepared->refused) throw refusedConnection();
   if (transfer.tooLarge)
     throw HttpTransportError(Kind::responseTooLarge, "The answer is larger than the transport accepts.");
   if (*code != CURLE_OK) throw errorFor(*code, prepared->errorBuffer);
@@ -342,6 +370,7 @@ HttpStreamEnd CurlHttpTransport::stream(const HttpRequest& request, const HttpSt
   const std::optional<CURLcode> result = perform(h, cancellation.get());
   if (transfer.receiverError) std::rethrow_exception(transfer.receiverError);
   if (!result) return HttpStreamEnd::cancelled;
+  if (prepared->refused) throw refusedConnection();
   if (transfer.stoppedByReceiver) return HttpStreamEnd::stoppedByReceiver;
   if (*result != CURLE_OK) throw errorFor(*result, prepared->errorBuffer);
   // A body-less answer still has its head delivered.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Net/HttpTransportError.h"
+#include "Platform/Net/LoopbackSocketOwner.h"
 #include "tests/Support/FakeHttpServer.h"
 
 namespace platform {
@@ -170,6 +171,30 @@ TEST(CurlHttpTransportTests, ACancelledWholeRequestEndsAtOnce) {
   const std::size_t sent = server.requests().size();
   EXPECT_THROW(transport.sendCancellable(request, cancellation), HttpTransportError);
   EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST(CurlHttpTransportTests, AConnectionTurnedAwayGetsNoRequest) {
+  FakeHttpServer server;
+  server.script("GET", "/x", {200, "ok", {}});
+  CurlHttpTransport transport;
+  HttpRequest request;
+  request.url = server.baseURL() + "/x";
+  request.headers = {{"Authorization", "Bearer secret"}};
+  std::optional<HttpConnectionEnds> seen;
+  request.admitConnection = [&](const HttpConnectionEnds& ends) {
+    seen = ends;
+    return false;
+  };
+  EXPECT_EQ(failureOf(transport, request), Kind::cannotConnect);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->peerAddress, "127.0.0.1");
+  EXPECT_EQ(seen->peerPort, server.port());
+  EXPECT_EQ(seen->localAddress, "127.0.0.1");
+  EXPECT_GT(seen->localPort, 0);
+  EXPECT_TRUE(server.requests().empty());
+
+  request.admitConnection = [](const HttpConnectionEnds& ends) { return LoopbackSocketOwner::peerIsOwnLoopbackSocket(ends); };
+  EXPECT_EQ(transport.send(request).body, "ok") << "the fake runs as this user";
 }
 
 }  // namespace
