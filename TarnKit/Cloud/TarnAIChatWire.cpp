@@ -124,6 +124,26 @@ TarnAIClientError parseHTTPError(int statusCode, std::string_view body) {
   return TarnAIClientError::insufficientCredits(std::move(message));
 }
 
+TarnAIClientError parseStreamError(std::string_view payload) {
+  int status = streamErrorDefaultStatus;
+  if (const auto object = parseObject(payload)) {
+    const nlohmann::json* errorObject = objectMember(&*object, "error");
+    for (const nlohmann::json* source : {errorObject, &*object}) {
+      if (source == nullptr) continue;
+      const nlohmann::json* named = member(*source, "status");
+      if (named == nullptr || !named->is_number_integer()) named = member(*source, "code");
+      if (named != nullptr && named->is_number_integer()) {
+        const auto value = named->get<long long>();
+        if (value >= 400 && value <= 599) {
+          status = static_cast<int>(value);
+          break;
+        }
+      }
+    }
+  }
+  return parseHTTPError(status, payload);
+}
+
 std::optional<double> parseFiniteDouble(const nlohmann::json* value) {
   if (value == nullptr) return std::nullopt;
   std::optional<double> number;

@@ -188,11 +188,23 @@ void produce(const TarnAIClient& client, const std::shared_ptr<platform::HttpTra
   long status = 0;
   std::string errorBody;
   bool ended = false;
+  // A reply without a single event (a captive portal's page, say) is no answer; an error event ends it
+  // as a failure, not with the partial text.
+  bool sawEvent = false;
+  bool afterErrorEvent = false;
+  std::optional<std::string> failure;
   TarnAIBillingBalance running;
   TarnAIStreamLineSplitter splitter;
   const std::function<bool(std::string_view)> onLine = [&](std::string_view line) {
     if (state.isCancelled()) return false;
-    TarnAIStreamEvent event = TarnAIStreamDecoder::decodeLine(provider, line);
+    TarnAIStreamEvent event = TarnAIStreamDecoder::decodeLine(provider, line, afterErrorEvent);
+    afterErrorEvent = event.announcesError;
+    sawEvent = sawEvent || event.isEvent;
+    if (event.failure) {
+      failure = std::move(event.failure);
+      ended = true;
+      return false;
+    }
     if (event.balance.availableUSD) running.availableUSD = event.balance.availableUSD;
     if (event.balance.creditsAvailable) running.creditsAvailable = event.balance.creditsAvailable;
     if (event.delta) state.push(std::move(*event.delta));
@@ -224,6 +236,8 @@ void produce(const TarnAIClient& client, const std::shared_ptr<platform::HttpTra
   if (!isSuccess(status)) throw TarnAIChatWire::parseHTTPError(static_cast<int>(status), errorBody);
   if (!ended) splitter.finish(onLine);
   if (state.isCancelled()) return;
+  if (failure) throw TarnAIChatWire::parseStreamError(*failure);
+  if (!sawEvent) throw TarnAIClientError::emptyResponse();
   if (provider == TarnAIProvider::veyraCredits)
     client.notifyBillingUpdate(running, [&state] { return state.isCancelled(); });
 }

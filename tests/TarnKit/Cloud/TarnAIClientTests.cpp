@@ -510,6 +510,42 @@ TEST_F(TarnAIClientTests, LMStudioShapedRepliesAreRead) {
             "generated");
 }
 
+TEST_F(TarnAIClientTests, StreamedFailuresEndAsErrorsNotAsAnswers) {
+  const struct {
+    TarnAIProvider provider;
+    std::string body;
+    std::vector<std::string> deltas;
+    E error;
+  } rows[] = {
+      {TarnAIProvider::openAI, sse("Partial") + "event: error\ndata: {\"message\":\"overloaded\"}\n\n" + sse("late"),
+       {"Partial"}, E::httpError(500, "overloaded")},
+      {TarnAIProvider::veyraCredits,
+       sse("Partial") + "data: {\"error\":{\"message\":\"Out of credits\",\"code\":\"insufficient_credits\",\"status\":402}}\n\n",
+       {"Partial"}, E::insufficientCredits(std::string("Out of credits"))},
+      {TarnAIProvider::ollamaLocal, "{\"message\":{\"content\":\"Par\"}}\n{\"error\":\"model runner stopped\"}\n",
+       {"Par"}, E::httpError(500, "model runner stopped")},
+      // A captive portal's page with status 200: not a single event.
+      {TarnAIProvider::openAI, "<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>\n", {}, E::emptyResponse()},
+      {TarnAIProvider::ollamaLocal, "<html>portal</html>", {}, E::emptyResponse()},
+  };
+  for (const auto& row : rows) {
+    FakeChatStreamServer server;
+    server.script({200, {}, {{0ms, row.body}}, false});
+    auto ai = client(server.baseURL(), balances_.callback());
+    auto stream = ai.completeStreaming("s", "u", config(row.provider, server.baseURL()), "k");
+    const Drained drained = drain(stream);
+    EXPECT_EQ(drained.deltas, row.deltas) << row.body;
+    EXPECT_EQ(aiError(drained.error), row.error) << row.body;
+  }
+  EXPECT_TRUE(balances_.all().empty());
+
+  FakeHttpServer whole;
+  whole.script("POST", kChatPath, {200, "<!DOCTYPE html><html><body>Sign in</body></html>", {}});
+  auto wholeClient = client(whole.baseURL(), balances_.callback());
+  EXPECT_EQ(aiFailure([&] { wholeClient.completeNow("s", "u", config(TarnAIProvider::openAI, whole.baseURL()), "k"); }),
+            E::emptyResponse());
+}
+
 TEST_F(TarnAIClientTests, AStreamWithoutDoneEndsNormallyAfterItsLastEvent) {
   FakeChatStreamServer server;
   server.script({200, {}, {{0ms, sse("one")}, {10ms, "data: {\"choices\":[{\"delta\":{\"content\":\"two\"}}]}"}}, false});
