@@ -73,12 +73,13 @@ std::optional<double> headerDouble(const platform::HttpResponse& http, std::stri
 
 }  // namespace
 
+std::string validUTF8(std::string_view text) {
+  return platform::UnicodeText::isValidUTF8(text) ? std::string(text) : platform::TextDecoding::decodeLossyUTF8(text);
+}
+
 std::string requestBody(std::string_view systemPrompt, std::string_view userPrompt, const TarnAIConfig& config,
                         bool stream) {
-  // Text that is not UTF-8 goes out with U+FFFD in place of its bad bytes rather than failing the request.
-  auto text = [](std::string_view value) {
-    return platform::UnicodeText::isValidUTF8(value) ? std::string(value) : platform::TextDecoding::decodeLossyUTF8(value);
-  };
+  const auto text = validUTF8;
   nlohmann::json body = nlohmann::json::object();
   body["model"] = text(config.model);
   body["messages"] = nlohmann::json::array({

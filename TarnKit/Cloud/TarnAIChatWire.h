@@ -19,6 +19,10 @@ namespace tarn::TarnAIChatWire {
 // An error text is cut to this many user-perceived characters.
 constexpr std::size_t errorMessageLimit = 300;
 
+// The text as UTF-8, with U+FFFD in place of bytes that are not, so that a request carrying it is
+// still written rather than failed (tool outputs, pasted text and file names can hold any bytes).
+std::string validUTF8(std::string_view text);
+
 // {"messages":[system, user],"model":...} with "stream" true when streaming, false for a whole
 // Ollama request and absent for whole OpenAI-style requests.
 std::string requestBody(std::string_view systemPrompt, std::string_view userPrompt, const TarnAIConfig& config,

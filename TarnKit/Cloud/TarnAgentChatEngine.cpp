@@ -38,7 +38,9 @@ std::string unknownToolMessage(const std::string& name, const std::vector<TarnAg
   return text + ".";
 }
 
-std::string cutToolOutput(const std::string& output) {
+// Tool outputs may hold any bytes (a file, a page): what is not UTF-8 goes to the model as U+FFFD.
+std::string cutToolOutput(const std::string& rawOutput) {
+  std::string output = TarnAIChatWire::validUTF8(rawOutput);
   if (Text::graphemeCount(output) <= TarnAgentChatEngine::toolOutputLimit) return output;
   return Text::graphemePrefix(output, TarnAgentChatEngine::toolOutputLimit) + "\n\u2026[truncated]";
 }
@@ -53,15 +55,17 @@ std::vector<json> TarnAgentChatEngine::initialMessages(const std::string& system
                                                        const std::vector<TarnAgentChatMessage>& history,
                                                        const std::string& userMessage) {
   std::vector<json> messages;
-  messages.push_back(json{{"role", "system"}, {"content", systemPrompt}});
+  // Text that is not UTF-8 goes out with U+FFFD in place of its bad bytes rather than failing the turn.
+  messages.push_back(json{{"role", "system"}, {"content", TarnAIChatWire::validUTF8(systemPrompt)}});
   const std::size_t first = history.size() > historyMessageLimit ? history.size() - historyMessageLimit : 0;
   for (std::size_t index = first; index < history.size(); ++index) {
     const TarnAgentChatMessage& entry = history[index];
     if (entry.isError() || Text::trimmingWhitespaceAndNewlines(entry.text()).empty()) continue;
     const char* role = entry.role() == TarnAgentChatMessage::Role::assistant ? "assistant" : "user";
-    messages.push_back(json{{"role", role}, {"content", Text::graphemePrefix(entry.text(), historyTextLimit)}});
+    messages.push_back(
+        json{{"role", role}, {"content", Text::graphemePrefix(TarnAIChatWire::validUTF8(entry.text()), historyTextLimit)}});
   }
-  messages.push_back(json{{"role", "user"}, {"content", userMessage}});
+  messages.push_back(json{{"role", "user"}, {"content", TarnAIChatWire::validUTF8(userMessage)}});
   return messages;
 }
 
@@ -73,7 +77,7 @@ platform::HttpRequest TarnAgentChatEngine::buildRequest(const std::vector<json>&
       TarnAIClient::authorizedPost(config, apiKey, *accountManager_, requestTimeoutSeconds, std::nullopt);
 
   json body = json::object();
-  body["model"] = config.model;
+  body["model"] = TarnAIChatWire::validUTF8(config.model);
   body["messages"] = json(messages);
   body["stream"] = false;
   if (allowTools && !tools.empty()) {

@@ -724,6 +724,36 @@ TEST_F(TarnAgentChatEngineTests, MalformedNativeEntriesAreNotEchoedBack) {
   EXPECT_EQ(messages[3]["tool_call_id"], log_.calls[0].id());
 }
 
+TEST_F(TarnAgentChatEngineTests, TextThatIsNotUTF8GoesOutWithReplacementCharacters) {
+  SequencedChatServer server({ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "weather", "{}")})}})),
+                              ok(openAIReply(json{{"content", "read it"}}))});
+  const TarnAgentChatEngine engine(server.transport(), manager());
+  TurnOutcome outcome;
+  std::vector<TarnAgentChatMessage> history = {message(TarnAgentChatMessage::Role::user, "earlier \xff")};
+  auto body = [&]() -> asio::awaitable<void> {
+    try {
+      outcome.answer = co_await engine.runAgentLoop(
+          "sys \xc3", history, "now \x80",
+          defaultTools(), config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+          [](TarnAgentStepRecord) -> asio::awaitable<void> { co_return; },
+          [](TarnAgentToolCall) -> asio::awaitable<TarnAgentToolResult> {
+            co_return TarnAgentToolResult(true, "bytes \xff\xfe end");
+          });
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+  };
+  platform::MainQueue::runUntilComplete(body());
+  ASSERT_FALSE(outcome.error) << TarnAgentChatEngine::friendlyErrorMessage(outcome.error, TarnLanguage::en);
+  EXPECT_EQ(outcome.answer, "read it");
+  const json messages = server.bodies().at(1)["messages"];
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[0]["content"], "sys \uFFFD");
+  EXPECT_EQ(messages[1]["content"], "earlier \uFFFD");
+  EXPECT_EQ(messages[2]["content"], "now \uFFFD");
+  EXPECT_EQ(messages[4]["content"], "bytes \uFFFD\uFFFD end");
+}
+
 // MARK: - Friendly errors
 
 TEST_F(TarnAgentChatEngineTests, FriendlyMessagesForTransportAndAuthenticationErrors) {
