@@ -68,15 +68,29 @@ const findTarget = (raw) => {
     return element && element.isConnected ? element : null;
   }
   if (target.toLowerCase().startsWith("text=")) {
+    // Buttons and links first: "text=Send" means the Send button, not a message that reads "send"
+    // (nor the box around the button). Rank: whole text on a button or link, whole text elsewhere,
+    // then the shortest text that contains the needle, again buttons and links first.
     const needle = target.slice(5).trim().toLowerCase();
+    const isClickable = (element) => {
+      const tag = String(element.tagName || "").toLowerCase();
+      return tag === "a" || tag === "button" || String(element.getAttribute("role") || "").toLowerCase() === "button";
+    };
     let best = null;
+    let bestRank = 4;
+    let bestLength = Infinity;
     const candidates = document.querySelectorAll('a, button, [role="button"], [role="listitem"], [role="row"], span, div');
     for (const element of candidates) {
       const text = String(element.innerText || element.getAttribute("aria-label") || "")
         .replace(/\s+/g, " ").trim().toLowerCase();
-      if (text.length === 0) continue;
-      if (text === needle) return element;
-      if (text.includes(needle) && (best === null || text.length < String(best.innerText || "").length)) best = element;
+      if (text.length === 0 || !text.includes(needle)) continue;
+      const rank = (text === needle ? 0 : 2) + (isClickable(element) ? 0 : 1);
+      if (rank === 0) return element;
+      if (rank < bestRank || (rank === bestRank && text.length < bestLength)) {
+        best = element;
+        bestRank = rank;
+        bestLength = text.length;
+      }
     }
     return best;
   }
@@ -276,15 +290,23 @@ return JSON.stringify({ ok: true, clicked: resolved });
 
 constexpr std::string_view fillBody = R"JS(
 let element = findTarget(TARGET);
+// Without the target, the page's message composer; the result says so, so that nobody takes a write
+// into another field for the one asked for.
+let fallback = null;
 if (!element) {
   const composers = ['footer [contenteditable="true"][role="textbox"]', '[data-testid="conversation-compose-box-input"]',
     "#editable-message-text", '[role="textbox"][contenteditable="true"]', "textarea", 'input[type="text"]',
     'input[type="search"]'];
   for (const composer of composers) {
     element = document.querySelector(composer);
-    if (element) break;
+    if (element) {
+      fallback = composer;
+      break;
+    }
   }
 }
+const filled = (mode) => JSON.stringify(fallback === null ? { ok: true, mode: mode, length: VALUE.length }
+  : { ok: true, mode: "fallback:" + mode, fallback: fallback, length: VALUE.length });
 if (!element) return JSON.stringify({ ok: false, error: "Input element not found: " + TARGET });
 centre(element);
 drawRing(element, BADGE);
@@ -304,7 +326,7 @@ if (element.isContentEditable) {
     element.textContent = VALUE;
     element.dispatchEvent(new Event("input", { bubbles: true }));
   }
-  return JSON.stringify({ ok: true, mode: "contenteditable", length: VALUE.length });
+  return filled("contenteditable");
 }
 if (tag === "input" || tag === "textarea") {
   // The prototype's own setter, so that frameworks that watch the element's value see the change.
@@ -314,7 +336,7 @@ if (tag === "input" || tag === "textarea") {
   else element.value = VALUE;
   element.dispatchEvent(new Event("input", { bubbles: true }));
   element.dispatchEvent(new Event("change", { bubbles: true }));
-  return JSON.stringify({ ok: true, mode: tag, length: VALUE.length });
+  return filled(tag);
 }
 return JSON.stringify({ ok: false, error: "Target is not an editable field (" + cut(tag, 40) + ")" });
 )JS";

@@ -128,6 +128,27 @@ TEST(TarnWebPageAgentBrowser, AHostilePageCannotGrowTheSnapshotOrForgeReferenceL
   EXPECT_NE(compact.find("[div] \"id @e91"), std::string::npos) << compact.substr(0, 2000);
 }
 
+TEST(TarnWebPageAgentBrowser, ATextTargetPrefersButtonsAndLinks) {
+  ScopedHome home;
+  TemporaryDirectory folder;
+  // A chat where a message that reads "send" comes before the Send button, which sits in a box.
+  const std::string body = R"HTML(
+<ul><li><span id="message" onclick="window.__hit = 'message'">send</span></li></ul>
+<div id="box"><button id="button" onclick="window.__hit = 'button'">Send</button></div>
+<p><span onclick="window.__hit2 = 'span'">Open settings</span> <a href="#s" onclick="window.__hit2 = 'link'">Open settings now</a></p>
+)HTML";
+  const std::string driver =
+      "record('click', " + runScript(TarnWebPageAgentBridge::clickScript("text=Send", std::nullopt)) + ");\n" +
+      "record('hit', window.__hit);\n" +
+      "record('open', " + runScript(TarnWebPageAgentBridge::clickScript("text=Open settings", std::nullopt)) + ");\n" +
+      "record('hit2', window.__hit2);\n";
+  RUN_PAGE_OR_SKIP(result, folder, chromiumDriverPage(body, driver));
+  EXPECT_EQ(result.records.at("click"), nlohmann::json({{"ok", true}, {"clicked", "Send"}}));
+  EXPECT_EQ(result.records.at("hit"), "button");
+  // A whole-text match elsewhere still beats a button that only contains the words.
+  EXPECT_EQ(result.records.at("hit2"), "span");
+}
+
 TEST(TarnWebPageAgentBrowser, SnapshotModesAndTextCut) {
   ScopedHome home;
   TemporaryDirectory folder;
@@ -303,8 +324,10 @@ TEST(TarnWebPageAgentBrowser, FillWritesComposersAndFrameworkInputs) {
   EXPECT_EQ(result.records.at("changes"), 1);
   EXPECT_EQ(result.records.at("button"),
             nlohmann::json({{"ok", false}, {"error", "Target is not an editable field (button)"}}));
-  // A missing target falls back to the page's composer.
-  EXPECT_EQ(result.records.at("fallback").at("mode"), "contenteditable");
+  // A missing target falls back to the page's composer, and the result says which element that was.
+  EXPECT_EQ(result.records.at("fallback"),
+            nlohmann::json({{"ok", true}, {"mode", "fallback:contenteditable"},
+                            {"fallback", "[role=\"textbox\"][contenteditable=\"true\"]"}, {"length", 12}}));
   EXPECT_EQ(result.records.at("fallbackText"), "via fallback");
 }
 
