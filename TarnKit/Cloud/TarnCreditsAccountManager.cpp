@@ -1,6 +1,5 @@
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 
-#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UnicodeText.h"
+#include "Platform/Url/LoopbackHost.h"
 #include "TarnKit/Cloud/TarnCreditsAccountStore.h"
 #include "TarnKit/Cloud/TarnCreditsDeployment.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
@@ -54,14 +54,6 @@ bool holdsLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool isLoopbackHost(const std::string& host) {
-  if (platform::UnicodeText::lowercased(host) == "localhost") return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-  return false;
-}
 
 std::string utcStamp() {
   const std::time_t now = std::time(nullptr);
@@ -168,7 +160,7 @@ platform::Url TarnCreditsAccountManager::secureEndpoint(std::string_view base, s
   const auto host = url->host();
   if (!host || host->empty()) throw TarnCreditsError::invalidGatewayURL();
   if (scheme == "https") return *url;
-  if (scheme == "http" && isLoopbackHost(*host)) return *url;
+  if (scheme == "http" && platform::isLoopbackHost(*host)) return *url;
   throw TarnCreditsError::invalidGatewayURL();
 }
 

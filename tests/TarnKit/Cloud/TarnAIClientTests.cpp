@@ -279,9 +279,23 @@ TEST_F(TarnAIClientTests, TheSavedTokenGoesOnlyToSecureOrLoopbackEndpoints) {
     EXPECT_EQ(error.kind(), TarnCreditsError::Kind::notSignedIn);
   }
   EXPECT_TRUE(transport->requests().empty());
+  // A host that only begins with a loopback address is no loopback host.
+  for (const std::string endpoint : {"http://127.0.0.1%00.evil.test/v1", "http://localhost%00.evil.test/v1",
+                                     "http://127.0.0.1%2500.evil.test/v1"}) {
+    try {
+      ai.completeNow("s", "u", TarnAIConfig::make(TarnAIProvider::veyraCredits, endpoint, std::nullopt), std::nullopt);
+      ADD_FAILURE() << "the saved token went to " << endpoint;
+    } catch (const TarnCreditsError& error) {
+      EXPECT_EQ(error.kind(), TarnCreditsError::Kind::notSignedIn) << endpoint;
+    } catch (const TarnAIClientError& error) {
+      EXPECT_EQ(error.kind(), TarnAIClientError::Kind::invalidEndpoint) << endpoint;
+    }
+  }
+  EXPECT_TRUE(transport->requests().empty());
   // Nor does the user's own key, with either provider that takes one.
   for (const auto& config :
-       {plain, TarnAIConfig::make(TarnAIProvider::openAI, gateway + "/v1/chat/completions", std::string("m"))}) {
+       {plain, TarnAIConfig::make(TarnAIProvider::openAI, gateway + "/v1/chat/completions", std::string("m")),
+        TarnAIConfig::make(TarnAIProvider::openAI, "http://127.0.0.1%00.evil.test/v1", std::string("m"))}) {
     try {
       ai.completeNow("s", "u", config, std::string("own"));
       ADD_FAILURE() << "the own key went to a plain http host";
