@@ -437,14 +437,7 @@ TEST_F(TarnAIClientTests, CancellingAWholeReplyEndsItsTransferAtOnce) {
   task.cancel();
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }, 5s)) << "the cancel waited for the time-out";
   EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 1s);
-  ASSERT_TRUE(error);
-  try {
-    std::rethrow_exception(error);
-  } catch (const asio::system_error& failure) {
-    EXPECT_EQ(failure.code(), asio::error::operation_aborted);
-  } catch (...) {
-    ADD_FAILURE() << "not the cancellation error";
-  }
+  EXPECT_TRUE(strevio::test::isCancellationError(error));
   EXPECT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, 2s));
 }
 

@@ -612,14 +612,7 @@ TEST_F(TarnAgentChatEngineTests, CancellingTheTaskStopsTheTurnBeforeTheNextReque
   };
   task = platform::MainTask::spawn(body());
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }));
-  ASSERT_TRUE(error);
-  try {
-    std::rethrow_exception(error);
-  } catch (const asio::system_error& failure) {
-    EXPECT_EQ(failure.code(), asio::error::operation_aborted);
-  } catch (...) {
-    ADD_FAILURE() << "not the cancellation error";
-  }
+  EXPECT_TRUE(strevio::test::isCancellationError(error));
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -647,14 +640,7 @@ TEST_F(TarnAgentChatEngineTests, CancellingTheTaskEndsTheModelsTransferAtOnce) {
   task.cancel();
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }, std::chrono::seconds(5)));
   EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(1));
-  ASSERT_TRUE(error);
-  try {
-    std::rethrow_exception(error);
-  } catch (const asio::system_error& failure) {
-    EXPECT_EQ(failure.code(), asio::error::operation_aborted);
-  } catch (...) {
-    ADD_FAILURE() << "not the cancellation error";
-  }
+  EXPECT_TRUE(strevio::test::isCancellationError(error));
   EXPECT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, std::chrono::seconds(2)));
 }
 
