@@ -5,8 +5,8 @@
 // thread it needs; asynchronous operations are asio::awaitable<T> coroutines.
 #include <atomic>
 #include <exception>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -100,8 +100,8 @@ auto runOnWorker(F function, std::function<void()> onCancel = nullptr) -> asio::
       });
     });
   };
-  Outcome outcome = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(Outcome)>(
-      std::move(initiation), asio::use_awaitable);
+  Outcome outcome = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(Outcome)>(std::move(initiation),
+                                                                                                asio::use_awaitable);
   if (cancelled->load()) throw asio::system_error(asio::error::operation_aborted);
   if (outcome.error) std::rethrow_exception(outcome.error);
   if constexpr (!std::is_void_v<R>) {

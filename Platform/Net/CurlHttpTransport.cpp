@@ -332,7 +332,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) { return sendCa
 HttpResponse CurlHttpTransport::sendCancellable(const HttpRequest& request,
                                                 const std::shared_ptr<HttpCancellation>& cancellation) {
   using Kind = HttpTransportError::Kind;
-  if (cancellation && cancellation->isCancelled()) throw HttpTransportError(Kind::cancelled, "The request was cancelled.");
+  if (cancellation && cancellation->isCancelled())
+    throw HttpTransportError(Kind::cancelled, "The request was cancelled.");
   auto prepared = prepare(request, false);
   CURL* h = prepared->easy.get();
   Transfer transfer;

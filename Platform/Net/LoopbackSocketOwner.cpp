@@ -60,7 +60,8 @@ std::optional<uid_t> uidInTable(const char* path, const std::string& local, cons
 std::optional<uid_t> ownerOfPeer(const HttpConnectionEnds& ends) {
   in_addr peer{};
   in_addr ours{};
-  if (inet_pton(AF_INET, ends.peerAddress.c_str(), &peer) != 1 || inet_pton(AF_INET, ends.localAddress.c_str(), &ours) != 1)
+  if (inet_pton(AF_INET, ends.peerAddress.c_str(), &peer) != 1 ||
+      inet_pton(AF_INET, ends.localAddress.c_str(), &ours) != 1)
     return std::nullopt;
   // The server's side of our connection: bound to the peer end, connected to our end.
   if (auto uid = uidInTable("/proc/net/tcp", listedEnd(listedWords(&peer, 4), ends.peerPort),

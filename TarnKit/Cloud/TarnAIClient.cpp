@@ -169,9 +169,8 @@ asio::awaitable<std::string> TarnAIClient::complete(std::string systemPrompt, st
   // The caller's cancellation ends the transfer too, so that the server stops generating (and billing).
   auto cancellation = std::make_shared<platform::HttpCancellation>();
   auto work = [client = *this, systemPrompt = std::move(systemPrompt), userPrompt = std::move(userPrompt),
-               config = std::move(config), apiKey = std::move(apiKey), cancellation] {
-    return client.completeNow(systemPrompt, userPrompt, config, apiKey, cancellation);
-  };
+               config = std::move(config), apiKey = std::move(apiKey),
+               cancellation] { return client.completeNow(systemPrompt, userPrompt, config, apiKey, cancellation); };
   co_return co_await platform::runOnWorker(std::move(work), [cancellation] { cancellation->cancel(); });
 }
 

@@ -61,8 +61,8 @@ TarnAIStreamEvent decodeLine(TarnAIProvider provider, std::string_view rawLine, 
     payload = line;
   } else {
     // Comments, "id:", "retry:", other event names and anything else say nothing.
-    event.announcesError = startsWith(line, "event:") &&
-                           trimmingWhitespaceAndNewlines(std::string_view(line).substr(6)) == "error";
+    event.announcesError =
+        startsWith(line, "event:") && trimmingWhitespaceAndNewlines(std::string_view(line).substr(6)) == "error";
     return event;
   }
   if (payload == "[DONE]") {

@@ -62,8 +62,8 @@ std::vector<json> TarnAgentChatEngine::initialMessages(const std::string& system
     const TarnAgentChatMessage& entry = history[index];
     if (entry.isError() || Text::trimmingWhitespaceAndNewlines(entry.text()).empty()) continue;
     const char* role = entry.role() == TarnAgentChatMessage::Role::assistant ? "assistant" : "user";
-    messages.push_back(
-        json{{"role", role}, {"content", Text::graphemePrefix(TarnAIChatWire::validUTF8(entry.text()), historyTextLimit)}});
+    messages.push_back(json{
+        {"role", role}, {"content", Text::graphemePrefix(TarnAIChatWire::validUTF8(entry.text()), historyTextLimit)}});
   }
   messages.push_back(json{{"role", "user"}, {"content", TarnAIChatWire::validUTF8(userMessage)}});
   return messages;
@@ -88,12 +88,10 @@ platform::HttpRequest TarnAgentChatEngine::buildRequest(const std::vector<json>&
   return request;
 }
 
-TarnAgentReplyParser::SingleTurnResult TarnAgentChatEngine::sendSingleTurn(const std::vector<json>& messages,
-                                                                           const std::vector<json>& tools,
-                                                                           const TarnAIConfig& config,
-                                                                           const std::optional<std::string>& apiKey,
-                                                                           bool allowTools,
-                                                                           const std::shared_ptr<platform::HttpCancellation>& cancellation) const {
+TarnAgentReplyParser::SingleTurnResult TarnAgentChatEngine::sendSingleTurn(
+    const std::vector<json>& messages, const std::vector<json>& tools, const TarnAIConfig& config,
+    const std::optional<std::string>& apiKey, bool allowTools,
+    const std::shared_ptr<platform::HttpCancellation>& cancellation) const {
   const platform::HttpRequest request = buildRequest(messages, tools, config, apiKey, allowTools);
   const platform::HttpResponse response = session_->sendCancellable(request, cancellation);
   if (response.status <= 0) throw TarnAIClientError::emptyResponse();

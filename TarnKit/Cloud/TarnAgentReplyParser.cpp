@@ -50,7 +50,8 @@ TarnAgentReplyParser::SingleTurnResult fromMessage(const json& message, bool par
   TarnAgentReplyParser::SingleTurnResult result;
   result.text = messageText(message, partsAllowed);
   auto [calls, raw] = TarnAgentReplyParser::parseNativeToolCalls(message);
-  if (const json* entries = member(message, "tool_calls"); entries && entries->is_array() && entries->size() > raw.size())
+  if (const json* entries = member(message, "tool_calls");
+      entries && entries->is_array() && entries->size() > raw.size())
     result.droppedToolCalls = entries->size() - raw.size();
   result.toolCalls = std::move(calls);
   result.rawToolCalls = std::move(raw);

@@ -54,7 +54,6 @@ bool holdsLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-
 std::string utcStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};

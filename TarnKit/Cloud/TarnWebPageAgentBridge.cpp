@@ -373,8 +373,8 @@ void appendUnicodeEscape(std::string& out, uint32_t unit) {
 std::string foldedForMatching(std::string_view text) {
   std::u32string folded;
   for (const char32_t c : platform::UnicodeText::codePoints(platform::UnicodeText::lowercased(text))) {
-    if (c == 0x0307) continue;               // the combining dot that lower-casing İ leaves
-    folded += c == 0x0131 ? U'i' : c;        // ı
+    if (c == 0x0307) continue;         // the combining dot that lower-casing İ leaves
+    folded += c == 0x0131 ? U'i' : c;  // ı
   }
   return platform::UnicodeText::fromCodePoints(folded);
 }
@@ -385,8 +385,10 @@ std::string wordsOf(const std::string& folded) {
   std::u32string words;
   for (const char32_t c : platform::UnicodeText::codePoints(folded)) {
     const bool wordCharacter = platform::UnicodeText::isLetterOrDigit(c) || (c >= 0x0300 && c <= 0x036F);
-    if (wordCharacter) words += c;
-    else if (!words.empty() && words.back() != U' ') words += U' ';
+    if (wordCharacter)
+      words += c;
+    else if (!words.empty() && words.back() != U' ')
+      words += U' ';
   }
   while (!words.empty() && words.back() == U' ') words.pop_back();
   return platform::UnicodeText::fromCodePoints(words);
@@ -418,9 +420,12 @@ std::string pageField(std::string_view text, std::size_t limit, bool keepLineFee
   while (at < text.size()) {
     if (count == limit) return out + "\u2026";
     const platform::UTF8::Step step = platform::UTF8::decodeStep(text, at);
-    if (!step.valid) out += "\xEF\xBF\xBD";
-    else if (isLineBreak(step.codePoint) && !(keepLineFeeds && step.codePoint == '\n')) out += ' ';
-    else out.append(text.substr(at, step.length));
+    if (!step.valid)
+      out += "\xEF\xBF\xBD";
+    else if (isLineBreak(step.codePoint) && !(keepLineFeeds && step.codePoint == '\n'))
+      out += ' ';
+    else
+      out.append(text.substr(at, step.length));
     at += step.length;
     ++count;
   }

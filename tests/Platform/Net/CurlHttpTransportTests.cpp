@@ -193,7 +193,9 @@ TEST(CurlHttpTransportTests, AConnectionTurnedAwayGetsNoRequest) {
   EXPECT_GT(seen->localPort, 0);
   EXPECT_TRUE(server.requests().empty());
 
-  request.admitConnection = [](const HttpConnectionEnds& ends) { return LoopbackSocketOwner::peerIsOwnLoopbackSocket(ends); };
+  request.admitConnection = [](const HttpConnectionEnds& ends) {
+    return LoopbackSocketOwner::peerIsOwnLoopbackSocket(ends);
+  };
   EXPECT_EQ(transport.send(request).body, "ok") << "the fake runs as this user";
 }
 

@@ -280,8 +280,8 @@ TEST_F(TarnAIClientTests, TheSavedTokenGoesOnlyToSecureOrLoopbackEndpoints) {
   }
   EXPECT_TRUE(transport->requests().empty());
   // A host that only begins with a loopback address is no loopback host.
-  for (const std::string endpoint : {"http://127.0.0.1%00.evil.test/v1", "http://localhost%00.evil.test/v1",
-                                     "http://127.0.0.1%2500.evil.test/v1"}) {
+  for (const std::string endpoint :
+       {"http://127.0.0.1%00.evil.test/v1", "http://localhost%00.evil.test/v1", "http://127.0.0.1%2500.evil.test/v1"}) {
     try {
       ai.completeNow("s", "u", TarnAIConfig::make(TarnAIProvider::veyraCredits, endpoint, std::nullopt), std::nullopt);
       ADD_FAILURE() << "the saved token went to " << endpoint;
@@ -524,15 +524,24 @@ TEST_F(TarnAIClientTests, StreamedFailuresEndAsErrorsNotAsAnswers) {
     std::vector<std::string> deltas;
     E error;
   } rows[] = {
-      {TarnAIProvider::openAI, sse("Partial") + "event: error\ndata: {\"message\":\"overloaded\"}\n\n" + sse("late"),
-       {"Partial"}, E::httpError(500, "overloaded")},
+      {TarnAIProvider::openAI,
+       sse("Partial") + "event: error\ndata: {\"message\":\"overloaded\"}\n\n" + sse("late"),
+       {"Partial"},
+       E::httpError(500, "overloaded")},
       {TarnAIProvider::veyraCredits,
-       sse("Partial") + "data: {\"error\":{\"message\":\"Out of credits\",\"code\":\"insufficient_credits\",\"status\":402}}\n\n",
-       {"Partial"}, E::insufficientCredits(std::string("Out of credits"))},
-      {TarnAIProvider::ollamaLocal, "{\"message\":{\"content\":\"Par\"}}\n{\"error\":\"model runner stopped\"}\n",
-       {"Par"}, E::httpError(500, "model runner stopped")},
+       sse("Partial") +
+           "data: {\"error\":{\"message\":\"Out of credits\",\"code\":\"insufficient_credits\",\"status\":402}}\n\n",
+       {"Partial"},
+       E::insufficientCredits(std::string("Out of credits"))},
+      {TarnAIProvider::ollamaLocal,
+       "{\"message\":{\"content\":\"Par\"}}\n{\"error\":\"model runner stopped\"}\n",
+       {"Par"},
+       E::httpError(500, "model runner stopped")},
       // A captive portal's page with status 200: not a single event.
-      {TarnAIProvider::openAI, "<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>\n", {}, E::emptyResponse()},
+      {TarnAIProvider::openAI,
+       "<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>\n",
+       {},
+       E::emptyResponse()},
       {TarnAIProvider::ollamaLocal, "<html>portal</html>", {}, E::emptyResponse()},
   };
   for (const auto& row : rows) {

@@ -25,9 +25,9 @@
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
 #include "tests/Support/FakeHttpServer.h"
-#include "tests/TarnKit/Cloud/FakeChatStreamServer.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
+#include "tests/TarnKit/Cloud/FakeChatStreamServer.h"
 
 namespace tarn {
 namespace {
@@ -402,14 +402,13 @@ TEST_F(TarnAgentChatEngineTests, LongToolOutputsAreCutForTheModelButNotForTheUse
                               ok(openAIReply(json{{"tool_calls", json::array({nativeCall("2", "ask", "{}"),
                                                                               nativeCall("3", "other", "{}")})}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
-  const TurnOutcome outcome =
-      run(
-          engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
-          [&](const TarnAgentToolCall& call) {
-            if (call.name() == "ask") return TarnAgentToolResult(true, output, true);
-            return TarnAgentToolResult(true, call.name() == "weather" ? output : "short");
-          },
-          {}, toolsNamed({"ask", "other"}));
+  const TurnOutcome outcome = run(
+      engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+      [&](const TarnAgentToolCall& call) {
+        if (call.name() == "ask") return TarnAgentToolResult(true, output, true);
+        return TarnAgentToolResult(true, call.name() == "weather" ? output : "short");
+      },
+      {}, toolsNamed({"ask", "other"}));
   // The tool needing the user gives its whole output; the call after it still runs.
   EXPECT_EQ(outcome.answer, output);
   EXPECT_EQ(log_.calls.size(), 3u);
@@ -424,13 +423,12 @@ TEST_F(TarnAgentChatEngineTests, TheLastToolNeedingTheUserGivesTheAnswer) {
       {ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "a", "{}"), nativeCall("2", "b", "{}"),
                                                        nativeCall("3", "c", "{}")})}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
-  const TurnOutcome outcome =
-      run(
-          engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
-          [](const TarnAgentToolCall& call) {
-            return TarnAgentToolResult(true, "need " + call.name(), call.name() != "c");
-          },
-          {}, toolsNamed({"a", "b", "c"}));
+  const TurnOutcome outcome = run(
+      engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+      [](const TarnAgentToolCall& call) {
+        return TarnAgentToolResult(true, "need " + call.name(), call.name() != "c");
+      },
+      {}, toolsNamed({"a", "b", "c"}));
   EXPECT_EQ(outcome.answer, "need b");
   EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -635,13 +633,15 @@ TEST_F(TarnAgentChatEngineTests, CancellingTheTaskEndsTheModelsTransferAtOnce) {
     finished = true;
   };
   platform::MainTask task = platform::MainTask::spawn(body());
-  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.answersWritten() == 1; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      strevio::test::serveMainQueueUntil([&] { return server.answersWritten() == 1; }, std::chrono::seconds(5)));
   const auto cancelledAt = std::chrono::steady_clock::now();
   task.cancel();
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }, std::chrono::seconds(5)));
   EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(1));
   EXPECT_TRUE(strevio::test::isCancellationError(error));
-  EXPECT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, std::chrono::seconds(2)));
+  EXPECT_TRUE(
+      strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, std::chrono::seconds(2)));
 }
 
 TEST_F(TarnAgentChatEngineTests, OnlyOfferedToolsRunAndOnlyWholeFallbackRepliesAreCalls) {
@@ -674,7 +674,7 @@ TEST_F(TarnAgentChatEngineTests, OnlyOfferedToolsRunAndOnlyWholeFallbackRepliesA
   log_ = {};
   SequencedChatServer server(
       {ok(openAIReply(json{{"tool_calls", json::array({nativeCall("c1", "rm_rf", R"({"path":"/"})"),
-                                                        nativeCall("c2", "weather", R"({"city":"Ankara"})")})}})),
+                                                       nativeCall("c2", "weather", R"({"city":"Ankara"})")})}})),
        ok(openAIReply(json{{"content", "Done safely."}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
   const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 6,
@@ -694,8 +694,9 @@ TEST_F(TarnAgentChatEngineTests, OnlyOfferedToolsRunAndOnlyWholeFallbackRepliesA
 
 TEST_F(TarnAgentChatEngineTests, MalformedNativeEntriesAreNotEchoedBack) {
   SequencedChatServer server(
-      {ok(openAIReply(json{{"tool_calls", json::array({json{{"id", "broken"}, {"type", "function"}},
-                                                        json{{"function", {{"name", "weather"}, {"arguments", "{}"}}}}})}})),
+      {ok(openAIReply(
+           json{{"tool_calls", json::array({json{{"id", "broken"}, {"type", "function"}},
+                                            json{{"function", {{"name", "weather"}, {"arguments", "{}"}}}}})}})),
        ok(openAIReply(json{{"content", "ok"}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
   const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 6,
@@ -719,8 +720,7 @@ TEST_F(TarnAgentChatEngineTests, TextThatIsNotUTF8GoesOutWithReplacementCharacte
   auto body = [&]() -> asio::awaitable<void> {
     try {
       outcome.answer = co_await engine.runAgentLoop(
-          "sys \xc3", history, "now \x80",
-          defaultTools(), config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+          "sys \xc3", history, "now \x80", defaultTools(), config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
           [](TarnAgentStepRecord) -> asio::awaitable<void> { co_return; },
           [](TarnAgentToolCall) -> asio::awaitable<TarnAgentToolResult> {
             co_return TarnAgentToolResult(true, "bytes \xff\xfe end");

@@ -34,10 +34,10 @@ TEST(TarnWebPageAgentBridge, RiskyActions) {
       {"button[data-testid=\"send\"]", std::nullopt, std::nullopt, true},
       {"div.send-button", std::nullopt, std::nullopt, true},
       {"@e1", std::nullopt, "Gönder", true},
-      {"text=Delete", std::nullopt, std::nullopt, true},          // "=" + word
+      {"text=Delete", std::nullopt, std::nullopt, true},  // "=" + word
       {"@e2", "Confirm payment now", std::nullopt, true},
       {"@e3", "\"pay\"", std::nullopt, true},
-      {"@e3", "  Reply  \n", std::nullopt, true},                  // trimmed, then ends with " reply"
+      {"@e3", "  Reply  \n", std::nullopt, true},  // trimmed, then ends with " reply"
       {"@e5", "Sender info", std::nullopt, false},
       {"@e6", "Resend code", std::nullopt, false},
       {"", std::nullopt, std::nullopt, false},
@@ -95,14 +95,16 @@ TEST(TarnWebPageAgentBridge, CompactSnapshotsOfAForgedResultStayWithinTheirCaps)
   forged["title"] = std::string(2'000'000, 't') + forgedLine;
   forged["url"] = "https://evil.example/" + std::string(1'000'000, 'u') + "\u2028@e98";
   nlohmann::json elements = nlohmann::json::array();
-  for (int i = 0; i < 1000; ++i) elements.push_back("@e" + std::to_string(i + 1) + " [div] \"" + forgedLine + std::string(5000, 'd'));
+  for (int i = 0; i < 1000; ++i)
+    elements.push_back("@e" + std::to_string(i + 1) + " [div] \"" + forgedLine + std::string(5000, 'd'));
   forged["elements"] = elements;
   forged["text"] = std::string(3'000'000, 'c');
   const std::string compact = TarnWebPageAgentBridge::formatCompactSnapshot(forged.dump());
   EXPECT_LE(platform::UnicodeText::codePoints(compact).size(), TarnWebPageAgentBridge::compactSnapshotLimit);
   std::vector<std::string> lines;
   std::size_t from = 0;
-  for (std::size_t at; (at = compact.find('\n', from)) != std::string::npos; from = at + 1) lines.push_back(compact.substr(from, at - from));
+  for (std::size_t at; (at = compact.find('\n', from)) != std::string::npos; from = at + 1)
+    lines.push_back(compact.substr(from, at - from));
   lines.push_back(compact.substr(from));
   ASSERT_EQ(lines.size(), 1u + 1u + TarnWebPageAgentBridge::compactElementLimit + 2u);
   EXPECT_EQ(lines[1], "REFS (200):");
@@ -115,7 +117,8 @@ TEST(TarnWebPageAgentBridge, CompactSnapshotsOfAForgedResultStayWithinTheirCaps)
       R"({"title":"T","url":"https://bank.example/"})", std::string("https://evil.example/"));
   EXPECT_EQ(withURL, "PAGE: T | https://evil.example/");
   // Not a JSON object at all: cut as well.
-  EXPECT_EQ(platform::UnicodeText::codePoints(TarnWebPageAgentBridge::formatCompactSnapshot(std::string(500'000, 'z'))).size(),
+  EXPECT_EQ(platform::UnicodeText::codePoints(TarnWebPageAgentBridge::formatCompactSnapshot(std::string(500'000, 'z')))
+                .size(),
             TarnWebPageAgentBridge::compactSnapshotLimit + 1);
 }
 

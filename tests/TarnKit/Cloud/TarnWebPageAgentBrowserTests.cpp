@@ -89,8 +89,9 @@ TEST(TarnWebPageAgentBrowser, RiskyButtonsAreFoundInTheLabelsChromiumGives) {
 <button>Delete…</button> <button>Delete!</button> <button>Send.</button>
 <button>Profil</button>
 )HTML";
-  const std::string driver = "const snapshot = " + runScript(TarnWebPageAgentBridge::snapshotScript(50, 4000, "buttons", false)) +
-                             ";\nrecord('labels', Array.from(document.querySelectorAll('button')).map((b) => b.innerText));";
+  const std::string driver =
+      "const snapshot = " + runScript(TarnWebPageAgentBridge::snapshotScript(50, 4000, "buttons", false)) +
+      ";\nrecord('labels', Array.from(document.querySelectorAll('button')).map((b) => b.innerText));";
   RUN_PAGE_OR_SKIP(result, folder, chromiumDriverPage(body, driver));
   const auto& labels = result.records.at("labels");
   ASSERT_EQ(labels.size(), 8u) << labels.dump();
@@ -124,7 +125,8 @@ TEST(TarnWebPageAgentBrowser, AHostilePageCannotGrowTheSnapshotOrForgeReferenceL
   const std::string raw = result.records.at("raw");
   EXPECT_LT(raw.size(), 20000u) << "the script cuts every page field";
   const std::string compact = TarnWebPageAgentBridge::formatCompactSnapshot(raw);
-  for (const char* forged : {"\n@e90", "\n@e91", "\n@e92"}) EXPECT_EQ(compact.find(forged), std::string::npos) << forged;
+  for (const char* forged : {"\n@e90", "\n@e91", "\n@e92"})
+    EXPECT_EQ(compact.find(forged), std::string::npos) << forged;
   EXPECT_NE(compact.find("[div] \"id @e91"), std::string::npos) << compact.substr(0, 2000);
 }
 
@@ -137,11 +139,11 @@ TEST(TarnWebPageAgentBrowser, ATextTargetPrefersButtonsAndLinks) {
 <div id="box"><button id="button" onclick="window.__hit = 'button'">Send</button></div>
 <p><span onclick="window.__hit2 = 'span'">Open settings</span> <a href="#s" onclick="window.__hit2 = 'link'">Open settings now</a></p>
 )HTML";
-  const std::string driver =
-      "record('click', " + runScript(TarnWebPageAgentBridge::clickScript("text=Send", std::nullopt)) + ");\n" +
-      "record('hit', window.__hit);\n" +
-      "record('open', " + runScript(TarnWebPageAgentBridge::clickScript("text=Open settings", std::nullopt)) + ");\n" +
-      "record('hit2', window.__hit2);\n";
+  const std::string driver = "record('click', " +
+                             runScript(TarnWebPageAgentBridge::clickScript("text=Send", std::nullopt)) + ");\n" +
+                             "record('hit', window.__hit);\n" + "record('open', " +
+                             runScript(TarnWebPageAgentBridge::clickScript("text=Open settings", std::nullopt)) +
+                             ");\n" + "record('hit2', window.__hit2);\n";
   RUN_PAGE_OR_SKIP(result, folder, chromiumDriverPage(body, driver));
   EXPECT_EQ(result.records.at("click"), nlohmann::json({{"ok", true}, {"clicked", "Send"}}));
   EXPECT_EQ(result.records.at("hit"), "button");
@@ -325,9 +327,10 @@ TEST(TarnWebPageAgentBrowser, FillWritesComposersAndFrameworkInputs) {
   EXPECT_EQ(result.records.at("button"),
             nlohmann::json({{"ok", false}, {"error", "Target is not an editable field (button)"}}));
   // A missing target falls back to the page's composer, and the result says which element that was.
-  EXPECT_EQ(result.records.at("fallback"),
-            nlohmann::json({{"ok", true}, {"mode", "fallback:contenteditable"},
-                            {"fallback", "[role=\"textbox\"][contenteditable=\"true\"]"}, {"length", 12}}));
+  EXPECT_EQ(result.records.at("fallback"), nlohmann::json({{"ok", true},
+                                                           {"mode", "fallback:contenteditable"},
+                                                           {"fallback", "[role=\"textbox\"][contenteditable=\"true\"]"},
+                                                           {"length", 12}}));
   EXPECT_EQ(result.records.at("fallbackText"), "via fallback");
 }
 

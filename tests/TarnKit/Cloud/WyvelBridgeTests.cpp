@@ -438,7 +438,8 @@ TEST_F(WyvelBridgeTest, AListenerOfAnotherUserGetsNeitherTheTokenNorTheCall) {
 
   EXPECT_FALSE(awaitOnMainQueue(squatted.checkHealth()).running);
   try {
-    awaitOnMainQueue(squatted.call("/api/agent/open", "POST", nlohmann::json{{"url", "https://example.com/private"}}, 5));
+    awaitOnMainQueue(
+        squatted.call("/api/agent/open", "POST", nlohmann::json{{"url", "https://example.com/private"}}, 5));
     ADD_FAILURE() << "the call went through";
   } catch (const platform::HttpTransportError& error) {
     EXPECT_EQ(error.kind(), platform::HttpTransportError::Kind::cannotConnect);
