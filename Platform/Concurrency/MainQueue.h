@@ -56,7 +56,7 @@ void postHandingOverWork(asio::any_io_executor& tracked, F function) {
 // the cancelling thread, so that the work can end early (a transfer's HttpCancellation, say); once the
 // work has ended the coroutine throws asio::system_error with operation_aborted, whatever it returned.
 template <typename F>
-auto runOnWorker(F function, std::function<void()> onCancel = nullptr) -> asio::awaitable<std::invoke_result_t<F>> {
+auto runOnWorker(F function, std::function<void()> onCancel) -> asio::awaitable<std::invoke_result_t<F>> {
   using R = std::invoke_result_t<F>;
   static_assert(!std::is_reference_v<R>, "runOnWorker returns values; a reference would outlive its thread");
   using Result = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
@@ -107,6 +107,12 @@ auto runOnWorker(F function, std::function<void()> onCancel = nullptr) -> asio::
   if constexpr (!std::is_void_v<R>) {
     co_return std::move(*outcome.result);
   }
+}
+
+// Without onCancel. A plain function, not a coroutine: the empty onCancel is no temporary of a co_await.
+template <typename F>
+auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
+  return runOnWorker(std::move(function), std::function<void()>());
 }
 
 }  // namespace platform

@@ -171,7 +171,9 @@ asio::awaitable<std::string> TarnAIClient::complete(std::string systemPrompt, st
   auto work = [client = *this, systemPrompt = std::move(systemPrompt), userPrompt = std::move(userPrompt),
                config = std::move(config), apiKey = std::move(apiKey),
                cancellation] { return client.completeNow(systemPrompt, userPrompt, config, apiKey, cancellation); };
-  co_return co_await platform::runOnWorker(std::move(work), [cancellation] { cancellation->cancel(); });
+  // Named, not written inside the co_await: g++ 12 destroys such a closure twice (see runOnWorker).
+  std::function<void()> onCancel = [cancellation] { cancellation->cancel(); };
+  co_return co_await platform::runOnWorker(std::move(work), std::move(onCancel));
 }
 
 namespace {

@@ -138,11 +138,13 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
     co_await throwIfCancelled();
     // The turn's cancellation ends the model's transfer too, so that the server stops generating.
     auto cancellation = std::make_shared<platform::HttpCancellation>();
+    // Named, not written inside the co_await: g++ 12 destroys such a closure twice (see runOnWorker).
+    std::function<void()> onCancel = [cancellation] { cancellation->cancel(); };
     auto request = [engine, messages, toolList, config, apiKey, cancellation] {
       return engine.sendSingleTurn(messages, toolList, config, apiKey, true, cancellation);
     };
     TarnAgentReplyParser::SingleTurnResult turn =
-        co_await platform::runOnWorker(std::move(request), [cancellation] { cancellation->cancel(); });
+        co_await platform::runOnWorker(std::move(request), std::move(onCancel));
 
     if (turn.droppedToolCalls > 0)
       TarnAppLogger::shared("Veyra")->warn(
