@@ -284,7 +284,8 @@ TEST_F(TarnAIModelRegistryTest, ACancelledCallerLeavesTheRefreshToFinishAndClear
   answer({200, catalogText("after-cancel"), {{"ETag", "\"c\""}}, std::chrono::milliseconds(600)});
   auto reg = registry();
   TarnAIModelCatalogStore store(*reg);
-  auto caller = [&store]() -> asio::awaitable<void> { co_await store.refresh(true, false); };
+  // As the card asks: sync, then look for local servers (none listen on their ports here).
+  auto caller = [&store]() -> asio::awaitable<void> { co_await store.refresh(true, true); };
   platform::MainTask task = platform::MainTask::spawn(caller());
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return store.isSyncing.value(); }, std::chrono::seconds(5)));
   strevio::test::serveMainQueueFor(std::chrono::milliseconds(150));
