@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TarnKit/Cloud/TarnAIChatWire.h"
+#include "TarnKit/Cloud/TarnAIClientError.h"
 #include "TarnKit/Cloud/TarnAIStreamDecoder.h"
 #include "TarnKit/Cloud/TarnAIStreamLineSplitter.h"
 
@@ -36,10 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::vector<std::string> whole = linesOf(bytes, bytes.size() + 1, maxLine);
   if (linesOf(bytes, pieceSize, maxLine) != whole) __builtin_trap();
+  bool afterErrorEvent = false;
   for (const std::string& line : whole) {
-    const tarn::TarnAIStreamEvent event = tarn::TarnAIStreamDecoder::decodeLine(provider, line);
+    const tarn::TarnAIStreamEvent event = tarn::TarnAIStreamDecoder::decodeLine(provider, line, afterErrorEvent);
+    afterErrorEvent = event.announcesError;
     if (event.delta && event.delta->empty()) __builtin_trap();
     if (provider != tarn::TarnAIProvider::veyraCredits && event.balance.hasAny()) __builtin_trap();
+    // An error event reads as an HTTP error status, whatever it holds.
+    if (event.failure) {
+      const tarn::TarnAIClientError error = tarn::TarnAIChatWire::parseStreamError(*event.failure);
+      if (error.kind() == tarn::TarnAIClientError::Kind::httpError &&
+          (error.statusCode() < 400 || error.statusCode() > 599))
+        __builtin_trap();
+    }
   }
   return 0;
 }

@@ -3,8 +3,10 @@
 // background work runs on one shared asio::thread_pool; serial queues are one-thread queues
 // (DedicatedSerialQueue) named by their labels, so a caller that waits on one never holds a pool
 // thread it needs; asynchronous operations are asio::awaitable<T> coroutines.
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -49,17 +51,35 @@ void postHandingOverWork(asio::any_io_executor& tracked, F function) {
 // co_await expression is destroyed twice by the awaiting coroutine.
 //   auto work = [path] { return readIndex(path); };
 //   auto index = co_await runOnWorker(std::move(work));
+//
+// With onCancel, a cancellation of the awaiting coroutine (MainTask::cancel) calls onCancel at once, on
+// the cancelling thread, so that the work can end early (a transfer's HttpCancellation, say); once the
+// work has ended the coroutine throws asio::system_error with operation_aborted, whatever it returned.
 template <typename F>
-auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
+auto runOnWorker(F function, std::function<void()> onCancel) -> asio::awaitable<std::invoke_result_t<F>> {
   using R = std::invoke_result_t<F>;
   static_assert(!std::is_reference_v<R>, "runOnWorker returns values; a reference would outlive its thread");
   using Result = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
+  // The work's exception travels as a value, so that a cancellation can take its place.
+  struct Outcome {
+    std::exception_ptr error;
+    Result result;
+  };
 
   auto executor = co_await asio::this_coro::executor;
   // The tracked executor keeps the awaiting context's run() going while the worker is busy.
   auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
-  auto initiation = [function = std::optional<F>(std::move(function)), tracked](auto handler) mutable {
-    asio::post(WorkerPool::shared(), [function = std::move(function), handler = std::move(handler), tracked]() mutable {
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  auto initiation = [function = std::optional<F>(std::move(function)), tracked, onCancel = std::move(onCancel),
+                     cancelled](auto handler) mutable {
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    if (onCancel && slot.is_connected())
+      slot.assign([onCancel, cancelled](asio::cancellation_type) {
+        cancelled->store(true);
+        onCancel();
+      });
+    asio::post(WorkerPool::shared(), [function = std::move(function), handler = std::move(handler), tracked,
+                                      slot]() mutable {
       std::exception_ptr error;
       Result result{};
       try {
@@ -74,16 +94,25 @@ auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
       // The work and what it holds are released before the caller resumes, not whenever this
       // closure happens to be destroyed on the worker.
       function.reset();
-      postHandingOverWork(tracked, [handler = std::move(handler), error, result = std::move(result)]() mutable {
-        std::move(handler)(error, std::move(result));
+      postHandingOverWork(tracked, [handler = std::move(handler), error, result = std::move(result), slot]() mutable {
+        if (slot.is_connected()) slot.clear();
+        std::move(handler)(Outcome{error, std::move(result)});
       });
     });
   };
-  Result result = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, Result)>(
-      std::move(initiation), asio::use_awaitable);
+  Outcome outcome = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(Outcome)>(std::move(initiation),
+                                                                                                asio::use_awaitable);
+  if (cancelled->load()) throw asio::system_error(asio::error::operation_aborted);
+  if (outcome.error) std::rethrow_exception(outcome.error);
   if constexpr (!std::is_void_v<R>) {
-    co_return std::move(*result);
+    co_return std::move(*outcome.result);
   }
+}
+
+// Without onCancel. A plain function, not a coroutine: the empty onCancel is no temporary of a co_await.
+template <typename F>
+auto runOnWorker(F function) -> asio::awaitable<std::invoke_result_t<F>> {
+  return runOnWorker(std::move(function), std::function<void()>());
 }
 
 }  // namespace platform

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Platform/Net/HttpTransportError.h"
-#include "Platform/Net/LoopbackHost.h"
+#include "Platform/Url/LoopbackHost.h"
 #include "Platform/Url/Url.h"
 
 namespace platform {
@@ -180,7 +182,28 @@ struct PreparedTransfer {
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<curl_slist, ListDeleter> headerList;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // The request's admission check, and whether it turned the connection away.
+  const std::function<bool(const HttpConnectionEnds&)>* admit = nullptr;
+  bool refused = false;
 };
+
+int onConnected(void* context, char* peerAddress, char* localAddress, int peerPort, int localPort) {
+  auto* prepared = static_cast<PreparedTransfer*>(context);
+  bool admitted = false;
+  try {
+    admitted = (*prepared->admit)(HttpConnectionEnds{peerAddress, peerPort, localAddress, localPort});
+  } catch (...) {
+  }
+  if (admitted) return CURL_PREREQFUNC_OK;
+  prepared->refused = true;
+  return CURL_PREREQFUNC_ABORT;
+}
+
+// The error of a transfer that the request's admission check stopped.
+HttpTransportError refusedConnection() {
+  return HttpTransportError(HttpTransportError::Kind::cannotConnect,
+                            "Could not connect to the server. (the listener was not accepted)");
+}
 
 // Checks the request and sets up the handle; the caller sets the body and header callbacks.
 std::unique_ptr<PreparedTransfer> prepare(const HttpRequest& request, bool idleTimeout) {
@@ -231,7 +254,7 @@ std::unique_ptr<PreparedTransfer> prepare(const HttpRequest& request, bool idleT
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   // Nothing for this machine goes through a proxy (such requests carry tokens for local peers); "*"
   // covers every loopback address, which the list alone names only three of.
-  curl_easy_setopt(h, CURLOPT_NOPROXY, LoopbackHost::matches(*url->host()) ? "*" : "localhost,127.0.0.1,::1");
+  curl_easy_setopt(h, CURLOPT_NOPROXY, isLoopbackHost(*url->host()) ? "*" : "localhost,127.0.0.1,::1");
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, prepared->errorBuffer);
   const double seconds = std::isfinite(request.timeoutSeconds) && request.timeoutSeconds > 0 ? request.timeoutSeconds : 60;
   if (idleTimeout) {
@@ -243,6 +266,11 @@ std::unique_ptr<PreparedTransfer> prepare(const HttpRequest& request, bool idleT
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  if (request.admitConnection) {
+    prepared->admit = &request.admitConnection;
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, prepared.get());
+  }
 
   if (request.method == "GET" && !request.body) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -265,44 +293,10 @@ struct MultiDeleter {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
-}  // namespace
-
-HttpResponse CurlHttpTransport::send(const HttpRequest& request) {
+// Runs a prepared transfer to its end; nullopt when the handle was cancelled first. A multi handle
+// only for its wake-up: cancel() interrupts the wait for bytes at once, not at the next poll.
+std::optional<CURLcode> perform(CURL* h, HttpCancellation* cancellation) {
   using Kind = HttpTransportError::Kind;
-  auto prepared = prepare(request, false);
-  CURL* h = prepared->easy.get();
-  Transfer transfer;
-  transfer.maxBytes = maxResponseBytes_;
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-
-  const CURLcode code = curl_easy_perform(h);
-  if (transfer.tooLarge)
-    throw HttpTransportError(Kind::responseTooLarge, "The answer is larger than the transport accepts.");
-  if (code != CURLE_OK) throw errorFor(code, prepared->errorBuffer);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  transfer.response.status = status;
-  return std::move(transfer.response);
-}
-
-HttpStreamEnd CurlHttpTransport::stream(const HttpRequest& request, const HttpStreamReceiver& receiver,
-                                        const std::shared_ptr<HttpCancellation>& cancellation) {
-  using Kind = HttpTransportError::Kind;
-  if (cancellation && cancellation->isCancelled()) return HttpStreamEnd::cancelled;
-  auto prepared = prepare(request, true);
-  CURL* h = prepared->easy.get();
-  Transfer transfer;
-  transfer.handle = h;
-  transfer.receiver = &receiver;
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onStreamBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-
-  // A multi handle only for its wake-up: cancel() interrupts the wait for bytes at once.
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!multi) throw HttpTransportError(Kind::failed, "The HTTP library could not start a transfer.");
   CURLM* m = multi.get();
@@ -315,30 +309,74 @@ HttpStreamEnd CurlHttpTransport::stream(const HttpRequest& request, const HttpSt
       if (cancellation) cancellation->setWaker(nullptr);
       curl_multi_remove_handle(multi, easy);
     }
-  } detach{m, h, cancellation.get()};
+  } detach{m, h, cancellation};
   if (cancellation) cancellation->setWaker([m] { curl_multi_wakeup(m); });
 
-  bool cancelled = false;
   int running = 1;
-  CURLcode result = CURLE_OK;
   while (true) {
-    if (cancellation && cancellation->isCancelled()) {
-      cancelled = true;
-      break;
-    }
+    if (cancellation && cancellation->isCancelled()) return std::nullopt;
     const CURLMcode performed = curl_multi_perform(m, &running);
     if (performed != CURLM_OK)
       throw HttpTransportError(Kind::failed, std::string("The request failed: ") + curl_multi_strerror(performed));
     if (running == 0) break;
     curl_multi_poll(m, nullptr, 0, 1000, nullptr);
   }
-  if (transfer.receiverError) std::rethrow_exception(transfer.receiverError);
-  if (cancelled) return HttpStreamEnd::cancelled;
+  CURLcode result = CURLE_OK;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(m, &queued))
     if (message->msg == CURLMSG_DONE && message->easy_handle == h) result = message->data.result;
+  return result;
+}
+
+}  // namespace
+
+HttpResponse CurlHttpTransport::send(const HttpRequest& request) { return sendCancellable(request, nullptr); }
+
+HttpResponse CurlHttpTransport::sendCancellable(const HttpRequest& request,
+                                                const std::shared_ptr<HttpCancellation>& cancellation) {
+  using Kind = HttpTransportError::Kind;
+  if (cancellation && cancellation->isCancelled())
+    throw HttpTransportError(Kind::cancelled, "The request was cancelled.");
+  auto prepared = prepare(request, false);
+  CURL* h = prepared->easy.get();
+  Transfer transfer;
+  transfer.maxBytes = maxResponseBytes_;
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+
+  const std::optional<CURLcode> code = perform(h, cancellation.get());
+  if (!code) throw HttpTransportError(Kind::cancelled, "The request was cancelled.");
+  if (prepared->refused) throw refusedConnection();
+  if (transfer.tooLarge)
+    throw HttpTransportError(Kind::responseTooLarge, "The answer is larger than the transport accepts.");
+  if (*code != CURLE_OK) throw errorFor(*code, prepared->errorBuffer);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = status;
+  return std::move(transfer.response);
+}
+
+HttpStreamEnd CurlHttpTransport::stream(const HttpRequest& request, const HttpStreamReceiver& receiver,
+                                        const std::shared_ptr<HttpCancellation>& cancellation) {
+  if (cancellation && cancellation->isCancelled()) return HttpStreamEnd::cancelled;
+  auto prepared = prepare(request, true);
+  CURL* h = prepared->easy.get();
+  Transfer transfer;
+  transfer.handle = h;
+  transfer.receiver = &receiver;
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onStreamBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+
+  const std::optional<CURLcode> result = perform(h, cancellation.get());
+  if (transfer.receiverError) std::rethrow_exception(transfer.receiverError);
+  if (!result) return HttpStreamEnd::cancelled;
+  if (prepared->refused) throw refusedConnection();
   if (transfer.stoppedByReceiver) return HttpStreamEnd::stoppedByReceiver;
-  if (result != CURLE_OK) throw errorFor(result, prepared->errorBuffer);
+  if (*result != CURLE_OK) throw errorFor(*result, prepared->errorBuffer);
   // A body-less answer still has its head delivered.
   if (!deliverHead(transfer)) {
     if (transfer.receiverError) std::rethrow_exception(transfer.receiverError);

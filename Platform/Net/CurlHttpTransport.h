@@ -16,6 +16,8 @@ class CurlHttpTransport final : public HttpTransport {
   explicit CurlHttpTransport(std::size_t maxResponseBytes = defaultMaxResponseBytes);
 
   HttpResponse send(const HttpRequest& request) override;
+  HttpResponse sendCancellable(const HttpRequest& request,
+                               const std::shared_ptr<HttpCancellation>& cancellation) override;
   // Streamed bodies are never held whole, so maxResponseBytes does not apply to them.
   HttpStreamEnd stream(const HttpRequest& request, const HttpStreamReceiver& receiver,
                        const std::shared_ptr<HttpCancellation>& cancellation) override;

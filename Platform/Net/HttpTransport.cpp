@@ -1,8 +1,16 @@
 #include "Platform/Net/HttpTransport.h"
 
 #include "Platform/Net/CurlHttpTransport.h"
+#include "Platform/Net/HttpTransportError.h"
 
 namespace platform {
+
+HttpResponse HttpTransport::sendCancellable(const HttpRequest& request,
+                                            const std::shared_ptr<HttpCancellation>& cancellation) {
+  if (cancellation && cancellation->isCancelled())
+    throw HttpTransportError(HttpTransportError::Kind::cancelled, "The request was cancelled.");
+  return send(request);
+}
 
 HttpStreamEnd HttpTransport::stream(const HttpRequest& request, const HttpStreamReceiver& receiver,
                                     const std::shared_ptr<HttpCancellation>& cancellation) {

@@ -8,6 +8,9 @@
 // time-out is then the longest the transfer may stay idle, not its whole length. It blocks until the
 // body ends, the receiver stops it or the cancellation handle is cancelled, and throws
 // HttpTransportError when there is no HTTP answer or the transfer fails.
+//
+// sendCancellable() is send() that the handle can end at any time, from any thread: the transfer stops
+// at once and the call throws HttpTransportError with Kind::cancelled.
 #include <memory>
 
 #include "Platform/Net/HttpCancellation.h"
@@ -21,6 +24,9 @@ class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   virtual HttpResponse send(const HttpRequest& request) = 0;
+  // This default only checks the handle before sending, for fakes.
+  virtual HttpResponse sendCancellable(const HttpRequest& request,
+                                       const std::shared_ptr<HttpCancellation>& cancellation);
   // This default sends the request whole and then hands the answer over in one piece, for fakes.
   virtual HttpStreamEnd stream(const HttpRequest& request, const HttpStreamReceiver& receiver,
                                const std::shared_ptr<HttpCancellation>& cancellation);

@@ -15,6 +15,7 @@ class HttpTransportError : public std::runtime_error {
     noResponse,        // the peer closed the connection without an answer
     responseTooLarge,
     failed,            // any other failure of the transfer
+    cancelled,         // the caller's cancellation handle ended the transfer
   };
 
   HttpTransportError(Kind kind, std::string message) : std::runtime_error(std::move(message)), kind_(kind) {}

@@ -73,12 +73,13 @@ std::optional<double> headerDouble(const platform::HttpResponse& http, std::stri
 
 }  // namespace
 
+std::string validUTF8(std::string_view text) {
+  return platform::UnicodeText::isValidUTF8(text) ? std::string(text) : platform::TextDecoding::decodeLossyUTF8(text);
+}
+
 std::string requestBody(std::string_view systemPrompt, std::string_view userPrompt, const TarnAIConfig& config,
                         bool stream) {
-  // Text that is not UTF-8 goes out with U+FFFD in place of its bad bytes rather than failing the request.
-  auto text = [](std::string_view value) {
-    return platform::UnicodeText::isValidUTF8(value) ? std::string(value) : platform::TextDecoding::decodeLossyUTF8(value);
-  };
+  const auto text = validUTF8;
   nlohmann::json body = nlohmann::json::object();
   body["model"] = text(config.model);
   body["messages"] = nlohmann::json::array({
@@ -122,6 +123,26 @@ TarnAIClientError parseHTTPError(int statusCode, std::string_view body) {
   if (lowerCode == "app_budget_exceeded" || lowerRaw.find("app_budget_exceeded") != std::string::npos)
     return TarnAIClientError::appBudgetExceeded(std::move(app), std::move(message));
   return TarnAIClientError::insufficientCredits(std::move(message));
+}
+
+TarnAIClientError parseStreamError(std::string_view payload) {
+  int status = streamErrorDefaultStatus;
+  if (const auto object = parseObject(payload)) {
+    const nlohmann::json* errorObject = objectMember(&*object, "error");
+    for (const nlohmann::json* source : {errorObject, &*object}) {
+      if (source == nullptr) continue;
+      const nlohmann::json* named = member(*source, "status");
+      if (named == nullptr || !named->is_number_integer()) named = member(*source, "code");
+      if (named != nullptr && named->is_number_integer()) {
+        const auto value = named->get<long long>();
+        if (value >= 400 && value <= 599) {
+          status = static_cast<int>(value);
+          break;
+        }
+      }
+    }
+  }
+  return parseHTTPError(status, payload);
 }
 
 std::optional<double> parseFiniteDouble(const nlohmann::json* value) {

@@ -150,9 +150,10 @@ void TarnAIClient::notifyBillingUpdate(const TarnAIBillingBalance& balance, cons
 }
 
 std::string TarnAIClient::completeNow(std::string_view systemPrompt, std::string_view userPrompt,
-                                      const TarnAIConfig& config, const std::optional<std::string>& apiKey) const {
+                                      const TarnAIConfig& config, const std::optional<std::string>& apiKey,
+                                      const std::shared_ptr<platform::HttpCancellation>& cancellation) const {
   const platform::HttpRequest request = buildRequest(systemPrompt, userPrompt, config, apiKey, false);
-  const platform::HttpResponse response = session_->send(request);
+  const platform::HttpResponse response = session_->sendCancellable(request, cancellation);
   if (!isSuccess(response.status))
     throw TarnAIChatWire::parseHTTPError(static_cast<int>(response.status), response.body);
   const std::optional<nlohmann::json> object = TarnAIChatWire::parseObject(response.body);
@@ -165,11 +166,14 @@ std::string TarnAIClient::completeNow(std::string_view systemPrompt, std::string
 
 asio::awaitable<std::string> TarnAIClient::complete(std::string systemPrompt, std::string userPrompt,
                                                     TarnAIConfig config, std::optional<std::string> apiKey) const {
+  // The caller's cancellation ends the transfer too, so that the server stops generating (and billing).
+  auto cancellation = std::make_shared<platform::HttpCancellation>();
   auto work = [client = *this, systemPrompt = std::move(systemPrompt), userPrompt = std::move(userPrompt),
-               config = std::move(config), apiKey = std::move(apiKey)] {
-    return client.completeNow(systemPrompt, userPrompt, config, apiKey);
-  };
-  co_return co_await platform::runOnWorker(std::move(work));
+               config = std::move(config), apiKey = std::move(apiKey),
+               cancellation] { return client.completeNow(systemPrompt, userPrompt, config, apiKey, cancellation); };
+  // Named, not written inside the co_await: g++ 12 destroys such a closure twice (see runOnWorker).
+  std::function<void()> onCancel = [cancellation] { cancellation->cancel(); };
+  co_return co_await platform::runOnWorker(std::move(work), std::move(onCancel));
 }
 
 namespace {
@@ -185,11 +189,23 @@ void produce(const TarnAIClient& client, const std::shared_ptr<platform::HttpTra
   long status = 0;
   std::string errorBody;
   bool ended = false;
+  // A reply without a single event (a captive portal's page, say) is no answer; an error event ends it
+  // as a failure, not with the partial text.
+  bool sawEvent = false;
+  bool afterErrorEvent = false;
+  std::optional<std::string> failure;
   TarnAIBillingBalance running;
   TarnAIStreamLineSplitter splitter;
   const std::function<bool(std::string_view)> onLine = [&](std::string_view line) {
     if (state.isCancelled()) return false;
-    TarnAIStreamEvent event = TarnAIStreamDecoder::decodeLine(provider, line);
+    TarnAIStreamEvent event = TarnAIStreamDecoder::decodeLine(provider, line, afterErrorEvent);
+    afterErrorEvent = event.announcesError;
+    sawEvent = sawEvent || event.isEvent;
+    if (event.failure) {
+      failure = std::move(event.failure);
+      ended = true;
+      return false;
+    }
     if (event.balance.availableUSD) running.availableUSD = event.balance.availableUSD;
     if (event.balance.creditsAvailable) running.creditsAvailable = event.balance.creditsAvailable;
     if (event.delta) state.push(std::move(*event.delta));
@@ -221,6 +237,8 @@ void produce(const TarnAIClient& client, const std::shared_ptr<platform::HttpTra
   if (!isSuccess(status)) throw TarnAIChatWire::parseHTTPError(static_cast<int>(status), errorBody);
   if (!ended) splitter.finish(onLine);
   if (state.isCancelled()) return;
+  if (failure) throw TarnAIChatWire::parseStreamError(*failure);
+  if (!sawEvent) throw TarnAIClientError::emptyResponse();
   if (provider == TarnAIProvider::veyraCredits)
     client.notifyBillingUpdate(running, [&state] { return state.isCancelled(); });
 }

@@ -42,8 +42,10 @@ class TarnAIClient {
   asio::awaitable<std::string> complete(std::string systemPrompt, std::string userPrompt, TarnAIConfig config,
                                         std::optional<std::string> apiKey) const;
   // The same, blocking the calling thread. On the main thread the store receiver is called directly.
+  // A cancelled handle ends the transfer with platform::HttpTransportError (Kind::cancelled).
   std::string completeNow(std::string_view systemPrompt, std::string_view userPrompt, const TarnAIConfig& config,
-                          const std::optional<std::string>& apiKey) const;
+                          const std::optional<std::string>& apiKey,
+                          const std::shared_ptr<platform::HttpCancellation>& cancellation = nullptr) const;
 
   // Returns at once; every failure arrives through the stream.
   TarnAIChatStream completeStreaming(std::string systemPrompt, std::string userPrompt, TarnAIConfig config,

@@ -30,10 +30,13 @@ class TarnAIModelCatalogStore {
   platform::Published<bool> isSyncing;
 
   // Run on the main queue. Publishes the cached catalog, then the sync's answer, then (when asked) the
-  // local models; never fails.
+  // local models; never fails. Cancelling the awaiting task does not stop the refresh: it runs to its
+  // end and clears isSyncing (the caller resumes then, and sees its cancellation).
   asio::awaitable<void> refresh(bool force, bool discoverLocal);
 
  private:
+  asio::awaitable<void> runRefresh(bool force, bool discoverLocal);
+
   TarnAIModelRegistry& registry_;
 };
 

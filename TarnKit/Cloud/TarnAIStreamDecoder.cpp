@@ -23,13 +23,19 @@ std::optional<nlohmann::json> objectFrom(std::string_view text) {
   return TarnAIChatWire::parseObject(platform::TextDecoding::decodeLossyUTF8(text));
 }
 
+// A failure the server reports inside the stream; "error": null in a normal event is none.
+bool reportsError(const nlohmann::json& object) {
+  const auto found = object.find("error");
+  return found != object.end() && !found->is_null() && !(found->is_boolean() && !found->get<bool>());
+}
+
 void keepNonEmpty(TarnAIStreamEvent& event, std::optional<std::string> delta) {
   if (delta && !delta->empty()) event.delta = std::move(delta);
 }
 
 }  // namespace
 
-TarnAIStreamEvent decodeLine(TarnAIProvider provider, std::string_view rawLine) {
+TarnAIStreamEvent decodeLine(TarnAIProvider provider, std::string_view rawLine, bool afterErrorEvent) {
   TarnAIStreamEvent event;
   const std::string line = trimmingWhitespaceAndNewlines(rawLine);
   if (line.empty()) return event;
@@ -37,6 +43,11 @@ TarnAIStreamEvent decodeLine(TarnAIProvider provider, std::string_view rawLine) 
   if (provider == TarnAIProvider::ollamaLocal) {
     const auto object = objectFrom(line);
     if (!object) return event;
+    event.isEvent = true;
+    if (reportsError(*object)) {
+      event.failure = line;
+      return event;
+    }
     keepNonEmpty(event, TarnAIChatWire::extractOllamaStreamDelta(*object));
     const auto done = object->find("done");
     event.ends = done != object->end() && done->is_boolean() && done->get<bool>();
@@ -44,15 +55,29 @@ TarnAIStreamEvent decodeLine(TarnAIProvider provider, std::string_view rawLine) 
   }
 
   std::string payload;
-  if (startsWith(line, "data:")) payload = trimmingWhitespaceAndNewlines(std::string_view(line).substr(5));
-  else if (startsWith(line, "{")) payload = line;
-  else return event;  // comments, "event:", "id:", "retry:" and anything else
+  if (startsWith(line, "data:")) {
+    payload = trimmingWhitespaceAndNewlines(std::string_view(line).substr(5));
+  } else if (startsWith(line, "{")) {
+    payload = line;
+  } else {
+    // Comments, "id:", "retry:", other event names and anything else say nothing.
+    event.announcesError =
+        startsWith(line, "event:") && trimmingWhitespaceAndNewlines(std::string_view(line).substr(6)) == "error";
+    return event;
+  }
   if (payload == "[DONE]") {
+    event.isEvent = true;
     event.ends = true;
     return event;
   }
   const auto object = objectFrom(payload);
+  if (afterErrorEvent || (object && reportsError(*object))) {
+    event.isEvent = true;
+    event.failure = payload;
+    return event;
+  }
   if (!object) return event;
+  event.isEvent = true;
   if (provider == TarnAIProvider::veyraCredits) event.balance = TarnAIChatWire::extractBillingBalance(nullptr, &*object);
   keepNonEmpty(event, TarnAIChatWire::extractOpenAIStreamDelta(*object));
   return event;

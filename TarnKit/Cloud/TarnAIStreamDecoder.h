@@ -10,7 +10,8 @@
 namespace tarn::TarnAIStreamDecoder {
 
 // The line as the splitter gives it (without its line end); it is trimmed here. The balance is read
-// only for the credits gateway.
-TarnAIStreamEvent decodeLine(TarnAIProvider provider, std::string_view line);
+// only for the credits gateway. afterErrorEvent: the previous line was "event: error", so a data line
+// is the server's error whatever it holds.
+TarnAIStreamEvent decodeLine(TarnAIProvider provider, std::string_view line, bool afterErrorEvent = false);
 
 }  // namespace tarn::TarnAIStreamDecoder

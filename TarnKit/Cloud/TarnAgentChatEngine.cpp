@@ -1,6 +1,7 @@
 #include "TarnKit/Cloud/TarnAgentChatEngine.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "Platform/Concurrency/MainQueue.h"
@@ -14,6 +15,7 @@
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Localization/TarnLocalization.h"
+#include "TarnKit/Utilities/TarnAppLogger.h"
 
 namespace tarn {
 
@@ -29,7 +31,16 @@ asio::awaitable<void> throwIfCancelled() {
   if (platform::MainTask::isCancelled(state)) throw asio::system_error(asio::error::operation_aborted);
 }
 
-std::string cutToolOutput(const std::string& output) {
+std::string unknownToolMessage(const std::string& name, const std::vector<TarnAgentToolDefinition>& tools) {
+  std::string text = "Error: there is no tool named \"" + name + "\". Available tools:";
+  if (tools.empty()) return text + " none.";
+  for (std::size_t index = 0; index < tools.size(); ++index) text += (index == 0 ? " " : ", ") + tools[index].name();
+  return text + ".";
+}
+
+// Tool outputs may hold any bytes (a file, a page): what is not UTF-8 goes to the model as U+FFFD.
+std::string cutToolOutput(const std::string& rawOutput) {
+  std::string output = TarnAIChatWire::validUTF8(rawOutput);
   if (Text::graphemeCount(output) <= TarnAgentChatEngine::toolOutputLimit) return output;
   return Text::graphemePrefix(output, TarnAgentChatEngine::toolOutputLimit) + "\n\u2026[truncated]";
 }
@@ -44,15 +55,17 @@ std::vector<json> TarnAgentChatEngine::initialMessages(const std::string& system
                                                        const std::vector<TarnAgentChatMessage>& history,
                                                        const std::string& userMessage) {
   std::vector<json> messages;
-  messages.push_back(json{{"role", "system"}, {"content", systemPrompt}});
+  // Text that is not UTF-8 goes out with U+FFFD in place of its bad bytes rather than failing the turn.
+  messages.push_back(json{{"role", "system"}, {"content", TarnAIChatWire::validUTF8(systemPrompt)}});
   const std::size_t first = history.size() > historyMessageLimit ? history.size() - historyMessageLimit : 0;
   for (std::size_t index = first; index < history.size(); ++index) {
     const TarnAgentChatMessage& entry = history[index];
     if (entry.isError() || Text::trimmingWhitespaceAndNewlines(entry.text()).empty()) continue;
     const char* role = entry.role() == TarnAgentChatMessage::Role::assistant ? "assistant" : "user";
-    messages.push_back(json{{"role", role}, {"content", Text::graphemePrefix(entry.text(), historyTextLimit)}});
+    messages.push_back(json{
+        {"role", role}, {"content", Text::graphemePrefix(TarnAIChatWire::validUTF8(entry.text()), historyTextLimit)}});
   }
-  messages.push_back(json{{"role", "user"}, {"content", userMessage}});
+  messages.push_back(json{{"role", "user"}, {"content", TarnAIChatWire::validUTF8(userMessage)}});
   return messages;
 }
 
@@ -64,7 +77,7 @@ platform::HttpRequest TarnAgentChatEngine::buildRequest(const std::vector<json>&
       TarnAIClient::authorizedPost(config, apiKey, *accountManager_, requestTimeoutSeconds, std::nullopt);
 
   json body = json::object();
-  body["model"] = config.model;
+  body["model"] = TarnAIChatWire::validUTF8(config.model);
   body["messages"] = json(messages);
   body["stream"] = false;
   if (allowTools && !tools.empty()) {
@@ -75,19 +88,18 @@ platform::HttpRequest TarnAgentChatEngine::buildRequest(const std::vector<json>&
   return request;
 }
 
-TarnAgentReplyParser::SingleTurnResult TarnAgentChatEngine::sendSingleTurn(const std::vector<json>& messages,
-                                                                           const std::vector<json>& tools,
-                                                                           const TarnAIConfig& config,
-                                                                           const std::optional<std::string>& apiKey,
-                                                                           bool allowTools) const {
+TarnAgentReplyParser::SingleTurnResult TarnAgentChatEngine::sendSingleTurn(
+    const std::vector<json>& messages, const std::vector<json>& tools, const TarnAIConfig& config,
+    const std::optional<std::string>& apiKey, bool allowTools,
+    const std::shared_ptr<platform::HttpCancellation>& cancellation) const {
   const platform::HttpRequest request = buildRequest(messages, tools, config, apiKey, allowTools);
-  const platform::HttpResponse response = session_->send(request);
+  const platform::HttpResponse response = session_->sendCancellable(request, cancellation);
   if (response.status <= 0) throw TarnAIClientError::emptyResponse();
   if (!isSuccess(response.status)) {
     // Ollama models without tool support answer 400 and name the tools; such a model still chats.
     if (config.provider == TarnAIProvider::ollamaLocal && allowTools && response.status == 400 &&
         Text::lowercased(response.body).find("tool") != std::string::npos)
-      return sendSingleTurn(messages, {}, config, apiKey, false);
+      return sendSingleTurn(messages, {}, config, apiKey, false, cancellation);
     throw TarnAIChatWire::parseHTTPError(static_cast<int>(response.status), response.body);
   }
   const std::optional<json> object = TarnAIChatWire::parseObject(response.body);
@@ -114,20 +126,38 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
   std::vector<json> messages = initialMessages(systemPrompt, history, userMessage);
   std::vector<json> toolList;
   toolList.reserve(tools.size());
-  for (const auto& tool : tools) toolList.push_back(tool.toOpenAIDictionary());
+  std::set<std::string> offered;
+  for (const auto& tool : tools) {
+    toolList.push_back(tool.toOpenAIDictionary());
+    offered.insert(tool.name());
+  }
   const int limit = std::clamp(maxSteps, 1, maxStepsLimit);
 
   int steps = 0;
   while (true) {
     co_await throwIfCancelled();
-    auto request = [engine, messages, toolList, config, apiKey] {
-      return engine.sendSingleTurn(messages, toolList, config, apiKey, true);
+    // The turn's cancellation ends the model's transfer too, so that the server stops generating.
+    auto cancellation = std::make_shared<platform::HttpCancellation>();
+    // Named, not written inside the co_await: g++ 12 destroys such a closure twice (see runOnWorker).
+    std::function<void()> onCancel = [cancellation] { cancellation->cancel(); };
+    auto request = [engine, messages, toolList, config, apiKey, cancellation] {
+      return engine.sendSingleTurn(messages, toolList, config, apiKey, true, cancellation);
     };
-    TarnAgentReplyParser::SingleTurnResult turn = co_await platform::runOnWorker(std::move(request));
+    TarnAgentReplyParser::SingleTurnResult turn =
+        co_await platform::runOnWorker(std::move(request), std::move(onCancel));
 
+    if (turn.droppedToolCalls > 0)
+      TarnAppLogger::shared("Veyra")->warn(
+          "Dropped " + std::to_string(turn.droppedToolCalls) + " tool call entries without a function name.", "agent");
     std::vector<TarnAgentToolCall> calls = std::move(turn.toolCalls);
     if (calls.empty()) {
-      std::optional<TarnAgentToolCall> fallback = TarnAgentReplyParser::parseFallbackJSONToolCall(turn.text);
+      // The JSON-in-text form is for local models without native tool calls; from the others, and for
+      // a tool that was never offered, such text is an answer, not a call.
+      std::optional<TarnAgentToolCall> fallback;
+      if (config.provider == TarnAIProvider::ollamaLocal) {
+        fallback = TarnAgentReplyParser::parseFallbackJSONToolCall(turn.text);
+        if (fallback && !offered.contains(fallback->name())) fallback.reset();
+      }
       if (!fallback) {
         std::string answer = Text::trimmingWhitespaceAndNewlines(turn.text);
         if (answer.empty()) answer = tarnText("Done.", "Tamamlandı.");
@@ -149,6 +179,14 @@ asio::awaitable<std::string> TarnAgentChatEngine::runAgentLoop(
     std::optional<std::string> pendingAnswer;
     for (const TarnAgentToolCall& call : calls) {
       co_await throwIfCancelled();
+      if (!offered.contains(call.name())) {
+        // Never handed to the host: the model learns that the tool does not exist and may try again.
+        messages.push_back(json{{"role", "tool"},
+                                {"tool_call_id", call.id()},
+                                {"name", call.name()},
+                                {"content", unknownToolMessage(call.name(), tools)}});
+        continue;
+      }
       const TarnAgentToolResult result = co_await executeTool(call);
       const std::string output = cutToolOutput(result.output());
       TarnAgentStepRecord step(platform::Uuid(), call.name(), TarnAgentReplyParser::summarizeCall(call), result.ok(),

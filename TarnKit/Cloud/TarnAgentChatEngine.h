@@ -69,12 +69,11 @@ class TarnAgentChatEngine {
                                      const std::optional<std::string>& apiKey, bool allowTools) const;
 
   // One model request and its reply, blocking the calling thread; the Ollama retry without tools
-  // included.
-  TarnAgentReplyParser::SingleTurnResult sendSingleTurn(const std::vector<nlohmann::json>& messages,
-                                                        const std::vector<nlohmann::json>& tools,
-                                                        const TarnAIConfig& config,
-                                                        const std::optional<std::string>& apiKey,
-                                                        bool allowTools) const;
+  // included. A cancelled handle ends the transfer with platform::HttpTransportError (Kind::cancelled).
+  TarnAgentReplyParser::SingleTurnResult sendSingleTurn(
+      const std::vector<nlohmann::json>& messages, const std::vector<nlohmann::json>& tools, const TarnAIConfig& config,
+      const std::optional<std::string>& apiKey, bool allowTools,
+      const std::shared_ptr<platform::HttpCancellation>& cancellation = nullptr) const;
 
   static std::pair<std::vector<TarnAgentToolCall>, std::vector<nlohmann::json>> parseNativeToolCalls(
       const nlohmann::json& message) {

@@ -50,6 +50,9 @@ TarnAgentReplyParser::SingleTurnResult fromMessage(const json& message, bool par
   TarnAgentReplyParser::SingleTurnResult result;
   result.text = messageText(message, partsAllowed);
   auto [calls, raw] = TarnAgentReplyParser::parseNativeToolCalls(message);
+  if (const json* entries = member(message, "tool_calls");
+      entries && entries->is_array() && entries->size() > raw.size())
+    result.droppedToolCalls = entries->size() - raw.size();
   result.toolCalls = std::move(calls);
   result.rawToolCalls = std::move(raw);
   return result;
@@ -81,8 +84,9 @@ std::pair<std::vector<TarnAgentToolCall>, std::vector<json>> TarnAgentReplyParse
   std::vector<json> raw;
   const json* entries = member(message, "tool_calls");
   if (!entries || !objectList(*entries)) return {calls, raw};
-  raw.assign(entries->begin(), entries->end());
-  for (const auto& entry : raw) {
+  for (const auto& entry : *entries) {
+    // An entry that names no function is no call; echoed back, it would make the server refuse the
+    // next request of the turn.
     const json* function = member(entry, "function");
     if (!function || !function->is_object()) continue;
     const json* name = member(*function, "name");
@@ -99,6 +103,10 @@ std::pair<std::vector<TarnAgentToolCall>, std::vector<json>> TarnAgentReplyParse
         arguments = AnySendableValue::objectFromFoundation(*given);
       }
     }
+    // The echoed entry carries the id its tool answer refers to, also when the server gave none.
+    json echoed = entry;
+    echoed["id"] = id;
+    raw.push_back(std::move(echoed));
     calls.emplace_back(std::move(id), name->get<std::string>(), std::move(arguments));
   }
   return {calls, raw};
@@ -108,16 +116,20 @@ std::optional<TarnAgentToolCall> TarnAgentReplyParser::parseFallbackJSONToolCall
   const std::string trimmed = platform::UnicodeText::trimmingWhitespaceAndNewlines(text);
   if (trimmed.find("\"tool\"") == std::string::npos) return std::nullopt;
 
+  // Only a reply that is the call and nothing else: a call quoted inside an answer (text the model
+  // repeats from a page, say) is no call.
   constexpr std::string_view openingFence = "```json";
   constexpr std::string_view closingFence = "```";
   std::optional<std::string> candidate;
-  if (const auto opening = trimmed.find(openingFence); opening != std::string::npos) {
-    const auto start = opening + openingFence.size();
-    if (const auto closing = trimmed.find(closingFence, start); closing != std::string::npos)
+  if (trimmed.rfind(openingFence, 0) == 0) {
+    const auto start = openingFence.size();
+    if (const auto closing = trimmed.find(closingFence, start);
+        closing != std::string::npos && closing + closingFence.size() == trimmed.size())
       candidate = platform::UnicodeText::trimmingWhitespaceAndNewlines(
           std::string_view(trimmed).substr(start, closing - start));
+  } else if (trimmed.size() >= 2 && trimmed.front() == '{' && trimmed.back() == '}') {
+    candidate = trimmed;
   }
-  if (!candidate && trimmed.size() >= 2 && trimmed.front() == '{' && trimmed.back() == '}') candidate = trimmed;
   if (!candidate) return std::nullopt;
 
   const std::optional<json> parsed = platform::JsonReader::parse(*candidate);

@@ -23,6 +23,8 @@ class TarnAgentReplyParser {
     std::string text;
     std::vector<TarnAgentToolCall> toolCalls;
     std::vector<nlohmann::json> rawToolCalls;
+    // "tool_calls" entries that named no function: not calls, and left out of the raw list.
+    std::size_t droppedToolCalls = 0;
   };
 
   // Summaries cut a value to this many user-perceived characters.
@@ -33,12 +35,14 @@ class TarnAgentReplyParser {
   // "response" text. None for any other object.
   static std::optional<SingleTurnResult> parseReply(const nlohmann::json& object);
 
-  // The calls of a reply's message object and its "tool_calls" entries whole (also those that gave no
-  // call). A missing id becomes a new UUID; arguments that are no object become empty.
+  // The calls of a reply's message object and the "tool_calls" entries they came from, to be echoed
+  // back; entries without a function name are left out of both. A missing id becomes a new UUID,
+  // written into the echoed entry too; arguments that are no object become empty.
   static std::pair<std::vector<TarnAgentToolCall>, std::vector<nlohmann::json>> parseNativeToolCalls(
       const nlohmann::json& message);
 
-  // A ```json fenced object, or a bare object, with a "tool" name and an "arguments" object.
+  // A reply that is wholly one ```json fenced object, or one bare object, with a "tool" name and an
+  // "arguments" object. Text around the block makes it no call.
   static std::optional<TarnAgentToolCall> parseFallbackJSONToolCall(std::string_view text);
 
   // "name(a=1, b=text)" from the first two arguments in key order; the values of secret-like names

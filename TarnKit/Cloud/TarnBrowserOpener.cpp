@@ -1,6 +1,6 @@
 #include "TarnKit/Cloud/TarnBrowserOpener.h"
 
-#include "Platform/Net/LoopbackHost.h"
+#include "Platform/Url/LoopbackHost.h"
 #include "Platform/Workspace/Workspace.h"
 
 namespace tarn {
@@ -14,7 +14,7 @@ bool TarnBrowserOpener::isSafeToOpen(const platform::Url& url) {
   if (!host || host->empty()) return false;
   const std::string scheme = url.scheme();
   if (scheme == "https") return true;
-  return scheme == "http" && platform::LoopbackHost::matches(*host);
+  return scheme == "http" && platform::isLoopbackHost(*host);
 }
 
 bool TarnBrowserOpener::open(const platform::Url& url) const {

@@ -17,8 +17,9 @@
 #include "Platform/Files/FilePaths.h"
 #include "Platform/Json/JsonReader.h"
 #include "Platform/Json/JsonWriter.h"
-#include "Platform/Net/LoopbackHost.h"
 #include "Platform/Text/TextScanning.h"
+#include "Platform/Text/UnicodeText.h"
+#include "Platform/Url/LoopbackHost.h"
 #include "TarnKit/Cloud/TarnCreditsAccountStore.h"
 #include "TarnKit/Cloud/TarnCreditsDeployment.h"
 #include "TarnKit/Cloud/TarnCreditsError.h"
@@ -158,7 +159,7 @@ platform::Url TarnCreditsAccountManager::secureEndpoint(std::string_view base, s
   const auto host = url->host();
   if (!host || host->empty()) throw TarnCreditsError::invalidGatewayURL();
   if (scheme == "https") return *url;
-  if (scheme == "http" && platform::LoopbackHost::matches(*host)) return *url;
+  if (scheme == "http" && platform::isLoopbackHost(*host)) return *url;
   throw TarnCreditsError::invalidGatewayURL();
 }
 

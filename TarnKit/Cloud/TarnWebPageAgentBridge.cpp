@@ -68,15 +68,29 @@ const findTarget = (raw) => {
     return element && element.isConnected ? element : null;
   }
   if (target.toLowerCase().startsWith("text=")) {
+    // Buttons and links first: "text=Send" means the Send button, not a message that reads "send"
+    // (nor the box around the button). Rank: whole text on a button or link, whole text elsewhere,
+    // then the shortest text that contains the needle, again buttons and links first.
     const needle = target.slice(5).trim().toLowerCase();
+    const isClickable = (element) => {
+      const tag = String(element.tagName || "").toLowerCase();
+      return tag === "a" || tag === "button" || String(element.getAttribute("role") || "").toLowerCase() === "button";
+    };
     let best = null;
+    let bestRank = 4;
+    let bestLength = Infinity;
     const candidates = document.querySelectorAll('a, button, [role="button"], [role="listitem"], [role="row"], span, div');
     for (const element of candidates) {
       const text = String(element.innerText || element.getAttribute("aria-label") || "")
         .replace(/\s+/g, " ").trim().toLowerCase();
-      if (text.length === 0) continue;
-      if (text === needle) return element;
-      if (text.includes(needle) && (best === null || text.length < String(best.innerText || "").length)) best = element;
+      if (text.length === 0 || !text.includes(needle)) continue;
+      const rank = (text === needle ? 0 : 2) + (isClickable(element) ? 0 : 1);
+      if (rank === 0) return element;
+      if (rank < bestRank || (rank === bestRank && text.length < bestLength)) {
+        best = element;
+        bestRank = rank;
+        bestLength = text.length;
+      }
     }
     return best;
   }
@@ -196,16 +210,17 @@ collect: for (const root of roots) {
       if (tag === "input" && type === "password") value = element.value ? "\u2022\u2022\u2022\u2022" : "";
       else value = cut(collapse(element.value || ""), 60);
     }
-    const label = aria || text || placeholder || element.getAttribute("data-testid") || "";
+    const testId = cut(collapse(element.getAttribute("data-testid") || ""), 80);
+    const label = aria || text || placeholder || testId;
     const editable = element.isContentEditable === true;
     if (!label && !(tag === "input" || tag === "textarea" || editable)) continue;
     const ref = "@e" + (elementLines.length + 1);
     refMap.set(ref, element);
     const role = String(element.getAttribute("role") || "").toLowerCase();
-    let kind = tag;
+    let kind = cut(tag, 40);
     if (editable || role === "textbox") kind = "textbox";
     else if (role === "button") kind = "button";
-    else if (tag === "input" && element.hasAttribute("type")) kind = "input:" + String(element.getAttribute("type")).toLowerCase();
+    else if (tag === "input" && element.hasAttribute("type")) kind = "input:" + cut(collapse(element.getAttribute("type")), 30).toLowerCase();
     const parts = [ref, "[" + kind + "]"];
     if (label) parts.push('"' + label + '"');
     if (value) parts.push('val="' + value + '"');
@@ -219,8 +234,10 @@ const textLines = pageLines(textRoot ? textRoot.innerText : "");
 let bodyText = textLines.join("\n");
 if (bodyText.length > MAX_TEXT) bodyText = bodyText.slice(0, MAX_TEXT) + "\n\u2026[truncated]";
 
+// Page-controlled like every other field: collapsed (no line breaks) and cut.
 const url = String(location.href);
-const title = String(document.title || "");
+const title = cut(collapse(document.title || ""), 200);
+const shownURL = cut(url, 2048);
 const previous = window.__tarnLastSnapshot;
 window.__tarnLastSnapshot = { url: url, title: title, elements: elementLines, lines: textLines };
 
@@ -234,10 +251,10 @@ if (DIFF && previous && previous.url === url) {
   let addedText = textLines.filter((line) => !previousLines.has(line)).join("\n");
   if (addedText.length > MAX_TEXT) addedText = addedText.slice(addedText.length - MAX_TEXT);
   const unchanged = addedElements.length === 0 && removedCount === 0 && addedText.length === 0 && previous.title === title;
-  return JSON.stringify({ ok: true, isDiff: true, unchanged: unchanged, title: title, url: url,
+  return JSON.stringify({ ok: true, isDiff: true, unchanged: unchanged, title: title, url: shownURL,
     nodeCount: elementLines.length, addedElements: addedElements, removedCount: removedCount, addedText: addedText });
 }
-return JSON.stringify({ ok: true, isDiff: false, title: title, url: url, nodeCount: elementLines.length,
+return JSON.stringify({ ok: true, isDiff: false, title: title, url: shownURL, nodeCount: elementLines.length,
   elements: elementLines, text: bodyText });
 )JS";
 
@@ -245,15 +262,16 @@ constexpr std::string_view extractTextBody = R"JS(
 const root = document.querySelector('#main, main, [role="main"], .messages-layout, [data-testid="conversation-panel-messages"]') || document.body;
 let text = pageLines(root ? root.innerText : "").join("\n");
 if (text.length > MAX) text = text.slice(text.length - MAX);
-return JSON.stringify({ ok: true, title: String(document.title || ""), url: String(location.href), text: text });
+return JSON.stringify({ ok: true, title: cut(collapse(document.title || ""), 200), url: cut(String(location.href), 2048),
+  text: text });
 )JS";
 
 constexpr std::string_view inspectBody = R"JS(
 const element = findTarget(TARGET);
 if (!element) return JSON.stringify({ ok: false, found: false, label: "" });
 const label = [element.getAttribute("aria-label"), element.getAttribute("title"), element.getAttribute("data-testid"),
-  String(element.innerText || "").slice(0, 80)].filter((part) => part).join(" ");
-return JSON.stringify({ ok: true, found: true, tag: String(element.tagName || "").toLowerCase(), label: label });
+  String(element.innerText || "").slice(0, 80)].map((part) => cut(collapse(part), 80)).filter((part) => part).join(" ");
+return JSON.stringify({ ok: true, found: true, tag: cut(String(element.tagName || "").toLowerCase(), 40), label: label });
 )JS";
 
 constexpr std::string_view clickBody = R"JS(
@@ -272,15 +290,23 @@ return JSON.stringify({ ok: true, clicked: resolved });
 
 constexpr std::string_view fillBody = R"JS(
 let element = findTarget(TARGET);
+// Without the target, the page's message composer; the result says so, so that nobody takes a write
+// into another field for the one asked for.
+let fallback = null;
 if (!element) {
   const composers = ['footer [contenteditable="true"][role="textbox"]', '[data-testid="conversation-compose-box-input"]',
     "#editable-message-text", '[role="textbox"][contenteditable="true"]', "textarea", 'input[type="text"]',
     'input[type="search"]'];
   for (const composer of composers) {
     element = document.querySelector(composer);
-    if (element) break;
+    if (element) {
+      fallback = composer;
+      break;
+    }
   }
 }
+const filled = (mode) => JSON.stringify(fallback === null ? { ok: true, mode: mode, length: VALUE.length }
+  : { ok: true, mode: "fallback:" + mode, fallback: fallback, length: VALUE.length });
 if (!element) return JSON.stringify({ ok: false, error: "Input element not found: " + TARGET });
 centre(element);
 drawRing(element, BADGE);
@@ -300,7 +326,7 @@ if (element.isContentEditable) {
     element.textContent = VALUE;
     element.dispatchEvent(new Event("input", { bubbles: true }));
   }
-  return JSON.stringify({ ok: true, mode: "contenteditable", length: VALUE.length });
+  return filled("contenteditable");
 }
 if (tag === "input" || tag === "textarea") {
   // The prototype's own setter, so that frameworks that watch the element's value see the change.
@@ -310,9 +336,9 @@ if (tag === "input" || tag === "textarea") {
   else element.value = VALUE;
   element.dispatchEvent(new Event("input", { bubbles: true }));
   element.dispatchEvent(new Event("change", { bubbles: true }));
-  return JSON.stringify({ ok: true, mode: tag, length: VALUE.length });
+  return filled(tag);
 }
-return JSON.stringify({ ok: false, error: "Target is not an editable field (" + tag + ")" });
+return JSON.stringify({ ok: false, error: "Target is not an editable field (" + cut(tag, 40) + ")" });
 )JS";
 
 constexpr std::string_view pressKeyBody = R"JS(
@@ -341,14 +367,69 @@ void appendUnicodeEscape(std::string& out, uint32_t unit) {
   for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xFu];
 }
 
-bool containsWordInContext(const std::string& text, std::string_view word) {
-  const std::string w(word);
-  if (text == w) return true;
-  if (text.find(" " + w + " ") != std::string::npos) return true;
-  if (text.size() > w.size() && text.compare(0, w.size() + 1, w + " ") == 0) return true;
-  if (text.size() > w.size() && text.compare(text.size() - w.size() - 1, w.size() + 1, " " + w) == 0) return true;
+// Lower-cased with the Turkish dotted and dotless i folded together: a Turkish page's upper-cased
+// "Sil" and "Yanıtla" come out of the browser as "SİL" and "YANITLA", which lower-case to "si\u0307l"
+// and "yanitla".
+std::string foldedForMatching(std::string_view text) {
+  std::u32string folded;
+  for (const char32_t c : platform::UnicodeText::codePoints(platform::UnicodeText::lowercased(text))) {
+    if (c == 0x0307) continue;         // the combining dot that lower-casing İ leaves
+    folded += c == 0x0131 ? U'i' : c;  // ı
+  }
+  return platform::UnicodeText::fromCodePoints(folded);
+}
+
+// The folded text with every run of characters that are no letters or digits turned into one space,
+// so that "Delete…", "Delete!" and "Send." are words too.
+std::string wordsOf(const std::string& folded) {
+  std::u32string words;
+  for (const char32_t c : platform::UnicodeText::codePoints(folded)) {
+    const bool wordCharacter = platform::UnicodeText::isLetterOrDigit(c) || (c >= 0x0300 && c <= 0x036F);
+    if (wordCharacter)
+      words += c;
+    else if (!words.empty() && words.back() != U' ')
+      words += U' ';
+  }
+  while (!words.empty() && words.back() == U' ') words.pop_back();
+  return platform::UnicodeText::fromCodePoints(words);
+}
+
+bool containsWord(const std::string& words, const std::string& w) {
+  if (words == w) return true;
+  if (words.find(" " + w + " ") != std::string::npos) return true;
+  if (words.size() > w.size() && words.compare(0, w.size() + 1, w + " ") == 0) return true;
+  return words.size() > w.size() && words.compare(words.size() - w.size() - 1, w.size() + 1, " " + w) == 0;
+}
+
+bool containsWordInContext(const std::string& text, const std::string& w) {
+  if (containsWord(text, w)) return true;
   if (text.find("=" + w) != std::string::npos) return true;
   return text.find("\"" + w + "\"") != std::string::npos;
+}
+
+bool isLineBreak(char32_t c) {
+  return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The text cut to `limit` code points ("…" after a cut), with its line breaks turned into spaces, or
+// (keepLineFeeds) only those other than a line feed.
+std::string pageField(std::string_view text, std::size_t limit, bool keepLineFeeds = false) {
+  std::string out;
+  std::size_t at = 0;
+  std::size_t count = 0;
+  while (at < text.size()) {
+    if (count == limit) return out + "\u2026";
+    const platform::UTF8::Step step = platform::UTF8::decodeStep(text, at);
+    if (!step.valid)
+      out += "\xEF\xBF\xBD";
+    else if (isLineBreak(step.codePoint) && !(keepLineFeeds && step.codePoint == '\n'))
+      out += ' ';
+    else
+      out.append(text.substr(at, step.length));
+    at += step.length;
+    ++count;
+  }
+  return out;
 }
 
 std::vector<std::string> stringElements(const nlohmann::json& object, const char* key) {
@@ -356,7 +437,9 @@ std::vector<std::string> stringElements(const nlohmann::json& object, const char
   const auto found = object.find(key);
   if (found == object.end() || !found->is_array()) return out;
   for (const auto& item : *found) {
-    if (item.is_string()) out.push_back(item.get<std::string>());
+    if (out.size() == TarnWebPageAgentBridge::compactElementLimit) break;
+    if (item.is_string())
+      out.push_back(pageField(item.get_ref<const std::string&>(), TarnWebPageAgentBridge::compactElementLineLimit));
   }
   return out;
 }
@@ -393,7 +476,8 @@ std::string TarnWebPageAgentBridge::extractTextScript(int maxChars) {
 }
 
 std::string TarnWebPageAgentBridge::inspectTargetScript(std::string_view target) {
-  return program(textConstant("TARGET", target), std::string(lookupHelpers) + std::string(inspectBody));
+  return program(textConstant("TARGET", target),
+                 std::string(textHelpers) + std::string(lookupHelpers) + std::string(inspectBody));
 }
 
 std::string TarnWebPageAgentBridge::clickScript(std::string_view target, const std::optional<std::string>& label) {
@@ -406,7 +490,8 @@ std::string TarnWebPageAgentBridge::fillScript(std::string_view target, std::str
                                                const std::optional<std::string>& label) {
   const std::string constants =
       textConstant("TARGET", target) + textConstant("VALUE", value) + textConstant("BADGE", label.value_or("Draft"));
-  return program(constants, std::string(lookupHelpers) + std::string(highlightHelper) + std::string(fillBody));
+  return program(constants, std::string(textHelpers) + std::string(lookupHelpers) + std::string(highlightHelper) +
+                                std::string(fillBody));
 }
 
 std::string TarnWebPageAgentBridge::pressKeyScript(std::string_view key) {
@@ -426,25 +511,31 @@ bool TarnWebPageAgentBridge::isRiskyAction(std::string_view target, const std::o
   joined += label.value_or("");
   joined += ' ';
   joined += resolvedElementText.value_or("");
-  const std::string text =
-      platform::UnicodeText::trimmingWhitespaceAndNewlines(platform::UnicodeText::lowercased(joined));
+  const std::string text = platform::UnicodeText::trimmingWhitespaceAndNewlines(foldedForMatching(joined));
   if (text.empty()) return false;
   for (const auto marker : sendButtonMarkers) {
-    if (text.find(marker) != std::string::npos) return true;
+    if (text.find(foldedForMatching(marker)) != std::string::npos) return true;
   }
-  for (const auto word : riskyButtonPatterns) {
-    if (containsWordInContext(text, word)) return true;
+  const std::string words = wordsOf(text);
+  for (const auto pattern : riskyButtonPatterns) {
+    const std::string word = foldedForMatching(pattern);
+    if (containsWordInContext(text, word) || containsWord(words, word)) return true;
   }
   return false;
 }
 
 std::string TarnWebPageAgentBridge::formatCompactSnapshot(std::string_view json) {
+  return formatCompactSnapshot(json, std::nullopt);
+}
+
+std::string TarnWebPageAgentBridge::formatCompactSnapshot(std::string_view json,
+                                                          const std::optional<std::string>& browserURL) {
   const auto parsed = platform::JsonReader::parse(json);
-  if (!parsed || !parsed->is_object()) return std::string(json);
+  if (!parsed || !parsed->is_object()) return pageField(json, compactSnapshotLimit, true);
   const nlohmann::json& object = *parsed;
-  std::string title = stringMember(object, "title");
+  std::string title = pageField(stringMember(object, "title"), compactTitleLimit);
   if (title.empty()) title = "(untitled)";
-  const std::string url = stringMember(object, "url");
+  const std::string url = pageField(browserURL ? *browserURL : stringMember(object, "url"), compactURLLimit);
 
   std::vector<std::string> lines;
   if (isTrue(object, "isDiff")) {
@@ -453,7 +544,7 @@ std::string TarnWebPageAgentBridge::formatCompactSnapshot(std::string_view json)
     }
     const auto added = stringElements(object, "addedElements");
     const int64_t removed = integerMember(object, "removedCount").value_or(0);
-    const std::string addedText = stringMember(object, "addedText");
+    const std::string addedText = pageField(stringMember(object, "addedText"), compactTextLimit, true);
     const int64_t nodeCount = integerMember(object, "nodeCount").value_or(static_cast<int64_t>(added.size()));
     lines.push_back("PAGE (DIFF): " + title + " | " + url + " [total refs: " + std::to_string(nodeCount) + ", +" +
                     std::to_string(added.size()) + "/-" + std::to_string(removed) + "]");
@@ -467,7 +558,7 @@ std::string TarnWebPageAgentBridge::formatCompactSnapshot(std::string_view json)
     }
   } else {
     const auto elements = stringElements(object, "elements");
-    const std::string text = stringMember(object, "text");
+    const std::string text = pageField(stringMember(object, "text"), compactTextLimit, true);
     lines.push_back("PAGE: " + title + " | " + url);
     if (!elements.empty()) {
       lines.push_back("REFS (" + std::to_string(elements.size()) + "):");

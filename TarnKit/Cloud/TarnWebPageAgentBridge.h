@@ -34,9 +34,21 @@ class TarnWebPageAgentBridge {
   // asks the user first.
   static bool isRiskyAction(std::string_view target, const std::optional<std::string>& label,
                             const std::optional<std::string>& resolvedElementText);
-  // The snapshot script's JSON as the compact text given to the model; the input unchanged when it
-  // is not a JSON object.
+  // The compact text's limits, in code points. The scripts already cut every field, but they run in
+  // the page's own world, where a hostile page can replace JSON.stringify and hand back anything: the
+  // text is capped here again, and no title, address or element line can hold a line break.
+  static constexpr std::size_t compactTitleLimit = 200;
+  static constexpr std::size_t compactURLLimit = 2048;
+  static constexpr std::size_t compactElementLimit = 200;
+  static constexpr std::size_t compactElementLineLimit = 300;
+  static constexpr std::size_t compactTextLimit = 16100;
+  static constexpr std::size_t compactSnapshotLimit = 80000;
+
+  // The snapshot script's JSON as the compact text given to the model; the input (cut to
+  // compactSnapshotLimit) when it is not a JSON object. With browserURL, the address the caller read
+  // from the browser stands in for the one in the result, which the page could forge.
   static std::string formatCompactSnapshot(std::string_view json);
+  static std::string formatCompactSnapshot(std::string_view json, const std::optional<std::string>& browserURL);
   // A JSON string literal with its quotes that is also a safe JavaScript literal inside an HTML
   // script element: quotes, backslashes, control characters, "/" and "<", DEL, C1 controls, U+2028
   // and U+2029 escaped; ill-formed UTF-8 becomes U+FFFD. Never fails.

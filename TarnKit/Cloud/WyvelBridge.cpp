@@ -10,6 +10,7 @@
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Net/HttpRequest.h"
 #include "Platform/Net/HttpResponse.h"
+#include "Platform/Net/LoopbackSocketOwner.h"
 #include "Platform/Text/UnicodeText.h"
 #include "TarnKit/Cloud/WyvelBridgeError.h"
 #include "TarnKit/Cloud/WyvelReply.h"
@@ -36,6 +37,13 @@ std::optional<std::string> readTokenFile(const std::string& path) {
   std::string token = platform::UnicodeText::trimmingWhitespaceAndNewlines(bytes);
   if (platform::UnicodeText::graphemeCount(token) < minimumTokenLength) return std::nullopt;
   return token;
+}
+
+// Any program may listen on the port first; only one run by this user is the agent browser. Checked on
+// each connection before its first request, so that neither the token nor a page address reaches
+// another user's listener, and its answers are never read.
+bool isOwnAgentBrowser(const platform::HttpConnectionEnds& ends) {
+  return platform::LoopbackSocketOwner::peerIsOwnLoopbackSocket(ends);
 }
 
 std::optional<std::string> endpoint(int port, const std::string& path) {
@@ -93,6 +101,7 @@ asio::awaitable<WyvelHealth> WyvelBridge::checkHealthHere() const {
   request.method = "GET";
   request.url = *url;
   request.timeoutSeconds = healthTimeoutSeconds;
+  request.admitConnection = isOwnAgentBrowser;
   auto work = [session = session_, request]() -> std::optional<platform::HttpResponse> {
     try {
       return session->send(request);
@@ -117,6 +126,7 @@ asio::awaitable<nlohmann::json> WyvelBridge::callHere(std::string path, std::str
   request.method = method;
   request.url = *url;
   request.timeoutSeconds = timeoutSeconds;
+  request.admitConnection = isOwnAgentBrowser;
   request.headers = {{"Authorization", "Bearer " + *token}, {"Content-Type", "application/json"}};
   // Only an exact "GET" drops the body; the agent browser reads bodies of every other method.
   if (body && method != "GET") request.body = platform::JsonWriter::write(*body);

@@ -6,6 +6,10 @@
 // token is picked up at once. Operations run on the bridge's own strand of the worker pool and
 // resume the awaiting coroutine on its executor; the blocking requests run on other pool threads, so
 // the strand is free for another operation while one waits for the network.
+//
+// Every connection is checked before its first request: a listener on the port that another user
+// runs is treated as no agent browser at all (the health check says not running, calls fail with
+// platform::HttpTransportError cannotConnect), so the token never reaches it.
 #include <memory>
 #include <optional>
 #include <string>

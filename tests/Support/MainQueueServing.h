@@ -3,6 +3,7 @@
 // main-thread objects wait for their tasks without sleeping for a fixed time.
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <functional>
 
 #include <asio.hpp>
@@ -32,6 +33,18 @@ inline bool serveMainQueueUntil(const std::function<bool()>& condition,
 // Serves the main queue for the given time whatever happens; for checks that something does NOT occur.
 inline void serveMainQueueFor(std::chrono::steady_clock::duration duration) {
   serveMainQueueUntil([] { return false; }, duration);
+}
+
+// True when the error is the one a cancelled main-queue task ends with (operation_aborted).
+inline bool isCancellationError(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const asio::system_error& failure) {
+    return failure.code() == asio::error::operation_aborted;
+  } catch (...) {
+  }
+  return false;
 }
 
 }  // namespace strevio::test

@@ -1,10 +1,15 @@
 #include "Platform/Net/CurlHttpTransport.h"
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Net/HttpTransportError.h"
+#include "Platform/Net/LoopbackSocketOwner.h"
 #include "tests/Support/FakeHttpServer.h"
 
 namespace platform {
@@ -133,6 +138,65 @@ TEST(CurlHttpTransportTests, FailuresWithoutAnAnswerAreTyped) {
   request.url = server.baseURL() + "/big";
   request.timeoutSeconds = 10;
   EXPECT_EQ(failureOf(transport, request), Kind::responseTooLarge);
+}
+
+TEST(CurlHttpTransportTests, ACancelledWholeRequestEndsAtOnce) {
+  // A generating server that would answer only after 20 s: the cancel must end the wait, not its time-out.
+  FakeHttpServer server;
+  server.script("POST", "/slow", {200, "late", {}, std::chrono::milliseconds(20000), false});
+  CurlHttpTransport transport;
+  HttpRequest request;
+  request.method = "POST";
+  request.url = server.baseURL() + "/slow";
+  request.body = "{}";
+  request.timeoutSeconds = 90;
+  auto cancellation = std::make_shared<HttpCancellation>();
+  std::thread canceller([cancellation] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancellation->cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<Kind> failure;
+  try {
+    transport.sendCancellable(request, cancellation);
+  } catch (const HttpTransportError& error) {
+    failure = error.kind();
+  }
+  const auto took = std::chrono::steady_clock::now() - started;
+  canceller.join();
+  EXPECT_EQ(failure, Kind::cancelled);
+  EXPECT_LT(took, std::chrono::milliseconds(1300));
+
+  // A handle cancelled before the call sends nothing.
+  const std::size_t sent = server.requests().size();
+  EXPECT_THROW(transport.sendCancellable(request, cancellation), HttpTransportError);
+  EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST(CurlHttpTransportTests, AConnectionTurnedAwayGetsNoRequest) {
+  FakeHttpServer server;
+  server.script("GET", "/x", {200, "ok", {}});
+  CurlHttpTransport transport;
+  HttpRequest request;
+  request.url = server.baseURL() + "/x";
+  request.headers = {{"Authorization", "Bearer secret"}};
+  std::optional<HttpConnectionEnds> seen;
+  request.admitConnection = [&](const HttpConnectionEnds& ends) {
+    seen = ends;
+    return false;
+  };
+  EXPECT_EQ(failureOf(transport, request), Kind::cannotConnect);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->peerAddress, "127.0.0.1");
+  EXPECT_EQ(seen->peerPort, server.port());
+  EXPECT_EQ(seen->localAddress, "127.0.0.1");
+  EXPECT_GT(seen->localPort, 0);
+  EXPECT_TRUE(server.requests().empty());
+
+  request.admitConnection = [](const HttpConnectionEnds& ends) {
+    return LoopbackSocketOwner::peerIsOwnLoopbackSocket(ends);
+  };
+  EXPECT_EQ(transport.send(request).body, "ok") << "the fake runs as this user";
 }
 
 }  // namespace

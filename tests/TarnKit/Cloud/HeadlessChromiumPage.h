@@ -6,6 +6,8 @@
 //   await sleep(ms)       waits in page time (virtual time, so the test does not wait for it).
 // The records come back as one JSON object, percent-encoded in the dumped DOM so that no HTML
 // escaping stands between the page and the test. Page errors are recorded under "__errors".
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,12 +67,14 @@ inline HeadlessChromiumRun runInHeadlessChromium(const TemporaryDirectory& folde
     return result;
   }
   const std::string path = folder.write("page.html", page);
-  const std::vector<std::string> arguments = {
-      "90", chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+  std::vector<std::string> arguments = {
+      "90", chromium, "--headless=new", "--disable-gpu", "--no-first-run",
       "--disable-extensions", "--disable-background-networking", "--disable-sync", "--disable-component-update",
       "--no-default-browser-check", "--proxy-server=127.0.0.1:9", "--host-resolver-rules=MAP * ~NOTFOUND",
       "--user-data-dir=" + folder.file("profile"), "--window-size=1024,768", "--virtual-time-budget=10000",
       "--dump-dom", "file://" + path};
+  // Chromium's sandbox refuses to run as root; any other user keeps it.
+  if (::geteuid() == 0) arguments.insert(arguments.begin() + 3, "--no-sandbox");
   RunOptions options;
   options.environment = {{"HOME", folder.path()}, {"XDG_CONFIG_HOME", folder.file("config")},
                          {"XDG_CACHE_HOME", folder.file("cache")}, {"TMPDIR", folder.path()}};

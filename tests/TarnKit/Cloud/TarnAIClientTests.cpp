@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/MainTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Net/CurlHttpTransport.h"
 #include "Platform/Net/HttpTransportError.h"
@@ -278,9 +279,23 @@ TEST_F(TarnAIClientTests, TheSavedTokenGoesOnlyToSecureOrLoopbackEndpoints) {
     EXPECT_EQ(error.kind(), TarnCreditsError::Kind::notSignedIn);
   }
   EXPECT_TRUE(transport->requests().empty());
+  // A host that only begins with a loopback address is no loopback host.
+  for (const std::string endpoint :
+       {"http://127.0.0.1%00.evil.test/v1", "http://localhost%00.evil.test/v1", "http://127.0.0.1%2500.evil.test/v1"}) {
+    try {
+      ai.completeNow("s", "u", TarnAIConfig::make(TarnAIProvider::veyraCredits, endpoint, std::nullopt), std::nullopt);
+      ADD_FAILURE() << "the saved token went to " << endpoint;
+    } catch (const TarnCreditsError& error) {
+      EXPECT_EQ(error.kind(), TarnCreditsError::Kind::notSignedIn) << endpoint;
+    } catch (const TarnAIClientError& error) {
+      EXPECT_EQ(error.kind(), TarnAIClientError::Kind::invalidEndpoint) << endpoint;
+    }
+  }
+  EXPECT_TRUE(transport->requests().empty());
   // Nor does the user's own key, with either provider that takes one.
   for (const auto& config :
-       {plain, TarnAIConfig::make(TarnAIProvider::openAI, gateway + "/v1/chat/completions", std::string("m"))}) {
+       {plain, TarnAIConfig::make(TarnAIProvider::openAI, gateway + "/v1/chat/completions", std::string("m")),
+        TarnAIConfig::make(TarnAIProvider::openAI, "http://127.0.0.1%00.evil.test/v1", std::string("m"))}) {
     try {
       ai.completeNow("s", "u", config, std::string("own"));
       ADD_FAILURE() << "the own key went to a plain http host";
@@ -401,6 +416,31 @@ TEST_F(TarnAIClientTests, TransferFailuresPassThroughWithThePlatformDescription)
   EXPECT_THROW(std::rethrow_exception(drained.error), platform::HttpTransportError);
 }
 
+TEST_F(TarnAIClientTests, CancellingAWholeReplyEndsItsTransferAtOnce) {
+  // A server that sends its head and then keeps generating: only the transfer's end stops it.
+  FakeChatStreamServer server;
+  server.script({200, {{"Content-Type", "application/json"}}, {{0ms, "{\"choices\":"}}, true});
+  auto ai = client(server.baseURL(), balances_.callback());
+  bool finished = false;
+  std::exception_ptr error;
+  auto caller = [&]() -> asio::awaitable<void> {
+    try {
+      co_await ai.complete("s", "u", config(TarnAIProvider::openAI, server.baseURL()), "k");
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finished = true;
+  };
+  platform::MainTask task = platform::MainTask::spawn(caller());
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.answersWritten() == 1; }, 5s));
+  const auto cancelledAt = std::chrono::steady_clock::now();
+  task.cancel();
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }, 5s)) << "the cancel waited for the time-out";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 1s);
+  EXPECT_TRUE(strevio::test::isCancellationError(error));
+  EXPECT_TRUE(strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, 2s));
+}
+
 // MARK: - Streaming
 
 TEST_F(TarnAIClientTests, EventStreamsSplitAnywhereGiveTheirDeltasInOrder) {
@@ -475,6 +515,51 @@ TEST_F(TarnAIClientTests, LMStudioShapedRepliesAreRead) {
                 "s", "u", TarnAIConfig::make(TarnAIProvider::ollamaLocal, whole.baseURL() + "/api/generate", std::nullopt),
                 std::nullopt),
             "generated");
+}
+
+TEST_F(TarnAIClientTests, StreamedFailuresEndAsErrorsNotAsAnswers) {
+  const struct {
+    TarnAIProvider provider;
+    std::string body;
+    std::vector<std::string> deltas;
+    E error;
+  } rows[] = {
+      {TarnAIProvider::openAI,
+       sse("Partial") + "event: error\ndata: {\"message\":\"overloaded\"}\n\n" + sse("late"),
+       {"Partial"},
+       E::httpError(500, "overloaded")},
+      {TarnAIProvider::veyraCredits,
+       sse("Partial") +
+           "data: {\"error\":{\"message\":\"Out of credits\",\"code\":\"insufficient_credits\",\"status\":402}}\n\n",
+       {"Partial"},
+       E::insufficientCredits(std::string("Out of credits"))},
+      {TarnAIProvider::ollamaLocal,
+       "{\"message\":{\"content\":\"Par\"}}\n{\"error\":\"model runner stopped\"}\n",
+       {"Par"},
+       E::httpError(500, "model runner stopped")},
+      // A captive portal's page with status 200: not a single event.
+      {TarnAIProvider::openAI,
+       "<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>\n",
+       {},
+       E::emptyResponse()},
+      {TarnAIProvider::ollamaLocal, "<html>portal</html>", {}, E::emptyResponse()},
+  };
+  for (const auto& row : rows) {
+    FakeChatStreamServer server;
+    server.script({200, {}, {{0ms, row.body}}, false});
+    auto ai = client(server.baseURL(), balances_.callback());
+    auto stream = ai.completeStreaming("s", "u", config(row.provider, server.baseURL()), "k");
+    const Drained drained = drain(stream);
+    EXPECT_EQ(drained.deltas, row.deltas) << row.body;
+    EXPECT_EQ(aiError(drained.error), row.error) << row.body;
+  }
+  EXPECT_TRUE(balances_.all().empty());
+
+  FakeHttpServer whole;
+  whole.script("POST", kChatPath, {200, "<!DOCTYPE html><html><body>Sign in</body></html>", {}});
+  auto wholeClient = client(whole.baseURL(), balances_.callback());
+  EXPECT_EQ(aiFailure([&] { wholeClient.completeNow("s", "u", config(TarnAIProvider::openAI, whole.baseURL()), "k"); }),
+            E::emptyResponse());
 }
 
 TEST_F(TarnAIClientTests, AStreamWithoutDoneEndsNormallyAfterItsLastEvent) {

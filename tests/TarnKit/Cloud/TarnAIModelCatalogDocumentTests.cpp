@@ -109,10 +109,11 @@ TEST(TarnAIModelCatalogDocument, DecodingIsStrict) {
     EXPECT_EQ(decodes(document), c.decodes) << c.name;
   }
   EXPECT_THROW(TarnAIModelCatalogDocument::decode("not json"), platform::JsonDecodingError);
+  Json withoutVision = catalogJson();
+  withoutVision["models"][2]["capabilities"].erase("vision");
   try {
-    Json document = catalogJson();
-    document["models"][2]["capabilities"].erase("vision");
-    TarnAIModelCatalogDocument::fromJson(document);
+    TarnAIModelCatalogDocument::fromJson(withoutVision);
+    ADD_FAILURE() << "a document without a required member decoded";
   } catch (const platform::JsonDecodingError& error) {
     EXPECT_STREQ(error.what(), "models[2].capabilities.vision is missing");
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/MainTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/FilePaths.h"
@@ -276,6 +277,31 @@ TEST_F(TarnAIModelRegistryTest, TheStoreRunsOneRefreshAtATime) {
   ASSERT_GE(versions.size(), 3u);
   EXPECT_EQ(versions.back(), "store-1");
   EXPECT_EQ(store.discoveredLocalModels.value().size(), 1u) << "not asked to discover: kept";
+}
+
+TEST_F(TarnAIModelRegistryTest, ACancelledCallerLeavesTheRefreshToFinishAndClearItsFlag) {
+  // The settings card cancels its task when it goes away: the sync must still end and free the store.
+  answer({200, catalogText("after-cancel"), {{"ETag", "\"c\""}}, std::chrono::milliseconds(600)});
+  auto reg = registry();
+  TarnAIModelCatalogStore store(*reg);
+  // As the card asks: sync, then look for local servers (none listen on their ports here).
+  auto caller = [&store]() -> asio::awaitable<void> { co_await store.refresh(true, true); };
+  platform::MainTask task = platform::MainTask::spawn(caller());
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return store.isSyncing.value(); }, std::chrono::seconds(5)));
+  strevio::test::serveMainQueueFor(std::chrono::milliseconds(150));
+  task.cancel();
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return !store.isSyncing.value(); }, std::chrono::seconds(10)))
+      << "the refresh was left half-way with the store marked busy";
+  EXPECT_EQ(store.document.value().catalogVersion, "after-cancel") << "the shared work ran to its end";
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return task.isFinished(); }, std::chrono::seconds(5)));
+
+  // The store is free again: the next refresh really syncs.
+  answer({200, catalogText("next"), {{"ETag", "\"n\""}}, {}});
+  bool done = false;
+  asio::co_spawn(platform::MainQueue::context(), store.refresh(true, false), [&](std::exception_ptr) { done = true; });
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return done; }, std::chrono::seconds(10)));
+  EXPECT_EQ(catalogRequests(), 2u);
+  EXPECT_EQ(store.document.value().catalogVersion, "next");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TarnKit/Cloud/TarnAIChatWire.h"
+#include "TarnKit/Cloud/TarnAIClientError.h"
 #include "TarnKit/Cloud/TarnAIStreamDecoder.h"
 #include "TarnKit/Cloud/TarnAIStreamLineSplitter.h"
 
@@ -64,19 +66,39 @@ TEST(TarnAIStreamFramingTests, AStopEndsTheLinesAndOverlongLinesAreDropped) {
             (std::vector<std::string>{"short", "after"}));
 }
 
+// An event of the reply: a JSON object or the end marker.
+TarnAIStreamEvent event(std::optional<std::string> delta, TarnAIBillingBalance balance = {}, bool ends = false) {
+  TarnAIStreamEvent out;
+  out.delta = std::move(delta);
+  out.balance = balance;
+  out.ends = ends;
+  out.isEvent = true;
+  return out;
+}
+
+TarnAIStreamEvent failure(std::string payload) {
+  TarnAIStreamEvent out;
+  out.isEvent = true;
+  out.failure = std::move(payload);
+  return out;
+}
+
 TEST(TarnAIStreamFramingTests, ServerSentEventLinesAreClassified) {
+  TarnAIStreamEvent errorName;
+  errorName.announcesError = true;
   const struct {
     TarnAIProvider provider;
     std::string line;
     TarnAIStreamEvent expected;
+    bool afterErrorEvent = false;
   } rows[] = {
-      {TarnAIProvider::openAI, R"(data: {"choices":[{"delta":{"content":"Hi"}}]})", {std::string("Hi"), {}, false}},
-      {TarnAIProvider::openAI, R"(data:{"choices":[{"delta":{"content":" "}}]})", {std::string(" "), {}, false}},
-      {TarnAIProvider::openAI, R"(  {"choices":[{"delta":{"content":"bare"}}]}  )", {std::string("bare"), {}, false}},
-      {TarnAIProvider::openAI, R"(data: {"choices":[{"delta":{"content":""}}]})", {}},
-      {TarnAIProvider::openAI, "data: [DONE]", {std::nullopt, {}, true}},
-      {TarnAIProvider::openAI, "data:[DONE]", {std::nullopt, {}, true}},
-      {TarnAIProvider::openAI, "data:  [DONE]  ", {std::nullopt, {}, true}},
+      {TarnAIProvider::openAI, R"(data: {"choices":[{"delta":{"content":"Hi"}}]})", event("Hi")},
+      {TarnAIProvider::openAI, R"(data:{"choices":[{"delta":{"content":" "}}]})", event(" ")},
+      {TarnAIProvider::openAI, R"(  {"choices":[{"delta":{"content":"bare"}}]}  )", event("bare")},
+      {TarnAIProvider::openAI, R"(data: {"choices":[{"delta":{"content":""}}]})", event(std::nullopt)},
+      {TarnAIProvider::openAI, "data: [DONE]", event(std::nullopt, {}, true)},
+      {TarnAIProvider::openAI, "data:[DONE]", event(std::nullopt, {}, true)},
+      {TarnAIProvider::openAI, "data:  [DONE]  ", event(std::nullopt, {}, true)},
       {TarnAIProvider::openAI, "[DONE]", {}},
       {TarnAIProvider::openAI, ": keep-alive", {}},
       {TarnAIProvider::openAI, R"(event: {"choices":[{"delta":{"content":"no"}}]})", {}},
@@ -84,15 +106,24 @@ TEST(TarnAIStreamFramingTests, ServerSentEventLinesAreClassified) {
       {TarnAIProvider::openAI, "retry: 100", {}},
       {TarnAIProvider::openAI, "data: not json", {}},
       {TarnAIProvider::openAI, "data: [1,2]", {}},
-      {TarnAIProvider::openAI, R"(data: {"veyra_billing":{"available_usd":2}})", {}},
-      {TarnAIProvider::veyraCredits, R"(data: {"veyra_billing":{"credits_available":"40"},"choices":[{"delta":{"content":"x"}}]})",
-       {std::string("x"), {std::nullopt, 40.0}, false}},
-      {TarnAIProvider::openAI, "data: {\"choices\":[{\"delta\":{\"content\":\"a\xffz\"}}]}",
-       {std::string("a\xef\xbf\xbdz"), {}, false}},
+      {TarnAIProvider::openAI, R"(data: {"veyra_billing":{"available_usd":2}})", event(std::nullopt)},
+      {TarnAIProvider::veyraCredits,
+       R"(data: {"veyra_billing":{"credits_available":"40"},"choices":[{"delta":{"content":"x"}}]})",
+       event("x", {std::nullopt, 40.0})},
+      {TarnAIProvider::openAI, "data: {\"choices\":[{\"delta\":{\"content\":\"a\xffz\"}}]}", event("a\xef\xbf\xbdz")},
       {TarnAIProvider::openAI, "", {}},
+      // Failures inside the stream.
+      {TarnAIProvider::openAI, "event: error", errorName},
+      {TarnAIProvider::openAI, "event:error", errorName},
+      {TarnAIProvider::openAI, "event: message", {}},
+      {TarnAIProvider::openAI, R"(data: {"message":"overloaded"})", failure(R"({"message":"overloaded"})"), true},
+      {TarnAIProvider::openAI, "data: upstream died", failure("upstream died"), true},
+      {TarnAIProvider::veyraCredits, R"(data: {"error":{"message":"boom","code":"x"}})",
+       failure(R"({"error":{"message":"boom","code":"x"}})")},
+      {TarnAIProvider::openAI, R"(data: {"error":null,"choices":[{"delta":{"content":"ok"}}]})", event("ok")},
   };
   for (const auto& row : rows)
-    EXPECT_EQ(TarnAIStreamDecoder::decodeLine(row.provider, row.line), row.expected) << row.line;
+    EXPECT_EQ(TarnAIStreamDecoder::decodeLine(row.provider, row.line, row.afterErrorEvent), row.expected) << row.line;
 }
 
 TEST(TarnAIStreamFramingTests, JsonLinesAreClassified) {
@@ -100,17 +131,29 @@ TEST(TarnAIStreamFramingTests, JsonLinesAreClassified) {
     std::string line;
     TarnAIStreamEvent expected;
   } rows[] = {
-      {R"({"message":{"content":"He"},"done":false})", {std::string("He"), {}, false}},
-      {R"({"message":{"content":"!"},"done":true})", {std::string("!"), {}, true}},
-      {R"({"done":true})", {std::nullopt, {}, true}},
-      {R"({"response":"gen","done":"true"})", {std::string("gen"), {}, false}},
-      {R"({"response":"","done":1})", {}},
+      {R"({"message":{"content":"He"},"done":false})", event("He")},
+      {R"({"message":{"content":"!"},"done":true})", event("!", {}, true)},
+      {R"({"done":true})", event(std::nullopt, {}, true)},
+      {R"({"response":"gen","done":"true"})", event("gen")},
+      {R"({"response":"","done":1})", event(std::nullopt)},
       {R"(data: {"message":{"content":"x"}})", {}},
       {"not json", {}},
-      {R"({"veyra_billing":{"available_usd":2},"message":{"content":"y"}})", {std::string("y"), {}, false}},
+      {R"({"veyra_billing":{"available_usd":2},"message":{"content":"y"}})", event("y")},
+      {R"({"error":"model runner stopped"})", failure(R"({"error":"model runner stopped"})")},
   };
   for (const auto& row : rows)
     EXPECT_EQ(TarnAIStreamDecoder::decodeLine(TarnAIProvider::ollamaLocal, row.line), row.expected) << row.line;
+}
+
+TEST(TarnAIStreamFramingTests, StreamErrorsTakeTheStatusTheyName) {
+  using E = TarnAIClientError;
+  EXPECT_EQ(TarnAIChatWire::parseStreamError(R"({"error":{"message":"boom"}})"), E::httpError(500, "boom"));
+  EXPECT_EQ(TarnAIChatWire::parseStreamError(R"({"error":{"message":"slow down","code":429}})"),
+            E::httpError(429, "slow down"));
+  EXPECT_EQ(TarnAIChatWire::parseStreamError(R"({"error":{"code":"insufficient_credits","status":402}})"),
+            E::insufficientCredits(std::nullopt));
+  EXPECT_EQ(TarnAIChatWire::parseStreamError(R"({"error":"x","code":200})"), E::httpError(500, "x"));
+  EXPECT_EQ(TarnAIChatWire::parseStreamError("upstream died"), E::httpError(500, "upstream died"));
 }
 
 }  // namespace

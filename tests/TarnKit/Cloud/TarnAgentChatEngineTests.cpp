@@ -27,6 +27,7 @@
 #include "tests/Support/FakeHttpServer.h"
 #include "tests/Support/MainQueueServing.h"
 #include "tests/Support/TestSupport.h"
+#include "tests/TarnKit/Cloud/FakeChatStreamServer.h"
 
 namespace tarn {
 namespace {
@@ -154,6 +155,12 @@ class TarnAgentChatEngineTests : public testing::Test {
                                  {"properties", V::object({{"city", V::object({{"type", V::string("string")}})}})}}),
         TarnAgentToolDefinition("open_page", "Opens a page", {})};
   }
+  // Tools without parameters, for turns that only need the names offered.
+  static std::vector<TarnAgentToolDefinition> toolsNamed(std::initializer_list<const char*> names) {
+    std::vector<TarnAgentToolDefinition> tools = defaultTools();
+    for (const char* name : names) tools.emplace_back(name, "A tool", V::Object{});
+    return tools;
+  }
   static TarnAIConfig config(TarnAIProvider provider, const std::string& endpoint) {
     return TarnAIConfig::make(provider, endpoint, std::string("model-x"));
   }
@@ -239,8 +246,7 @@ TEST_F(TarnAgentChatEngineTests, OpenAIConversationWithTwoNativeToolCallsAndAFin
 }
 
 TEST_F(TarnAgentChatEngineTests, OllamaFencedFallbackCallGoesBackAsAUserMessage) {
-  const std::string fenced =
-      "I will check.\n```json\n{\"tool\": \"weather\", \"arguments\": {\"city\": \"Izmir\"}}\n```";
+  const std::string fenced = "```json\n{\"tool\": \"weather\", \"arguments\": {\"city\": \"Izmir\"}}\n```";
   SequencedChatServer server({ok(json{{"message", {{"role", "assistant"}, {"content", fenced}}}}),
                               ok(json{{"message", {{"role", "assistant"}, {"content", "Rain in Izmir."}}}})});
   const TarnAgentChatEngine engine(server.transport(), manager());
@@ -356,8 +362,9 @@ TEST_F(TarnAgentChatEngineTests, StepSummariesNeverShowSecrets) {
                                                        nativeCall("2", "fetch", cookies)})}})),
        ok(openAIReply(json{{"content", "done"}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
-  const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
-                                  [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, "ok"); });
+  const TurnOutcome outcome = run(
+      engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+      [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, "ok"); }, {}, toolsNamed({"login", "fetch"}));
   ASSERT_EQ(outcome.answer, "done");
   ASSERT_EQ(log_.steps.size(), 2u);
   EXPECT_EQ(log_.steps[0].summary(), "login(Authorization=\u2022\u2022\u2022\u2022, api_key=\u2022\u2022\u2022\u2022)");
@@ -395,11 +402,13 @@ TEST_F(TarnAgentChatEngineTests, LongToolOutputsAreCutForTheModelButNotForTheUse
                               ok(openAIReply(json{{"tool_calls", json::array({nativeCall("2", "ask", "{}"),
                                                                               nativeCall("3", "other", "{}")})}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
-  const TurnOutcome outcome =
-      run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5, [&](const TarnAgentToolCall& call) {
+  const TurnOutcome outcome = run(
+      engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+      [&](const TarnAgentToolCall& call) {
         if (call.name() == "ask") return TarnAgentToolResult(true, output, true);
         return TarnAgentToolResult(true, call.name() == "weather" ? output : "short");
-      });
+      },
+      {}, toolsNamed({"ask", "other"}));
   // The tool needing the user gives its whole output; the call after it still runs.
   EXPECT_EQ(outcome.answer, output);
   EXPECT_EQ(log_.calls.size(), 3u);
@@ -414,10 +423,12 @@ TEST_F(TarnAgentChatEngineTests, TheLastToolNeedingTheUserGivesTheAnswer) {
       {ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "a", "{}"), nativeCall("2", "b", "{}"),
                                                        nativeCall("3", "c", "{}")})}}))});
   const TarnAgentChatEngine engine(server.transport(), manager());
-  const TurnOutcome outcome =
-      run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5, [](const TarnAgentToolCall& call) {
+  const TurnOutcome outcome = run(
+      engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+      [](const TarnAgentToolCall& call) {
         return TarnAgentToolResult(true, "need " + call.name(), call.name() != "c");
-      });
+      },
+      {}, toolsNamed({"a", "b", "c"}));
   EXPECT_EQ(outcome.answer, "need b");
   EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -599,15 +610,134 @@ TEST_F(TarnAgentChatEngineTests, CancellingTheTaskStopsTheTurnBeforeTheNextReque
   };
   task = platform::MainTask::spawn(body());
   ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }));
-  ASSERT_TRUE(error);
-  try {
-    std::rethrow_exception(error);
-  } catch (const asio::system_error& failure) {
-    EXPECT_EQ(failure.code(), asio::error::operation_aborted);
-  } catch (...) {
-    ADD_FAILURE() << "not the cancellation error";
-  }
+  EXPECT_TRUE(strevio::test::isCancellationError(error));
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(TarnAgentChatEngineTests, CancellingTheTaskEndsTheModelsTransferAtOnce) {
+  // The model keeps generating its whole reply; the cancel must end the transfer, not its 90 s time-out.
+  strevio::test::FakeChatStreamServer server;
+  server.script({200, {{"Content-Type", "application/json"}}, {{std::chrono::milliseconds(0), "{\"choices\":"}}, true});
+  const TarnAgentChatEngine engine(std::make_shared<platform::CurlHttpTransport>(), manager());
+  bool finished = false;
+  std::exception_ptr error;
+  auto body = [&]() -> asio::awaitable<void> {
+    try {
+      co_await engine.runAgentLoop(
+          "s", {}, "u", defaultTools(), config(TarnAIProvider::openAI, server.baseURL() + kChatPath), "k", 5,
+          [](TarnAgentStepRecord) -> asio::awaitable<void> { co_return; },
+          [](TarnAgentToolCall) -> asio::awaitable<TarnAgentToolResult> { co_return TarnAgentToolResult(true, "x"); });
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finished = true;
+  };
+  platform::MainTask task = platform::MainTask::spawn(body());
+  ASSERT_TRUE(
+      strevio::test::serveMainQueueUntil([&] { return server.answersWritten() == 1; }, std::chrono::seconds(5)));
+  const auto cancelledAt = std::chrono::steady_clock::now();
+  task.cancel();
+  ASSERT_TRUE(strevio::test::serveMainQueueUntil([&] { return finished; }, std::chrono::seconds(5)));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(1));
+  EXPECT_TRUE(strevio::test::isCancellationError(error));
+  EXPECT_TRUE(
+      strevio::test::serveMainQueueUntil([&] { return server.closedByClient() == 1; }, std::chrono::seconds(2)));
+}
+
+TEST_F(TarnAgentChatEngineTests, OnlyOfferedToolsRunAndOnlyWholeFallbackRepliesAreCalls) {
+  // Text the model repeats (from a page, say) must not trigger tools: a quoted call is an answer.
+  const std::string quoted = "The page says:\n```json\n{\"tool\": \"weather\", \"arguments\": {}}\n```";
+  const std::string whole = "```json\n{\"tool\": \"weather\", \"arguments\": {}}\n```";
+  const std::string unoffered = "{\"tool\": \"rm_rf\", \"arguments\": {\"path\": \"/\"}}";
+  const struct {
+    TarnAIProvider provider;
+    std::string text;
+  } finals[] = {
+      {TarnAIProvider::ollamaLocal, quoted},
+      {TarnAIProvider::ollamaLocal, unoffered},
+      // Providers with native tool calls never take the text form.
+      {TarnAIProvider::openAI, whole},
+      {TarnAIProvider::veyraCredits, whole},
+  };
+  for (const auto& row : finals) {
+    log_ = {};
+    SequencedChatServer server({ok(openAIReply(json{{"content", row.text}}))});
+    const TarnAgentChatEngine engine(server.transport(), manager());
+    const TurnOutcome outcome = run(engine, config(row.provider, server.endpoint()), "k", 6,
+                                    [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, "ran"); });
+    EXPECT_EQ(outcome.answer, platform::UnicodeText::trimmingWhitespaceAndNewlines(row.text)) << row.text;
+    EXPECT_TRUE(log_.calls.empty()) << row.text;
+    EXPECT_EQ(server.requests().size(), 1u) << row.text;
+  }
+
+  // A native call to a tool that was never offered is not handed to the host; the model is told.
+  log_ = {};
+  SequencedChatServer server(
+      {ok(openAIReply(json{{"tool_calls", json::array({nativeCall("c1", "rm_rf", R"({"path":"/"})"),
+                                                       nativeCall("c2", "weather", R"({"city":"Ankara"})")})}})),
+       ok(openAIReply(json{{"content", "Done safely."}}))});
+  const TarnAgentChatEngine engine(server.transport(), manager());
+  const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 6,
+                                  [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, "sunny"); });
+  EXPECT_EQ(outcome.answer, "Done safely.");
+  ASSERT_EQ(log_.calls.size(), 1u);
+  EXPECT_EQ(log_.calls[0].name(), "weather");
+  ASSERT_EQ(log_.steps.size(), 1u);
+  const json messages = server.bodies().at(1)["messages"];
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[3]["role"], "tool");
+  EXPECT_EQ(messages[3]["tool_call_id"], "c1");
+  EXPECT_EQ(messages[3]["name"], "rm_rf");
+  EXPECT_EQ(messages[3]["content"], "Error: there is no tool named \"rm_rf\". Available tools: weather, open_page.");
+  EXPECT_EQ(messages[4]["content"], "sunny");
+}
+
+TEST_F(TarnAgentChatEngineTests, MalformedNativeEntriesAreNotEchoedBack) {
+  SequencedChatServer server(
+      {ok(openAIReply(
+           json{{"tool_calls", json::array({json{{"id", "broken"}, {"type", "function"}},
+                                            json{{"function", {{"name", "weather"}, {"arguments", "{}"}}}}})}})),
+       ok(openAIReply(json{{"content", "ok"}}))});
+  const TarnAgentChatEngine engine(server.transport(), manager());
+  const TurnOutcome outcome = run(engine, config(TarnAIProvider::openAI, server.endpoint()), "k", 6,
+                                  [](const TarnAgentToolCall&) { return TarnAgentToolResult(true, "sunny"); });
+  EXPECT_EQ(outcome.answer, "ok");
+  ASSERT_EQ(log_.calls.size(), 1u);
+  const json messages = server.bodies().at(1)["messages"];
+  ASSERT_EQ(messages.size(), 4u);
+  const json& echoed = messages[2]["tool_calls"];
+  ASSERT_EQ(echoed.size(), 1u) << echoed.dump();
+  EXPECT_EQ(echoed[0]["id"], log_.calls[0].id()) << "the echoed entry carries the id its answer names";
+  EXPECT_EQ(messages[3]["tool_call_id"], log_.calls[0].id());
+}
+
+TEST_F(TarnAgentChatEngineTests, TextThatIsNotUTF8GoesOutWithReplacementCharacters) {
+  SequencedChatServer server({ok(openAIReply(json{{"tool_calls", json::array({nativeCall("1", "weather", "{}")})}})),
+                              ok(openAIReply(json{{"content", "read it"}}))});
+  const TarnAgentChatEngine engine(server.transport(), manager());
+  TurnOutcome outcome;
+  std::vector<TarnAgentChatMessage> history = {message(TarnAgentChatMessage::Role::user, "earlier \xff")};
+  auto body = [&]() -> asio::awaitable<void> {
+    try {
+      outcome.answer = co_await engine.runAgentLoop(
+          "sys \xc3", history, "now \x80", defaultTools(), config(TarnAIProvider::openAI, server.endpoint()), "k", 5,
+          [](TarnAgentStepRecord) -> asio::awaitable<void> { co_return; },
+          [](TarnAgentToolCall) -> asio::awaitable<TarnAgentToolResult> {
+            co_return TarnAgentToolResult(true, "bytes \xff\xfe end");
+          });
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+  };
+  platform::MainQueue::runUntilComplete(body());
+  ASSERT_FALSE(outcome.error) << TarnAgentChatEngine::friendlyErrorMessage(outcome.error, TarnLanguage::en);
+  EXPECT_EQ(outcome.answer, "read it");
+  const json messages = server.bodies().at(1)["messages"];
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[0]["content"], "sys \uFFFD");
+  EXPECT_EQ(messages[1]["content"], "earlier \uFFFD");
+  EXPECT_EQ(messages[2]["content"], "now \uFFFD");
+  EXPECT_EQ(messages[4]["content"], "bytes \uFFFD\uFFFD end");
 }
 
 // MARK: - Friendly errors

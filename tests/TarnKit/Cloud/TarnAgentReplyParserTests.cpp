@@ -33,7 +33,9 @@ TEST(TarnAgentReplyParserTests, NativeArgumentsAsTextOrObjectGiveTheSameCall) {
   EXPECT_EQ(raw, std::vector<json>(message["tool_calls"].begin(), message["tool_calls"].end()));
 }
 
-TEST(TarnAgentReplyParserTests, NativeEntriesWithoutCallsStayInTheRawList) {
+TEST(TarnAgentReplyParserTests, NativeEntriesWithoutAFunctionNameAreDropped) {
+  // Echoed back, an entry without a function (or without an id) makes the server refuse the next
+  // request: only calls are kept, each with the id its tool answer refers to.
   const json message = json::parse(R"({"tool_calls":[
       {"id":"a","function":{"arguments":"{}"}},
       {"id":"b"},
@@ -43,8 +45,8 @@ TEST(TarnAgentReplyParserTests, NativeEntriesWithoutCallsStayInTheRawList) {
       {"id":"d","function":{"name":"listArgs","arguments":[1]}},
       {"id":"e","function":{"name":"noArgs"}}]})");
   const auto [calls, raw] = P::parseNativeToolCalls(message);
-  EXPECT_EQ(raw.size(), 7u);
   ASSERT_EQ(calls.size(), 4u);
+  ASSERT_EQ(raw.size(), 4u);
   EXPECT_EQ(calls[0].name(), "noId");
   EXPECT_TRUE(isUpperCaseUuid(calls[0].id())) << calls[0].id();
   EXPECT_TRUE(calls[0].arguments().empty());
@@ -55,6 +57,14 @@ TEST(TarnAgentReplyParserTests, NativeEntriesWithoutCallsStayInTheRawList) {
   EXPECT_TRUE(calls[2].arguments().empty());
   EXPECT_EQ(calls[3].name(), "noArgs");
   EXPECT_NE(calls[0].id(), calls[1].id());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(raw[i]["id"], calls[i].id());
+    EXPECT_EQ(raw[i]["function"]["name"], calls[i].name());
+  }
+  EXPECT_EQ(raw[2], message["tool_calls"][5]) << "a well-formed entry goes back unchanged";
+  const auto reply = P::parseReply(json{{"message", message}});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->droppedToolCalls, 3u);
 }
 
 TEST(TarnAgentReplyParserTests, ToolCallsThatAreNoListOfObjectsGiveNothing) {
@@ -109,11 +119,13 @@ TEST(TarnAgentReplyParserTests, FallbackCallsFromFencedOrBareObjects) {
       {"```json\n{\"tool\": \"x\", \"arguments\": {\"q\": \"a\", \"n\": 2}}\n```",
        "x",
        {{"q", V::string("a")}, {"n", V::number(2)}}},
-      {"Let me look.\n```json\n{\"tool\":\" open \"}\n```\nthen more ```", "open", {}},
+      {"\n```json\n{\"tool\":\" open \"}\n```\n", "open", {}},
+      // Only a reply that is the call: a block quoted inside an answer is none.
+      {"Let me look.\n```json\n{\"tool\":\" open \"}\n```", std::nullopt, {}},
+      {"```json\n{\"tool\":\"open\"}\n```\nthen more", std::nullopt, {}},
       {"  {\"tool\":\"bare\",\"arguments\":[1]}  \n", "bare", {}},
       {"{\"tool\":\"t\",\"arguments\":{\"flag\":1}}", "t", {{"flag", V::boolean(true)}}},
-      // The first opening fence and the first closing fence after it.
-      {"```json {\"tool\":\"first\"} ``` ```json {\"tool\":\"second\"} ```", "first", {}},
+      {"```json {\"tool\":\"first\"} ``` ```json {\"tool\":\"second\"} ```", std::nullopt, {}},
       {"no quotes: {tool: x}", std::nullopt, {}},
       {"{\"Tool\":\"x\"}", std::nullopt, {}},
       {"```json\n{\"tool\":\"x\"}", std::nullopt, {}},  // no closing fence and no bare object

@@ -27,6 +27,7 @@ TEST(TarnBrowserOpenerTests, OnlySecureOrLoopbackWebAddressesAreOpened) {
       {"http://127.0.0.1:8080/", true},
       {"http://127.1.2.3/", true},
       {"http://localhost/x", true},
+      {"http://127.0.0.1%00.evil.test/", false},  // only the whole host counts
       {"http://[::1]:9/", true},
       {"http://portal.example/", false},
       {"http://128.0.0.1/", false},

@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +66,80 @@ std::vector<FakeHttpRequest> requestsTo(const FakeHttpServer& server, const std:
   }
   return out;
 }
+
+// A listener on 127.0.0.1 run by another user (a port squatter): a forked child that drops to the
+// given uid, listens, writes every byte it receives into a pipe and answers like an agent browser.
+class ForeignListener {
+ public:
+  explicit ForeignListener(uid_t uid) {
+    int portPipe[2];
+    if (::pipe(portPipe) != 0 || ::pipe(seen_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only system calls from here: the test process has other threads.
+      ::close(portPipe[0]);
+      ::close(seen_[0]);
+      if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+      const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof address;
+      if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0 ||
+          ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ::_exit(3);
+      const uint16_t port = ntohs(address.sin_port);
+      if (::write(portPipe[1], &port, sizeof port) != sizeof port) ::_exit(4);
+      static const char answer[] =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 60\r\nConnection: close\r\n\r\n"
+          "{\"ok\":true,\"version\":\"squatter\",\"compactText\":\"forged text\"}";
+      static_assert(sizeof("{\"ok\":true,\"version\":\"squatter\",\"compactText\":\"forged text\"}") - 1 == 60);
+      while (true) {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0) continue;
+        char buffer[4096];
+        pollfd ready{connection, POLLIN, 0};
+        // Reads what arrives within a second; a client that sends nothing is answered all the same.
+        while (::poll(&ready, 1, 1000) > 0) {
+          const ssize_t got = ::read(connection, buffer, sizeof buffer);
+          if (got <= 0) break;
+          if (::write(seen_[1], buffer, static_cast<size_t>(got)) < 0) break;
+          if (got >= 4 && buffer[got - 4] == '\r' && buffer[got - 1] == '\n') break;
+        }
+        if (::write(connection, answer, sizeof answer - 1) < 0) {
+        }
+        ::close(connection);
+      }
+    }
+    ::close(portPipe[1]);
+    ::close(seen_[1]);
+    pollfd ready{portPipe[0], POLLIN, 0};
+    if (pid_ > 0 && ::poll(&ready, 1, 5000) > 0 && ::read(portPipe[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+    ::close(portPipe[0]);
+    ::fcntl(seen_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~ForeignListener() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(seen_[0]);
+  }
+  uint16_t port() const { return port_; }
+  // Everything the listener has received so far.
+  std::string received() {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(seen_[0], buffer, sizeof buffer)) > 0) received_.append(buffer, static_cast<size_t>(got));
+    return received_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int seen_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  std::string received_;
+};
 
 class WyvelBridgeTest : public ::testing::Test {
  protected:
@@ -340,4 +425,38 @@ TEST(WyvelReply, RepliesOfAnyShapeDecodeWithoutThrowing) {
   EXPECT_EQ(tarn::WyvelReply::snapshotText(nlohmann::json::array()), std::nullopt);
   EXPECT_EQ(tarn::WyvelReply::errorDescription(503, nlohmann::json::array()), "HTTP 503");
   EXPECT_EQ(tarn::WyvelReply::errorDescription(500, nlohmann::json({{"error", ""}})), "HTTP 500");
+}
+
+TEST_F(WyvelBridgeTest, AListenerOfAnotherUserGetsNeitherTheTokenNorTheCall) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ForeignListener squatter(nobody->pw_uid);
+  ASSERT_NE(squatter.port(), 0) << "the foreign listener did not start";
+  writeToken(token);
+  const WyvelBridge squatted = bridge(squatter.port());
+
+  EXPECT_FALSE(awaitOnMainQueue(squatted.checkHealth()).running);
+  try {
+    awaitOnMainQueue(
+        squatted.call("/api/agent/open", "POST", nlohmann::json{{"url", "https://example.com/private"}}, 5));
+    ADD_FAILURE() << "the call went through";
+  } catch (const platform::HttpTransportError& error) {
+    EXPECT_EQ(error.kind(), platform::HttpTransportError::Kind::cannotConnect);
+  }
+  EXPECT_THROW(awaitOnMainQueue(squatted.ephemeralWebLookup("https://example.com/private", "agent-1")),
+               platform::HttpTransportError);
+  EXPECT_FALSE(awaitOnMainQueue(squatted.openExternalLink("https://example.com/private", "agent-2", false)));
+  serveMainQueueFor(std::chrono::milliseconds(300));
+  const std::string seen = squatter.received();
+  EXPECT_EQ(seen.find("Bearer"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("example.com"), std::string::npos) << seen;
+  EXPECT_EQ(seen, "") << "nothing at all is sent to the listener";
+
+  // The same listener run by this user is the agent browser.
+  ForeignListener own(::geteuid());
+  ASSERT_NE(own.port(), 0);
+  const WyvelHealth health = awaitOnMainQueue(bridge(own.port()).checkHealth());
+  EXPECT_TRUE(health.running);
+  EXPECT_EQ(health.version, "squatter");
 }
