@@ -63,7 +63,7 @@ function(strevio_tool_deps out)
 endfunction()
 
 # strevio_area(<target> <dir> [DEPS <targets>...])
-# An area without sources (or whose sources all belong to the tool) is an interface library.
+# An area without sources is an interface library.
 # Properties set on <target> after this call (include folders, definitions) are copied to <target>_Tool
 # by strevio_finish_areas(), so that its files compile as in the area.
 function(strevio_area target dir)
@@ -88,7 +88,15 @@ function(strevio_area target dir)
     target_include_directories(${target}_Tool INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target}_Tool INTERFACE ${_tool_deps})
   endif()
-  if(_rest)
+  if(_sources)
+    # An area whose sources all belong to the tool stays a static library (of one empty file), so that
+    # it takes the same settings as any other.
+    if(NOT _rest)
+      set(_rest "${CMAKE_BINARY_DIR}/strevio-area-empty.cpp")
+      if(NOT EXISTS "${_rest}")
+        file(WRITE "${_rest}" "// The rest of an area whose sources all belong to the tool's part.\n")
+      endif()
+    endif()
     add_library(${target} STATIC ${_rest})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${target}_Tool ${ARG_DEPS})
