@@ -232,10 +232,10 @@ std::pair<std::string, std::string> resolvedAppVersion(const std::string& progra
   }
   path = platform::FilePaths::makeAbsolute(path);
   if (auto resolved = platform::FilePaths::resolvingSymlinks(path)) path = *resolved;
-  std::string contents = platform::FilePaths::deletingLastComponent(platform::FilePaths::deletingLastComponent(path));
-  std::string infoPath = platform::FilePaths::appending(contents, "Info.plist");
-
-  auto plist = platform::PropertyList::readFile(infoPath);
+  std::optional<platform::PlistValue> plist;
+  if (const auto contents = platform::Bundle::bundleContentsPath(path)) {
+    plist = platform::PropertyList::readFile(platform::FilePaths::appending(*contents, "Info.plist"));
+  }
   // An installed tool, <prefix>/bin/strevio, keeps it in <prefix>/share/strevio.
   if (!plist) {
     plist = platform::PropertyList::readFile(

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include "Platform/Files/FileIO.h"
@@ -48,6 +49,20 @@ std::optional<double> numberOption(std::string_view name, const std::vector<std:
   const auto word = StrevioCLI::optionValue(name, rest);
   if (!word) return std::nullopt;
   return StrevioCLI::numberValue(*word);
+}
+
+// The latest time a subtitle file states to the millisecond: past 2^53 ms a double no longer holds every
+// millisecond (about 285,000 years; any later time is an offset or frame rate typed wrong).
+constexpr double kLatestWritableSeconds = 9007199254740.991;
+
+// The first cue that retiming moved beyond what a subtitle file can hold, or squeezed (through lost
+// precision) below the tenth of a second every retimed cue lasts; its position from 1.
+std::optional<std::size_t> firstUnwritableCue(const std::vector<SubtitleCue>& cues) {
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    const SubtitleCue& cue = cues[i];
+    if (!(cue.endTime <= kLatestWritableSeconds) || !(cue.endTime - cue.startTime >= 0.0999)) return i + 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -120,6 +135,13 @@ void runRetime(const std::vector<std::string>& rest, bool jsonMode) {
   SubtitleTrack track = readTrackOrExit(inputPath, jsonMode);
   std::vector<SubtitleCue> cues =
       SubtitleToolsAndMediaProbeEngine::retime(std::move(track.cues), offset, sourceFPS, targetFPS);
+  if (const auto position = firstUnwritableCue(cues)) {
+    const SubtitleCue& cue = cues[*position - 1];
+    StrevioCLI::emitError(fmt::format("Retiming moves cue {} to {:g} s - {:g} s, beyond what a subtitle file can hold; "
+                                      "check --offset, --from-fps and --to-fps.",
+                                      *position, cue.startTime, cue.endTime),
+                          jsonMode, 1);
+  }
   const std::size_t inputCueCount = cues.size();
   if (stripSDH) cues = SubtitleToolsAndMediaProbeEngine::stripSDHTags(cues);
   const SubtitleTextHelpers::CueBlockStyle style =

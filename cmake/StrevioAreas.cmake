@@ -1,16 +1,147 @@
+# One static library per module area, of every .cpp in the area's folder (found by glob, so that new
+# types need no build edits), and the areas it stands on.
+#
+# The `strevio` executable needs a small part of the system. So that building it compiles only that
+# part, the sources it reaches are worked out when configuring (strevio_tool_sources, from its own
+# sources through their #include lines) and each area is split in two:
+#   <area>_Tool  the area's sources the tool reaches, standing on the _Tool parts of the area's DEPS;
+#   <area>       the rest of the area, standing on <area>_Tool and on the DEPS themselves.
+# Linking <area> gives the whole area, as before; only the tool links the _Tool parts.
+
+# strevio_tool_sources(<var> <root sources>...)
+# The .cpp files reached from the roots: every "quoted" include that names a file of the source tree is
+# followed, and a header X.h brings X.cpp and the X<Upper>*.cpp that implement parts of it beside it.
+# Configuring runs again when one of those files changes, so a new include is followed at the next build.
+function(strevio_tool_sources out)
+  set(_pending ${ARGN})
+  set(_seen "")
+  while(_pending)
+    list(POP_FRONT _pending _file)
+    if(_file IN_LIST _seen OR NOT EXISTS "${_file}")
+      continue()
+    endif()
+    list(APPEND _seen "${_file}")
+    file(STRINGS "${_file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(_line IN LISTS _lines)
+      if(NOT _line MATCHES "\"([^\"]+)\"")
+        continue()
+      endif()
+      set(_included "${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1}")
+      if(NOT EXISTS "${_included}" OR _included IN_LIST _seen)
+        continue()
+      endif()
+      list(APPEND _pending "${_included}")
+      if(_included MATCHES "^(.*)/([^/]+)\\.h$")
+        set(_folder "${CMAKE_MATCH_1}")
+        set(_stem "${CMAKE_MATCH_2}")
+        file(GLOB _parts "${_folder}/${_stem}.cpp" "${_folder}/${_stem}[A-Z]*.cpp")
+        list(APPEND _pending ${_parts})
+      endif()
+    endforeach()
+  endwhile()
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_seen})
+  list(FILTER _seen INCLUDE REGEX "\\.cpp$")
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# The DEPS of an area's _Tool part: the _Tool part of each area named (which may be declared later),
+# and libraries from outside as they are.
+function(strevio_tool_deps out)
+  set(_result "")
+  foreach(_dep IN LISTS ARGN)
+    set(_imported FALSE)
+    if(TARGET ${_dep})
+      get_target_property(_imported ${_dep} IMPORTED)
+    endif()
+    if(NOT _dep MATCHES "^[A-Za-z][A-Za-z0-9_]*$" OR _imported)
+      list(APPEND _result "${_dep}")
+    else()
+      list(APPEND _result "$<IF:$<TARGET_EXISTS:${_dep}_Tool>,${_dep}_Tool,${_dep}>")
+    endif()
+  endforeach()
+  set(${out} ${_result} PARENT_SCOPE)
+endfunction()
+
 # strevio_area(<target> <dir> [DEPS <targets>...])
-# A static library of every .cpp in <dir>, found by glob so that new types need no build edits.
-# An area without sources yet becomes an interface library.
+# An area without sources is an interface library.
+# Properties set on <target> after this call (include folders, definitions) are copied to <target>_Tool
+# by strevio_finish_areas(), so that its files compile as in the area.
 function(strevio_area target dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+  set(_tool_sources ${_sources})
+  set(_rest ${_sources})
+  foreach(_source IN LISTS _sources)
+    if(_source IN_LIST STREVIO_TOOL_SOURCES)
+      list(REMOVE_ITEM _rest "${_source}")
+    else()
+      list(REMOVE_ITEM _tool_sources "${_source}")
+    endif()
+  endforeach()
+  strevio_tool_deps(_tool_deps ${ARG_DEPS})
+  if(_tool_sources)
+    add_library(${target}_Tool STATIC ${_tool_sources})
+    target_include_directories(${target}_Tool PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target}_Tool PUBLIC ${_tool_deps})
+  else()
+    add_library(${target}_Tool INTERFACE)
+    target_include_directories(${target}_Tool INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target}_Tool INTERFACE ${_tool_deps})
+  endif()
   if(_sources)
-    add_library(${target} STATIC ${_sources})
+    # An area whose sources all belong to the tool stays a static library (of one empty file), so that
+    # it takes the same settings as any other.
+    if(NOT _rest)
+      set(_rest "${CMAKE_BINARY_DIR}/strevio-area-empty.cpp")
+      if(NOT EXISTS "${_rest}")
+        file(WRITE "${_rest}" "// The rest of an area whose sources all belong to the tool's part.\n")
+      endif()
+    endif()
+    add_library(${target} STATIC ${_rest})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ${target}_Tool ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${target} INTERFACE ${target}_Tool ${ARG_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY STREVIO_AREAS ${target})
+endfunction()
+
+# strevio_aggregate(<target> <areas>...): one name for a module's areas (and <target>_Tool for their parts).
+function(strevio_aggregate target)
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE ${ARGN})
+  strevio_tool_deps(_tool_deps ${ARGN})
+  add_library(${target}_Tool INTERFACE)
+  target_link_libraries(${target}_Tool INTERFACE ${_tool_deps})
+endfunction()
+
+# Called once every area exists: gives each _Tool part its area's include folders and definitions, and
+# what building the area brings (the media module).
+function(strevio_finish_areas)
+  get_property(_areas GLOBAL PROPERTY STREVIO_AREAS)
+  foreach(_area IN LISTS _areas)
+    get_target_property(_type ${_area}_Tool TYPE)
+    get_target_property(_area_type ${_area} TYPE)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _area_type STREQUAL "INTERFACE_LIBRARY")
+      foreach(_property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+        get_target_property(_value ${_area} ${_property})
+        if(_value)
+          set_property(TARGET ${_area}_Tool APPEND PROPERTY ${_property} ${_value})
+        endif()
+      endforeach()
+    endif()
+    foreach(_property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+                      INTERFACE_COMPILE_DEFINITIONS)
+      get_target_property(_value ${_area} ${_property})
+      if(_value)
+        set_property(TARGET ${_area}_Tool APPEND PROPERTY ${_property} ${_value})
+      endif()
+    endforeach()
+    get_target_property(_built_with ${_area} MANUALLY_ADDED_DEPENDENCIES)
+    if(_built_with)
+      add_dependencies(${_area}_Tool ${_built_with})
+    endif()
+  endforeach()
 endfunction()

@@ -31,6 +31,15 @@ fs::path installedFolder(const fs::path& executable) {
   return executable.parent_path().parent_path() / "share" / executable.filename();
 }
 
+// The Contents folder of <name>.app/Contents/MacOS/<exe>, else empty: an installation's <prefix>/bin/<exe>
+// has <prefix> above its folder, and a file named Info.plist there is none of the tool's.
+fs::path contentsFolder(const fs::path& executable) {
+  const fs::path folder = executable.parent_path();
+  const fs::path contents = folder.parent_path();
+  if (folder.filename() != "MacOS" || contents.filename() != "Contents" || contents == folder) return {};
+  return contents;
+}
+
 // A resource name is one file name: nothing that climbs out of the resources folder.
 bool isPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -52,15 +61,21 @@ std::string Bundle::installedResourcesPath(const std::string& executablePath) {
   return installedFolder(resolvedPath(executablePath)).string();
 }
 
+std::optional<std::string> Bundle::bundleContentsPath(const std::string& executablePath) {
+  const fs::path contents = contentsFolder(resolvedPath(executablePath));
+  if (contents.empty()) return std::nullopt;
+  return contents.string();
+}
+
 Bundle Bundle::forExecutable(const std::string& executablePath) {
   Bundle bundle;
   if (executablePath.empty()) return bundle;
   const fs::path executable = resolvedPath(executablePath);
   const fs::path executableFolder = executable.parent_path();
-  const fs::path contents = executableFolder.parent_path();
+  const fs::path contents = contentsFolder(executable);
   bundle.executablePath_ = executable.string();
-  const fs::path infoPlist = contents / "Info.plist";
-  if (executableFolder != contents && isRegularFile(infoPlist)) {
+  const fs::path infoPlist = contents.empty() ? fs::path() : contents / "Info.plist";
+  if (!contents.empty() && isRegularFile(infoPlist)) {
     bundle.bundlePath_ = contents.parent_path().string();
     bundle.resourcesPath_ = (contents / "Resources").string();
     // An unreadable or damaged Info.plist leaves the dictionary empty; the layout is still a bundle.

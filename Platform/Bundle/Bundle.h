@@ -1,8 +1,8 @@
 #pragma once
 // The application bundle around the running executable. The main bundle is found from
-// /proc/self/exe (symbolic links resolved): when the parent of the executable's folder holds
-// Info.plist (the Contents/MacOS/<exe> layout) that parent is the contents folder and its Resources/
-// is the resources folder. Otherwise, for an installed <prefix>/bin/<exe> whose <prefix>/share/<exe>/
+// /proc/self/exe (symbolic links resolved): when the executable sits in Contents/MacOS/ and Contents/
+// holds Info.plist (the <name>.app/Contents/MacOS/<exe> layout), Contents/ is the contents folder and
+// its Resources/ is the resources folder. Otherwise, for an installed <prefix>/bin/<exe> whose <prefix>/share/<exe>/
 // folder exists, that folder is the bundle and its resources folder, and holds Info.plist. Otherwise
 // the executable's folder is the bundle, with no Info.plist and no resources.
 #include <optional>
@@ -20,6 +20,9 @@ class Bundle {
   // <prefix>/share/<exe> for <prefix>/bin/<exe> (made absolute, symbolic links resolved), whether or
   // not it exists: where an installation keeps Info.plist and the resources.
   static std::string installedResourcesPath(const std::string& executablePath);
+  // <name>.app/Contents for <name>.app/Contents/MacOS/<exe> (made absolute, symbolic links resolved);
+  // nullopt for an executable anywhere else, whose folder's parent is no bundle whatever it holds.
+  static std::optional<std::string> bundleContentsPath(const std::string& executablePath);
 
   const std::string& executablePath() const { return executablePath_; }
   // The .app folder for the bundle layout, <prefix>/share/<exe> for an installation, else the

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,8 +129,9 @@ std::string parentFolder(const std::string& path) {
 constexpr std::string_view kTemporaryPrefix = ".strevio-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kTemporaryHexDigits = 16;
-// A writer holds its temporary for milliseconds; one this old was left by a process that died.
-constexpr time_t kStaleTemporaryAge = 60 * 60;
+// A writer locks its temporary right after creating it; one younger than this may still be in that
+// instant, so it is left alone even when unlocked.
+constexpr time_t kUnlockedTemporaryGrace = 2;
 constexpr int kMaximumSymlinkHops = 40;
 
 // Short and fixed, so that an output name of up to 255 bytes can still have a temporary beside it.
@@ -142,36 +144,51 @@ std::string temporaryIn(const std::string& folder) {
   return folder.empty() ? name : FilePaths::appending(folder, name);
 }
 
-// ".strevio-<16 hex>.tmp", or the older ".<name>.<16 hex>.tmp".
+// Exactly ".strevio-<16 lower-case hex>.tmp": other programs' temporaries are never ours to remove.
 bool isOwnTemporaryName(std::string_view name) {
-  const std::size_t tail = 1 + kTemporaryHexDigits + kTemporarySuffix.size();
-  if (name.size() < tail + 1 || !name.ends_with(kTemporarySuffix)) return false;
-  const std::string_view hex =
-      name.substr(name.size() - kTemporarySuffix.size() - kTemporaryHexDigits, kTemporaryHexDigits);
-  for (char c : hex) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  const std::string_view prefix = name.substr(0, name.size() - kTemporarySuffix.size() - kTemporaryHexDigits);
-  if (prefix == kTemporaryPrefix) return true;
-  return prefix.size() >= 3 && prefix.front() == '.' && prefix.back() == '.';
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryHexDigits + kTemporarySuffix.size()) return false;
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+  const std::string_view hex = name.substr(kTemporaryPrefix.size(), kTemporaryHexDigits);
+  return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-void removeStaleTemporaries(const std::string& folder) {
+// Removes one temporary when no writer holds it: a live writer keeps its temporary locked until the
+// rename, so a lock that can be taken means its writer is gone.
+void removeIfAbandoned(int folderFd, const char* name, time_t now, uid_t self) {
+  struct stat info {};
+  if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISREG(info.st_mode) || info.st_uid != self) return;
+  if (now - info.st_mtim.tv_sec < kUnlockedTemporaryGrace) return;
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  FileDescriptor file(fd);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+  // Another sweep may have removed it meanwhile; remove the name only while it is still this file.
+  struct stat current {};
+  if (::fstatat(folderFd, name, &current, AT_SYMLINK_NOFOLLOW) != 0 || current.st_ino != info.st_ino ||
+      current.st_dev != info.st_dev) {
+    return;
+  }
+  ::unlinkat(folderFd, name, 0);
+}
+
+}  // namespace
+
+void removeAbandonedTemporaries(const std::string& folder) {
   DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
   if (directory == nullptr) return;
   const int folderFd = ::dirfd(directory);
   const time_t now = ::time(nullptr);
   const uid_t self = ::geteuid();
   while (const dirent* entry = ::readdir(directory)) {
-    if (!isOwnTemporaryName(entry->d_name)) continue;
-    struct stat info {};
-    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != self) continue;
-    if (now - info.st_mtim.tv_sec <= kStaleTemporaryAge) continue;
-    ::unlinkat(folderFd, entry->d_name, 0);
+    if (isOwnTemporaryName(entry->d_name)) removeIfAbandoned(folderFd, entry->d_name, now, self);
   }
   ::closedir(directory);
 }
+
+namespace {
 
 // The path with symbolic links in its last component followed to the file they name, which need not
 // exist yet. Only the last component matters: the rename happens in the folder that holds the target.
@@ -208,7 +225,7 @@ void writeAtomically(const std::string& path, const std::function<void(const Pie
   const mode_t creationMode = keepMode ? (existing.st_mode & 0777) : mode;
 
   const std::string folder = FilePaths::deletingLastComponent(target);
-  removeStaleTemporaries(folder);
+  removeAbandonedTemporaries(folder);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -218,6 +235,8 @@ void writeAtomically(const std::string& path, const std::function<void(const Pie
   }
   if (fd < 0) throw writeError(path, EEXIST);
   FileDescriptor file(fd);
+  // Held until the rename, so that a sweep never takes a temporary that is still being written.
+  (void)::flock(file.get(), LOCK_EX);
   auto fail = [&](int errorNumber) {
     if (file.get() >= 0) file.close();
     ::unlink(temporary.c_str());
@@ -242,8 +261,9 @@ void writeAtomically(const std::string& path, const std::function<void(const Pie
   }
   if (error != 0) throw fail(error);
   if (::fsync(file.get()) != 0) throw fail(errno);
-  if (int error = file.close()) throw fail(error);
+  // Renamed while still open and locked; the data is on disk, so closing afterwards cannot lose it.
   if (::rename(temporary.c_str(), target.c_str()) != 0) throw fail(errno);
+  (void)file.close();
   // Make the rename itself durable; the data is already safe, so a failure here changes nothing.
   int folderFd = ::open(parentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd >= 0) {

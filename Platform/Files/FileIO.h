@@ -53,16 +53,19 @@ std::string readRange(const std::string& path, int64_t offset, std::size_t maxBy
 //   socket: "Not a regular file") is refused and left untouched.
 // - A new file gets the mode (less the umask); an existing one keeps its permission bits and, for
 //   root, its owner.
-// - Temporaries are named ".strevio-<16 hex>.tmp". Before writing, leftovers of this naming (and of the
-//   older ".<name>.<16 hex>.tmp") in the folder that are the caller's own regular files and were last
-//   changed over an hour ago are removed: a kill mid-write leaves one, a live writer holds its file
-//   for milliseconds.
+// - Temporaries are named ".strevio-<16 hex>.tmp" and stay locked (flock) while written. Before
+//   writing, removeAbandonedTemporaries runs on the folder.
 void writeFileAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
 // The same, with the data handed to `write` piece by piece by `produce`: a large output need not be
 // held whole first. When `produce` throws, the temporary is removed and the exception passes on.
 using PieceWriter = std::function<void(std::string_view)>;
 void writeFileAtomicallyInPieces(const std::string& path, const std::function<void(const PieceWriter& write)>& produce,
                                  mode_t mode = 0644);
+
+// Removes the temporaries of this naming in the folder that are the caller's own regular files and that
+// no writer holds: what a kill mid-write left. Names of any other form are never touched. Stores whose
+// temporaries hold secrets call it when they start, too. Never throws.
+void removeAbandonedTemporaries(const std::string& folder);
 
 // mkdir -p; each created folder gets the mode. Returns the folders it created, outermost first.
 // Throws FileError ("couldn't be created"), after removing the folders it had created.

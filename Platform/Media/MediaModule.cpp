@@ -51,22 +51,22 @@ std::string joinedList(const std::vector<std::string>& paths) {
   return text;
 }
 
-// Runs under the state's mutex: dlerror's text belongs to the calling thread, but the outcome is shared.
-void load(LoaderState& loader) {
+// The module file to load, or "" with the failure naming the files looked for. Under the state's mutex.
+std::string findModule(const LoaderState& loader, std::string& failure) {
   std::vector<std::string> candidates = loader.onlyCandidate ? std::vector<std::string>{*loader.onlyCandidate}
                                                              : MediaModule::candidateLocations(executablePath());
-  std::string chosen;
   for (const std::string& candidate : candidates) {
-    if (isRegularFile(candidate)) {
-      chosen = candidate;
-      break;
-    }
+    if (isRegularFile(candidate)) return candidate;
   }
-  if (chosen.empty()) {
-    loader.failure = fmt::format("the media module {} is missing (looked for {})", MediaModule::kFileName,
-                                 candidates.empty() ? std::string("no location") : joinedList(candidates));
-    return;
-  }
+  failure = fmt::format("the media module {} is missing (looked for {})", MediaModule::kFileName,
+                        candidates.empty() ? std::string("no location") : joinedList(candidates));
+  return {};
+}
+
+// Runs under the state's mutex: dlerror's text belongs to the calling thread, but the outcome is shared.
+void load(LoaderState& loader) {
+  const std::string chosen = findModule(loader, loader.failure);
+  if (chosen.empty()) return;
   // RTLD_LOCAL: FFmpeg's symbols stay out of the program's namespace.
   void* handle = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -98,6 +98,17 @@ const StrevioMediaTable* MediaModule::table(std::string& failure) {
   }
   if (loader.table == nullptr) failure = loader.failure;
   return loader.table;
+}
+
+bool MediaModule::isPresent(std::string& failure) {
+  LoaderState& loader = state();
+  std::lock_guard lock(loader.mutex);
+  if (loader.linkedTable != nullptr || loader.table != nullptr) return true;
+  if (loader.attempted) {
+    failure = loader.failure;
+    return false;
+  }
+  return !findModule(loader, failure).empty();
 }
 
 std::vector<std::string> MediaModule::candidateLocations(const std::string& executablePath) {

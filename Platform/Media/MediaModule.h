@@ -20,6 +20,9 @@ class MediaModule {
   // The module's entry points, loading it on the first call. Null when it is missing or unusable;
   // failure then names the module and the cause. The outcome of the first load is kept.
   static const StrevioMediaTable* table(std::string& failure);
+  // Whether the module file is there to load, without loading it (and FFmpeg with it); when it is not,
+  // failure says so with the files looked for, as table() would.
+  static bool isPresent(std::string& failure);
 
   // The files tried, in order, for an executable at the given path.
   static std::vector<std::string> candidateLocations(const std::string& executablePath);

@@ -71,7 +71,7 @@ void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
     if (!node.secure) out += " value=\"" + node.binding.value() + "\"";
   }
   if (node.kind == ViewKind::progress)
-    out += node.progress ? " " + number(*node.progress) : std::string(" indeterminate");
+    out += node.progress ? std::string(" ").append(number(*node.progress)) : std::string(" indeterminate");
   if (!node.symbolName.empty()) out += " symbol=" + node.symbolName;
   if (!node.colorToken.empty()) out += " colour=" + node.colorToken;
   if (!node.identifier.empty()) out += " id=" + node.identifier;
@@ -84,7 +84,7 @@ void dumpNode(const LayoutNode& laid, int depth, std::string& out) {
   if (!node.allowsHitTesting) out += " noHitTesting";
   if (node.hostedView) out += " hostedLayer";
   if (node.onTap) out += " onTap";
-  if (node.kind == ViewKind::opacity) out += " " + number(node.opacity);
+  if (node.kind == ViewKind::opacity) out.append(" ").append(number(node.opacity));
   if (node.kind == ViewKind::environment && laid.direction == LayoutDirection::rightToLeft) out += " rightToLeft";
   out += "\n";
   for (const MenuItem& item : node.menuItems) {

@@ -1,5 +1,6 @@
 #include "StrevioCore/Engine/MediaFileProbe.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -58,7 +59,11 @@ MediaFileProbeReport probeNow(const platform::Url& location) {
   report.fileName = platform::FilePaths::lastComponent(path);
 
   platform::FileStatus status = platform::FileIO::status(path);
-  if (!status.exists) throw MediaProbeError::fileNotFound(path);
+  // Only a path that names nothing is "not found"; a loop of links or a folder without search permission
+  // fails when the file is opened, with its cause.
+  if (!status.exists && (status.errorNumber == ENOENT || status.errorNumber == ENOTDIR || status.errorNumber == 0)) {
+    throw MediaProbeError::fileNotFound(path);
+  }
   report.fileSizeBytes = status.logicalSize > 0 ? status.logicalSize : 0;
 
   // MP4-family headers are read here without loading the media module, when that gives the same facts.

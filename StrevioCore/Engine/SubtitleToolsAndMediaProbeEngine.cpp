@@ -21,8 +21,6 @@ constexpr std::string_view kBeamedNotes = "\u266B";
 struct SDHPatterns {
   platform::Regex musicSpan{"[\u266A\u266B][^\u266A\u266B]*[\u266A\u266B]"};
   platform::Regex musicNote{"[\u266A\u266B]"};
-  platform::Regex bracketed{"\\[[^\\]]*\\]"};
-  platform::Regex parenthesised{"\\([^\\)]*\\)"};
   platform::Regex speakerLabel{"^(-\\s*)?[A-Z][A-Z0-9\\s\\.'-]{1,28}:\\s*"};
   platform::Regex whitespaceRun{"\\s{2,}"};
 };
@@ -43,6 +41,23 @@ bool mayHoldWhitespaceRun(std::string_view line) {
   return false;
 }
 
+// Removes every span from an `open` to the next `close`, both included (what "\[[^\]]*\]" removes), in one
+// pass: when no `close` follows an `open`, none follows any later one either, so the search
+// ends there instead of rescanning the rest of the line from every later `open`.
+std::string removeDelimitedSpans(std::string_view line, char open, char close) {
+  std::string out;
+  out.reserve(line.size());
+  std::size_t kept = 0;
+  for (std::size_t opening = line.find(open); opening != std::string_view::npos; opening = line.find(open, kept)) {
+    const std::size_t closing = line.find(close, opening + 1);
+    if (closing == std::string_view::npos) break;
+    out.append(line.substr(kept, opening - kept));
+    kept = closing + 1;
+  }
+  out.append(line.substr(kept));
+  return out;
+}
+
 // Cleans one line; the quick tests before each pattern only skip patterns that cannot match.
 std::string cleanSDHLine(std::string_view input) {
   const SDHPatterns& patterns = sdhPatterns();
@@ -51,8 +66,8 @@ std::string cleanSDHLine(std::string_view input) {
     line = patterns.musicSpan.replaceAll(line, "");
     line = patterns.musicNote.replaceAll(line, "");
   }
-  if (line.find('[') != std::string::npos) line = patterns.bracketed.replaceAll(line, "");
-  if (line.find('(') != std::string::npos) line = patterns.parenthesised.replaceAll(line, "");
+  line = removeDelimitedSpans(line, '[', ']');
+  line = removeDelimitedSpans(line, '(', ')');
   if (line.find(':') != std::string::npos) line = patterns.speakerLabel.replaceAll(line, "$1");
   if (mayHoldWhitespaceRun(line)) line = patterns.whitespaceRun.replaceAll(line, " ");
   return std::string(trimWhitespaceAndNewlines(line));

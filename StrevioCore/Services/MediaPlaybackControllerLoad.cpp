@@ -202,7 +202,7 @@ void MediaPlaybackController::showUnsupportedContainer(const StrevioMediaItem& i
 }
 
 std::string MediaPlaybackController::unsupportedContainerMessage(std::string_view ext, bool hasFFmpeg) {
-  const std::string head = "." + platform::UnicodeText::uppercased(ext);
+  const std::string head = std::string(".").append(platform::UnicodeText::uppercased(ext));
   if (hasFFmpeg) {
     return tarn::tarnText(head +
                               " requires remuxing for native AVPlayer HDR playback. Click 'Lossless Remux to MP4' "

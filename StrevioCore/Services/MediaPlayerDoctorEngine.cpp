@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Media/MediaAssetError.h"
+#include "Platform/Media/MediaModule.h"
 #include "Platform/Text/AsciiText.h"
 #include "StrevioCore/Engine/M3UPlaylistParser.h"
 #include "StrevioCore/Engine/MediaFileProbe.h"
@@ -36,6 +38,9 @@ constexpr const char* kHelpersID = "media-helpers";
 constexpr const char* kHelpersTitle = "AVFoundation & Optional Media Helpers";
 constexpr const char* kTargetID = "target-media";
 constexpr const char* kTargetTitle = "Target Media / Subtitle File";
+constexpr const char* kReinstallRemediation =
+    "Reinstall strevio: its media module belongs next to the executable or in lib/strevio/ of the installation "
+    "prefix.";
 
 struct HelperDirectoriesOverride {
   std::mutex lock;
@@ -68,14 +73,23 @@ StrevioDoctorCheck makeCheck(const char* id, const char* title, StrevioDoctorSev
   return StrevioDoctorCheck{id, title, status, std::move(detail), std::move(remediation), std::move(technicalDetails)};
 }
 
+// The platform's media layer is the media module beside the executable; it is looked for, not loaded, so
+// that a health check without a media file loads no FFmpeg.
 StrevioDoctorCheck checkOptionalMediaHelpers() {
   const auto directories = helperToolDirectories();
   const auto ffmpeg = findHelperTool(directories, "ffmpeg");
   const auto ytDlp = findHelperTool(directories, "yt-dlp");
-  std::string detail = fmt::format("Native AVFoundation hardware decode ready \u00b7 ffmpeg={} \u00b7 yt-dlp={}.",
-                                   ffmpeg ? "installed" : "optional", ytDlp ? "installed" : "optional");
+  const std::string helpers =
+      fmt::format("ffmpeg={} \u00b7 yt-dlp={}", ffmpeg ? "installed" : "optional", ytDlp ? "installed" : "optional");
   std::string technical = fmt::format("ffmpeg={} yt-dlp={}", ffmpeg.value_or("none"), ytDlp.value_or("none"));
-  return makeCheck(kHelpersID, kHelpersTitle, StrevioDoctorSeverity::pass, std::move(detail), std::nullopt,
+  std::string missing;
+  if (!platform::MediaModule::isPresent(missing)) {
+    return makeCheck(kHelpersID, kHelpersTitle, StrevioDoctorSeverity::fail,
+                     fmt::format("Media layer unavailable: {} \u00b7 {}.", missing, helpers), kReinstallRemediation,
+                     std::move(technical));
+  }
+  return makeCheck(kHelpersID, kHelpersTitle, StrevioDoctorSeverity::pass,
+                   fmt::format("Native AVFoundation hardware decode ready \u00b7 {}.", helpers), std::nullopt,
                    std::move(technical));
 }
 
@@ -150,8 +164,7 @@ StrevioDoctorCheck probeFailedCheck(const platform::Url& url, const std::string&
 StrevioDoctorCheck mediaModuleMissingCheck(const platform::Url& url, const std::string& message) {
   return makeCheck(kTargetID, kTargetTitle, StrevioDoctorSeverity::fail,
                    fmt::format("Media probe unavailable for '{}': {}", url.lastPathComponent(), message),
-                   "Reinstall strevio: its media module belongs next to the executable or in lib/strevio/ of the "
-                   "installation prefix.");
+                   kReinstallRemediation);
 }
 
 // What the file-system part of the target check found: a finished check, or a media file that plays
@@ -163,12 +176,29 @@ struct TargetInspection {
 
 TargetInspection inspectTarget(const platform::Url& url) {
   const std::string standardizedPath = url.standardized().path();
-  if (!platform::FileIO::exists(standardizedPath)) {
-    return {makeCheck(kTargetID, kTargetTitle, StrevioDoctorSeverity::fail,
-                      "Target file not found: " + standardizedPath, "Verify the file path exists and is readable."),
-            false};
+  const platform::FileStatus status = platform::FileIO::status(standardizedPath);
+  auto failed = [](std::string detail, const char* remediation) {
+    return TargetInspection{
+        makeCheck(kTargetID, kTargetTitle, StrevioDoctorSeverity::fail, std::move(detail), std::string(remediation)),
+        false};
+  };
+  if (!status.exists) {
+    if (status.errorNumber == ENOENT || status.errorNumber == ENOTDIR || status.errorNumber == 0) {
+      return failed("Target file not found: " + standardizedPath, "Verify the file path exists and is readable.");
+    }
+    return failed(fmt::format("Target file cannot be opened: {}: {}", standardizedPath,
+                              platform::FileIO::describeError(status.errorNumber)),
+                  "Verify the file path exists and is readable.");
   }
   if (isSubtitleExtension(platform::AsciiText::lowercased(url.pathExtension()))) return {checkSubtitleFile(url), false};
+  // A folder, FIFO or device holds no media the player could open, however it would be tried (a
+  // subtitle path goes to the subtitle reader, which says why it cannot read it).
+  if (status.isDirectory) {
+    return failed("Target is a folder, not a regular file: " + standardizedPath, "Name a media or subtitle file.");
+  }
+  if (!status.isRegularFile) {
+    return failed("Target is not a regular file: " + standardizedPath, "Name a media or subtitle file.");
+  }
 
   const bool hasFFmpeg = tarn::TarnBinaryLocator::locate("ffmpeg", platform::Bundle::main(), {}).has_value();
   const PartialMediaPreflightReport report =

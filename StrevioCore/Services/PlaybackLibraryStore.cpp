@@ -1,5 +1,6 @@
 #include "StrevioCore/Services/PlaybackLibraryStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,19 +79,68 @@ bool isBlank(std::string_view bytes) {
   return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// The document's bytes, read piece by piece from one open file: a document above the largest size is
+// refused from its size, and reading stops at the first NUL byte, so that a file of zeros left by a crash
+// costs neither the memory nor the time of reading it whole. Opened without blocking, so that a FIFO
+// fails at once.
+struct DocumentBytes {
+  bool absent = false;  // no document (or no folder): a new library, not an unreadable one
+  std::string bytes;
+  std::optional<ReadFailure> failure;
+};
+
+DocumentBytes readDocumentBytes(const std::string& path) {
+  auto failed = [](ReadFailure::Kind kind, int errorNumber = 0, int64_t size = 0) {
+    return DocumentBytes{false, {}, ReadFailure{kind, errorNumber, {}, size}};
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {true, {}, std::nullopt};
+    return failed(ReadFailure::Kind::fileUnreadable, errno);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return failed(ReadFailure::Kind::fileUnreadable, errno);
+  if (S_ISDIR(info.st_mode)) return failed(ReadFailure::Kind::fileUnreadable, EISDIR);
+  // FileIO's code for a FIFO, socket or device, which the failure describes as "not a regular file".
+  if (!S_ISREG(info.st_mode)) return failed(ReadFailure::Kind::fileUnreadable, EINVAL);
+  const int64_t largest = ReadFailure::kLargestDocumentBytes;
+  if (info.st_size > largest) return failed(ReadFailure::Kind::tooLarge, 0, info.st_size);
+
+  DocumentBytes document;
+  document.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char piece[64 * 1024];
+  while (true) {
+    const ssize_t got = ::pread(fd, piece, sizeof piece, static_cast<off_t>(document.bytes.size()));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failed(ReadFailure::Kind::fileUnreadable, errno);
+    }
+    if (got == 0) return document;
+    const std::string_view read(piece, static_cast<std::size_t>(got));
+    if (read.find('\0') != std::string_view::npos) return failed(ReadFailure::Kind::holdsNul);
+    // It grew past the largest size since fstat.
+    const auto size = static_cast<int64_t>(document.bytes.size() + read.size());
+    if (size > largest) return failed(ReadFailure::Kind::tooLarge, 0, size);
+    document.bytes.append(read);
+  }
+}
+
 // Decodes as PlaybackLibrarySnapshot::decodeDocument does, telling why the bytes are no document.
 LoadedDocument loadDocument(const std::string& path) {
   if (path.empty()) return {};
-  std::string bytes;
+  DocumentBytes document;
   try {
-    bytes = platform::FileIO::readFile(path);
-  } catch (const platform::FileError& error) {
-    // No document (or no folder) is a new library, not an unreadable one.
-    if (error.errorNumber() == ENOENT || error.errorNumber() == ENOTDIR) return {};
-    return unreadable(ReadFailure::Kind::fileUnreadable, error.errorNumber());
+    document = readDocumentBytes(path);
   } catch (const std::exception&) {
-    return unreadable(ReadFailure::Kind::fileUnreadable, EIO);
+    return unreadable(ReadFailure::Kind::fileUnreadable, ENOMEM);
   }
+  if (document.absent) return {};
+  if (document.failure) return {std::nullopt, std::move(document.failure)};
+  const std::string bytes = std::move(document.bytes);
   if (isBlank(bytes)) return unreadable(ReadFailure::Kind::empty);
   if (!platform::TextScanning::isValidUTF8(bytes)) return unreadable(ReadFailure::Kind::notUTF8);
   const std::optional<nlohmann::json> value = platform::JsonReader::parse(bytes);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "Platform/Files/FileIO.h"
 #include "Platform/Text/TextScanning.h"
 #include "Platform/Text/UTF8.h"
@@ -66,6 +68,14 @@ Pair describe(const PlaybackLibraryStoreReadFailure& failure) {
       return {"the file is not valid JSON (it may be cut short)", "dosya geçerli JSON değil (yarıda kesilmiş olabilir)"};
     case Kind::notAnObject:
       return {"the JSON value is not an object", "JSON değeri bir nesne değil"};
+    case Kind::tooLarge: {
+      const std::string size = fmt::format("{:.1f} MiB", static_cast<double>(failure.sizeBytes) / (1024.0 * 1024.0));
+      const auto largest = PlaybackLibraryStoreReadFailure::kLargestDocumentBytes >> 20;
+      return {fmt::format("the file is {}, larger than the {} MiB a library document can be", size, largest),
+              fmt::format("dosya {}, bir kitaplık belgesinin olabileceği {} MiB'tan büyük", size, largest)};
+    }
+    case Kind::holdsNul:
+      return {"the file holds NUL bytes (it may be damaged)", "dosya NUL baytları içeriyor (bozulmuş olabilir)"};
     case Kind::recordUnreadable: {
       const std::string shown = printable(failure.detail);
       return {"a record in it cannot be decoded (" + shown + ")", "içindeki bir kayıt çözülemiyor (" + shown + ")"};
@@ -90,6 +100,10 @@ std::string PlaybackLibraryStoreReadFailure::token() const {
       return "not-an-object";
     case Kind::recordUnreadable:
       return "record-unreadable";
+    case Kind::tooLarge:
+      return "too-large";
+    case Kind::holdsNul:
+      return "holds-nul";
   }
   return "unknown";
 }

@@ -53,7 +53,7 @@ std::optional<int64_t> parseDecimalInteger(std::string_view text) {
   for (const char c : text)
     if (c < '0' || c > '9') return std::nullopt;
   // from_chars reads the minus itself, so -2^63 parses while 2^63 does not.
-  const std::string signedText = (negative ? "-" : "") + std::string(text);
+  const std::string signedText = std::string(negative ? "-" : "").append(text);
   int64_t value = 0;
   const auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
   if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;

@@ -139,16 +139,17 @@ std::optional<platform::Url> TarnFeedbackService::webFeedbackURL(std::string_vie
                                                                  const std::optional<std::string>& baseURL) {
   const std::string path = language == TarnLanguage::tr
                                ? std::string("/tr/geri-bildirim")
-                               : "/" + std::string(language.rawValue()) + "/feedback";
+                               : std::string("/").append(language.rawValue()).append("/feedback");
   const std::string address = resolvedBaseURL(baseURL) + path;
   // The base must already be an address with a path that takes no query of its own.
   const auto page = platform::Url::parse(address);
   if (!page || page->scheme().empty() || page->query() || page->fragment()) return std::nullopt;
   std::string query = queryItem("type", kind.rawValue());
-  query += "&" + queryItem("source", "desktop_app");
-  query += "&" + queryItem("os", currentOSDescription());
-  if (const std::string slug = normalizedAppSlug(appName); !slug.empty()) query += "&" + queryItem("app", slug);
-  if (!version.shortVersion.empty()) query += "&" + queryItem("version", version.shortVersion);
+  query += fmt::format("&{}", queryItem("source", "desktop_app"));
+  query += fmt::format("&{}", queryItem("os", currentOSDescription()));
+  if (const std::string slug = normalizedAppSlug(appName); !slug.empty())
+    query += fmt::format("&{}", queryItem("app", slug));
+  if (!version.shortVersion.empty()) query += fmt::format("&{}", queryItem("version", version.shortVersion));
   return platform::Url::parse(address + "?" + query);
 }
 

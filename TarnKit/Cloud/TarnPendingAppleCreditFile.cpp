@@ -14,7 +14,8 @@ std::optional<std::vector<TarnPendingAppleCreditReceipt>> decode(std::string_vie
   receipts.reserve(parsed->size());
   try {
     for (std::size_t i = 0; i < parsed->size(); ++i)
-      receipts.push_back(TarnPendingAppleCreditReceipt::fromJSON((*parsed)[i], "[" + std::to_string(i) + "]"));
+      receipts.push_back(TarnPendingAppleCreditReceipt::fromJSON(
+          (*parsed)[i], std::string("[").append(std::to_string(i)).append("]")));
   } catch (const platform::JsonDecodingError&) {
     return std::nullopt;
   }

@@ -315,7 +315,8 @@ std::optional<TarnSuiteCommandEnvelope> TarnSuiteCommandBus::consumePendingComma
   if (!isPrivateFolder(commandsDirectory_)) return std::nullopt;
   const std::string path = envelopePath(app);
   // The rename is the claim: only one consumer can move a given file, and the moved file is ours alone.
-  const std::string claimed = appending(commandsDirectory_, "." + lowerName(app) + "-cmd." + claimSuffix() + ".claim");
+  const std::string claimed =
+      appending(commandsDirectory_, std::string(".").append(lowerName(app)) + "-cmd." + claimSuffix() + ".claim");
   if (::rename(path.c_str(), claimed.c_str()) != 0) return std::nullopt;
   const auto text = readUntrustedFile(claimed);
   ::unlink(claimed.c_str());

@@ -192,6 +192,34 @@ TEST(DoctorCommand, ReportsOnTheLibraryAndEachKindOfTarget) {
                           "fail",
                           70});
 
+  // What is there but holds no media file: a folder, a FIFO, a device, a loop of links.
+  const std::string folder = home.root().file("a-folder.mkv");
+  std::filesystem::create_directory(folder);
+  const std::string fifo = home.root().file("pipe.mkv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = home.root().file("loop.mkv");
+  std::filesystem::create_symlink("loop.mkv", loop);
+  const struct {
+    std::string name, path, detail;
+  } notFiles[] = {
+      {"folder target", folder, "Target is a folder, not a regular file: " + folder},
+      {"FIFO target", fifo, "Target is not a regular file: " + fifo},
+      {"device target", "/dev/zero", "Target is not a regular file: /dev/zero"},
+      {"link loop target", loop, "Target file cannot be opened: " + loop + ": Too many levels of symbolic links"},
+  };
+  for (const auto& target : notFiles) {
+    const bool isLoop = target.path == loop;
+    expectations.push_back(
+        {target.name,
+         {target.path},
+         heading("FAIL", 70, 3, 0, 1) + base + "  [FAIL] Target Media / Subtitle File: " + target.detail +
+             "\n         Fix: " +
+             (isLoop ? "Verify the file path exists and is readable." : "Name a media or subtitle file.") + "\n",
+         1,
+         "fail",
+         70});
+  }
+
   if (const auto mp4 = test::sampleMedia(SampleMedia::videoWithAudioMP4)) {
     expectations.push_back(
         {"directly playable media",
@@ -323,6 +351,12 @@ TEST(DoctorCommand, UnreadableLibraryIsAWarningNamingTheFileAndTheCause) {
   const auto bytes = [](std::string content) {
     return [content](const std::string& path) { platform::FileIO::writeFileAtomically(path, content); };
   };
+  const auto zeros = [](std::uintmax_t size) {
+    return [size](const std::string& path) {
+      platform::FileIO::writeFileAtomically(path, "");
+      std::filesystem::resize_file(path, size);
+    };
+  };
   const std::vector<Form> forms = {
       {"truncated", bytes(R"({"playlist": [{"id": "AB000000-0000-0000-0000-000000000001", "title": "Cut)"),
        "the file is not valid JSON (it may be cut short)", "not-json"},
@@ -334,10 +368,16 @@ TEST(DoctorCommand, UnreadableLibraryIsAWarningNamingTheFileAndTheCause) {
        "record-unreadable"},
       {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "it is a folder",
        "file-unreadable"},
-      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-       "it is not a regular file", "file-unreadable"},
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "it is not a regular file",
+       "file-unreadable"},
       {"symbolic-link loop", [](const std::string& path) { std::filesystem::create_symlink("library.json", path); },
        "its symbolic links form a loop", "file-unreadable"},
+      // What a crash can leave: zero-filled blocks, here 2 GB of them (sparse, so they take no disk).
+      {"2 GB of zeros", zeros(2'000'000'000),
+       "the file is 1907.3 MiB, larger than the 256 MiB a library document can be", "too-large"},
+      {"zeros", zeros(3'000'000), "the file holds NUL bytes (it may be damaged)", "holds-nul"},
+      {"a NUL", bytes(std::string("{\"playlist\": [], \"a\": \"\0\"}", 26)),
+       "the file holds NUL bytes (it may be damaged)", "holds-nul"},
   };
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);

@@ -84,6 +84,9 @@ TEST_F(InstallationTest, PrintsTheVersionFromTheInstalledInfoPlist) {
   // also when started by name from PATH through a symbolic link.
   const platform::PlistDictionary info{{"CFBundleShortVersionString", "9.8.7"}, {"CFBundleVersion", "654"}};
   root_.write("prefix/share/strevio/Info.plist", platform::PropertyList::serialize(platform::PlistValue(info)));
+  // A file of that name in the prefix (/usr/local/Info.plist) belongs to no one in particular.
+  const platform::PlistDictionary decoy{{"CFBundleShortVersionString", "5.5.5"}, {"CFBundleVersion", "1"}};
+  root_.write("prefix/Info.plist", platform::PropertyList::serialize(platform::PlistValue(decoy)));
   fs::create_directories(root_.file("path"));
   fs::create_symlink(tool(), root_.file("path/strevio"));
 

@@ -221,6 +221,16 @@ TEST(ProbeCommand, ReportsAMissingFileByItsStandardizedPath) {
                             "Media file not found at '" + escaped + "'.\"}\n");
 }
 
+TEST(ProbeCommand, ALoopOfLinksIsNamedAsTheCauseNotAsAMissingFile) {
+  TemporaryDirectory folder;
+  const std::string loop = folder.file("loop.mkv");
+  std::filesystem::create_symlink("loop.mkv", loop);
+  ProcessOutput result = runStrevio({"probe", loop});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error: The file 'loop.mkv' couldn't be opened as media: Too many levels of symbolic links\n");
+}
+
 TEST(ProbeCommand, FailsOnFilesItCannotInspectWithoutFFmpegNoise) {
   TemporaryDirectory folder;
   std::string fifo = folder.file("pipe.mkv");
@@ -312,6 +322,19 @@ TEST(ProbeCommand, WithoutTheMediaModuleOnlyWhatNeedsItFails) {
 
   // The doctor's probe of the MP4 needs no module either.
   test::ScopedHome home;
+  // Without a media file, the check of the media layer fails, naming the files it looked for.
+  ProcessOutput untargeted = test::runProgram(lonely, {"doctor", "--json"});
+  EXPECT_EQ(untargeted.exitCode, 1) << untargeted.out;
+  const auto report = platform::JsonReader::parse(untargeted.out);
+  ASSERT_TRUE(report.has_value()) << untargeted.out << untargeted.err;
+  const auto& helpers = report->at("checks").at(2);
+  EXPECT_EQ(helpers.at("id"), "media-helpers");
+  EXPECT_EQ(helpers.at("status"), "fail");
+  EXPECT_TRUE(helpers.at("detail").get<std::string>().starts_with(
+      "Media layer unavailable: the media module strevio-media.so is missing (looked for " +
+      folder.file("bin/strevio-media.so") + ", " + folder.file("lib/strevio/strevio-media.so") + ") \u00b7 ffmpeg="))
+      << helpers.dump();
+
   ProcessOutput doctor = test::runProgram(lonely, {"doctor", mp4, "--json"});
   auto value = platform::JsonReader::parse(doctor.out);
   ASSERT_TRUE(value.has_value()) << doctor.out << doctor.err;

@@ -397,6 +397,34 @@ TEST(SubtitleCommandsRetime, NumberOptions) {
   }
 }
 
+TEST(SubtitleCommandsRetime, TimesBeyondWhatAFileCanHoldAreAnErrorAndWriteNothing) {
+  TemporaryDirectory dir;
+  const std::string input = dir.write("n.srt", "1\n00:00:10,000 --> 00:00:12,000\nx\n");
+  const struct {
+    std::vector<std::string> options;
+    std::string times;
+  } rows[] = {
+      {{"--offset", "1e308"}, "1e+308 s - 1e+308 s"},
+      {{"--offset", "9007199254741"}, "9.0072e+12 s - 9.0072e+12 s"},
+      {{"--from-fps", "25", "--to-fps", "1e-300"}, "2.5e+302 s - 3e+302 s"},
+      {{"--from-fps", "1e300", "--to-fps", "1e-300"}, "0 s - 0 s"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> arguments{"sub-retime", input, "--out", dir.file("out.srt")};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    const auto result = runStrevio(arguments);
+    EXPECT_EQ(result.exitCode, 1) << row.times;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: Retiming moves cue 1 to " + row.times +
+                              ", beyond what a subtitle file can hold; check --offset, --from-fps and --to-fps.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.srt"))) << row.times;
+  }
+  // The latest ordinary times still work.
+  const auto late = runStrevio({"sub-retime", input, "--out", dir.file("out.srt"), "--offset", "3600000000"});
+  EXPECT_EQ(late.exitCode, 0) << late.err;
+  EXPECT_EQ(readFileOrEmpty(dir.file("out.srt")), "1\n1000000:00:10,000 --> 1000000:00:12,000\nx\n");
+}
+
 TEST(SubtitleCommandsRetime, OffsetAsLastWordIsNotTheInput) {
   TemporaryDirectory dir;
   const std::string input = dir.write("t.srt", kTalk);
@@ -573,19 +601,20 @@ TEST(SubtitleCommandsRetime, OutputThroughALinkOntoAFifoAndOverAPrivateFile) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
-TEST(SubtitleCommandsRetime, RemovesTemporariesLeftByAKillAndKeepsFreshOnes) {
+TEST(SubtitleCommandsRetime, RemovesItsOwnLeftoverTemporariesAndKeepsOtherPrograms) {
   TemporaryDirectory dir;
   const std::string input = dir.write("talk.srt", kTalk);
-  const std::string old = dir.write("out/.talk-synced.srt.00112233445566ff.tmp", "partial");
-  const std::string oldNew = dir.write("out/.strevio-00112233445566ff.tmp", "partial");
+  const std::string foreign = dir.write("out/.Big.Movie.2024.mkv.00000000deadbeef.tmp", "another program's");
+  const std::string leftover = dir.write("out/.strevio-00112233445566ff.tmp", "partial");
   const std::string fresh = dir.write("out/.strevio-ffeeddccbbaa9988.tmp", "another writer's");
-  const timeval then{::time(nullptr) - 2 * 60 * 60, 0};
+  const timeval then{::time(nullptr) - 2 * 24 * 60 * 60, 0};
   const timeval times[2] = {then, then};
-  ASSERT_EQ(::utimes(old.c_str(), times), 0);
-  ASSERT_EQ(::utimes(oldNew.c_str(), times), 0);
+  ASSERT_EQ(::utimes(foreign.c_str(), times), 0);
+  ASSERT_EQ(::utimes(leftover.c_str(), times), 0);
   const auto result = runStrevio({"sub-retime", input, "--out", dir.file("out/talk-synced.srt")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(namesIn(dir.file("out")), (std::vector<std::string>{".strevio-ffeeddccbbaa9988.tmp", "talk-synced.srt"}));
+  EXPECT_EQ(namesIn(dir.file("out")), (std::vector<std::string>{".Big.Movie.2024.mkv.00000000deadbeef.tmp",
+                                                                ".strevio-ffeeddccbbaa9988.tmp", "talk-synced.srt"}));
 }
 
 TEST(SubtitleCommandsRetime, WritesAnOutputNameOf255Bytes) {

@@ -102,6 +102,8 @@ TEST_F(BundleTests, FindsTheInstalledLayoutFromTheExecutable) {
   const std::string tool = directory_.write("prefix/bin/strevio", "#!/bin/sh\n");
   directory_.write("prefix/share/strevio/Info.plist", kInfoPlist);
   directory_.write("prefix/share/strevio/Localizations/de.json", "{}");
+  // A file of that name above bin/ is not the tool's: only Contents/MacOS/ makes the bundle layout.
+  directory_.write("prefix/Info.plist", "<plist><dict><key>CFBundleIdentifier</key><string>x</string></dict></plist>");
   const std::string link = directory_.file("strevio-on-path");
   fs::create_symlink(tool, link);
   const std::string share = resolved(directory_.file("prefix/share/strevio"));
@@ -115,7 +117,10 @@ TEST_F(BundleTests, FindsTheInstalledLayoutFromTheExecutable) {
     EXPECT_EQ(bundle.stringValue("CFBundleShortVersionString"), "1.2.0");
     EXPECT_EQ(bundle.pathForResource("Localizations", ""), share + "/Localizations");
     EXPECT_EQ(Bundle::installedResourcesPath(path), share);
+    EXPECT_EQ(Bundle::bundleContentsPath(path), std::nullopt);
   }
+  const std::string inBundle = makeBundle();
+  EXPECT_EQ(Bundle::bundleContentsPath(inBundle), resolved(directory_.file("Strevio.app/Contents")));
 }
 
 TEST_F(BundleTests, TheInstalledLayoutIsNamedAfterTheExecutable) {

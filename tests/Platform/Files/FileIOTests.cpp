@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -182,22 +184,25 @@ void age(const std::string& path, time_t seconds) {
   ASSERT_EQ(::lutimes(path.c_str(), times), 0) << path;
 }
 
-TEST(FileIOTest, RemovesItsOwnTemporariesLeftOverAnHourAgo) {
+TEST(FileIOTest, RemovesOnlyItsOwnUnheldTemporaries) {
   TemporaryDirectory dir;
-  const std::string hex = "0123456789abcdef";
-  const std::vector<std::string> stale = {".strevio-" + hex + ".tmp", ".library.json." + hex + ".tmp",
-                                          ".talk.srt." + hex + ".tmp"};
+  const std::vector<std::string> removed = {".strevio-0123456789abcdef.tmp", ".strevio-fedcba9876543210.tmp"};
   const std::vector<std::string> kept = {
-      ".strevio-fedcba9876543210.tmp",             // fresh: its writer may be alive
-      ".notes.tmp",                                // not this naming
-      ".talk.srt.0123456789ABCDEF.tmp",            // upper-case digits are not ours
-      ".talk.srt.0123456789abcde.tmp",             // fifteen digits
-      "talk.srt." + hex + ".tmp",                  // not hidden
-      ".." + hex + ".tmp",                         // no name
+      ".Big.Movie.2024.mkv.00000000deadbeef.tmp",  // another program's naming
+      ".library.json.0123456789abcdef.tmp",
+      ".notes.tmp",
+      ".strevio-0123456789ABCDEF.tmp",  // upper-case digits are not ours
+      ".strevio-0123456789abcde.tmp",   // fifteen digits
+      "strevio-0123456789abcdef.tmp",   // not hidden
+      ".strevio-0123456789abcdef.tmp.mp4",
   };
-  for (const auto& name : stale) age(dir.write(name, "partial"), 2 * 60 * 60);
-  for (std::size_t i = 1; i < kept.size(); ++i) age(dir.write(kept[i], "other"), 2 * 60 * 60);
-  age(dir.write(kept[0], "live"), 30 * 60);
+  // Seconds are enough: a writer that is alive holds its temporary locked.
+  age(dir.write(removed[0], "partial"), 3);
+  age(dir.write(removed[1], "partial"), 2 * 24 * 60 * 60);
+  for (const auto& name : kept) age(dir.write(name, "other"), 2 * 24 * 60 * 60);
+  // Just created: its writer may not have locked it yet.
+  const std::string justCreated = ".strevio-00000000000000aa.tmp";
+  dir.write(justCreated, "live");
   // A folder and a link of the naming are never touched.
   std::filesystem::create_directory(dir.file(".strevio-aaaaaaaaaaaaaaaa.tmp"));
   age(dir.file(".strevio-aaaaaaaaaaaaaaaa.tmp"), 2 * 60 * 60);
@@ -206,11 +211,76 @@ TEST(FileIOTest, RemovesItsOwnTemporariesLeftOverAnHourAgo) {
 
   writeFileAtomically(dir.file("out.srt"), "result");
   std::vector<std::string> expected = kept;
+  expected.push_back(justCreated);
   expected.push_back(".strevio-aaaaaaaaaaaaaaaa.tmp");
   expected.push_back(".strevio-bbbbbbbbbbbbbbbb.tmp");
   expected.push_back("out.srt");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entriesOf(dir.path()), expected);
+}
+
+// The one temporary in the folder, or "" when there is none.
+std::string temporaryIn(const std::string& folder) {
+  for (const auto& name : entriesOf(folder))
+    if (name.starts_with(".strevio-")) return name;
+  return {};
+}
+
+// A child writes the file in two pieces and waits on the pipe between them.
+pid_t startSlowWriter(const std::string& path, int (&release)[2]) {
+  EXPECT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(release[1]);
+    writeFileAtomicallyInPieces(path, [&](const PieceWriter& write) {
+      write("first half, ");
+      char byte = 0;
+      (void)::read(release[0], &byte, 1);
+      write("second half");
+    });
+    ::_exit(0);
+  }
+  ::close(release[0]);
+  return child;
+}
+
+void waitForTemporary(const std::string& folder) {
+  for (int i = 0; i < 500 && temporaryIn(folder).empty(); ++i) ::usleep(10'000);
+  // The lock follows the open within microseconds.
+  ::usleep(50'000);
+}
+
+TEST(FileIOTest, ALiveWritersTemporaryIsKeptHoweverOldAndAKilledOnesIsRemovedAtTheNextWrite) {
+  TemporaryDirectory dir;
+  int release[2];
+  const pid_t writer = startSlowWriter(dir.file("slow.srt"), release);
+  waitForTemporary(dir.path());
+  const std::string held = temporaryIn(dir.path());
+  ASSERT_FALSE(held.empty());
+  age(dir.file(held), 2 * 24 * 60 * 60);
+
+  writeFileAtomically(dir.file("other.srt"), "other");
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{held, "other.srt"}));
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readFile(dir.file("slow.srt")), "first half, second half");
+  ::close(release[1]);
+
+  // Killed mid-write: its temporary holds the first half and nobody holds it any more.
+  const pid_t killed = startSlowWriter(dir.file("killed.srt"), release);
+  waitForTemporary(dir.path());
+  const std::string left = temporaryIn(dir.path());
+  ASSERT_FALSE(left.empty());
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ::close(release[1]);
+  EXPECT_EQ(readFile(dir.file(left)), "first half, ");
+  age(dir.file(left), 3);
+
+  writeFileAtomically(dir.file("other.srt"), "again");
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"other.srt", "slow.srt"}));
 }
 
 TEST(FileIOTest, WritesANameOfTheLongestLength) {

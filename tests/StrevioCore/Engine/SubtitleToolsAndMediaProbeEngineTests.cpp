@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/TextScanning.h"
 #include "StrevioCore/Engine/SubtitleParser.h"
 
 namespace strevio {
@@ -135,6 +139,66 @@ TEST(SubtitleStripSDH, LineRules) {
       ASSERT_EQ(texts.size(), 1u) << row.input;
       EXPECT_EQ(texts[0], row.expected) << row.input;
     }
+  }
+}
+
+// The bracket rules as the patterns "\[[^\]]*\]" and "\([^\)]*\)" applied in turn, then the white-space rules.
+std::string strippedByPatterns(const std::string& line) {
+  std::string text = platform::Regex("\\[[^\\]]*\\]").replaceAll(line, "");
+  text = platform::Regex("\\([^\\)]*\\)").replaceAll(text, "");
+  text = platform::Regex("\\s{2,}").replaceAll(text, " ");
+  return std::string(platform::TextScanning::trimWhitespaceAndNewlines(text));
+}
+
+TEST(SubtitleStripSDH, BracketsAreRemovedAsThePatternsRemoveThem) {
+  const char* lines[] = {
+      "[door slams] Who's there?",
+      "He said (quietly) [sighs] no",
+      "[a [nested] b] c",
+      "(a (b) c) d",
+      "open [ never closed",
+      "close ] before [open]",
+      "[(mixed)] and ([x)]",
+      "] ) stray closers (",
+      "[one][two] (three)(four)",
+      "Ünïcode [ş ğ] (ö) ı",
+      "[[[",
+      "((( ) x",
+      "a(b[c)d]e",
+      "([)]",
+      "",
+  };
+  for (const char* line : lines) {
+    // A leading word keeps every line, so that the bracket rules alone decide.
+    const std::string input = std::string("x ") + line;
+    const auto texts = strippedTexts({input});
+    ASSERT_EQ(texts.size(), 1u) << line;
+    EXPECT_EQ(texts[0], strippedByPatterns(input)) << line;
+  }
+}
+
+// Seconds for the stripper over one line, the best of three runs.
+double secondsToStrip(const std::string& line) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    (void)Tools::stripSDHTags({cue(1, 0, 1, line)});
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+TEST(SubtitleStripSDH, TakesTimeLinearInTheLineLength) {
+  auto repeated = [](std::string_view piece, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text.append(piece);
+    return text;
+  };
+  for (const std::string_view piece : {"(", "[(", "[", "\u266A ", "A", "-  ", "x ( y [ z "}) {
+    const double small = secondsToStrip(repeated(piece, 4 * 1024));
+    const double large = secondsToStrip(repeated(piece, 40 * 1024));
+    // Ten times the input: linear work takes about ten times as long, quadratic a hundred.
+    EXPECT_LT(large, 30 * small + 0.01) << "piece '" << piece << "': " << small << " s, then " << large << " s";
   }
 }
 

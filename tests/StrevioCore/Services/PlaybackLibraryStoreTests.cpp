@@ -436,6 +436,17 @@ TEST_F(PlaybackLibraryStoreTest, TellsWhyItsDocumentCouldNotBeRead) {
     EXPECT_EQ(failure->kind, row.kind) << row.content;
     EXPECT_EQ(failure->detail, row.detail) << row.content;
   }
+  // A NUL byte (zero-filled blocks a crash left) stops the reading; a size above any library is refused
+  // without reading.
+  folder.write("Library/Strevio/library.json", std::string("{\"a\": \"\0\"}", 10));
+  const auto nul = open()->documentReadFailure();
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->kind, Kind::holdsNul);
+  fs::resize_file(document, PlaybackLibraryStoreReadFailure::kLargestDocumentBytes + 1);
+  const auto large = open()->documentReadFailure();
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->kind, Kind::tooLarge);
+  EXPECT_EQ(large->sizeBytes, PlaybackLibraryStoreReadFailure::kLargestDocumentBytes + 1);
   fs::remove(document);
   fs::create_directory(document);
   const auto folderFailure = open()->documentReadFailure();
