@@ -238,6 +238,11 @@ int ChildProcess::terminationStatus() const {
   return state_ == State::exited ? status_ : -1;
 }
 
+bool ChildProcess::terminatedBySignal() const {
+  std::lock_guard guard(lock_);
+  return state_ == State::exited && signaled_;
+}
+
 pid_t ChildProcess::processIdentifier() const {
   std::lock_guard guard(lock_);
   return pid_;
@@ -256,6 +261,7 @@ bool ChildProcess::reapIfExited() {
   state_ = State::exited;
   // A failed wait (the child reaped elsewhere) leaves the status unknown.
   status_ = reaped == pid_ ? statusFromWait(raw) : -1;
+  signaled_ = reaped == pid_ && WIFSIGNALED(raw);
   return true;
 }
 

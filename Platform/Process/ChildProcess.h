@@ -57,6 +57,9 @@ class ChildProcess {
   // The exit code, or the signal number for a child ended by a signal; -1 before the child has been
   // waited for or when its status could not be read.
   int terminationStatus() const;
+  // Whether the child was ended by a signal (terminationStatus() is then the signal number); false
+  // before it has been waited for.
+  bool terminatedBySignal() const;
   pid_t processIdentifier() const;
 
   // The whole environment of this process now, as a dictionary.
@@ -81,6 +84,7 @@ class ChildProcess {
   State state_ = State::notLaunched;
   pid_t pid_ = -1;
   int status_ = -1;
+  bool signaled_ = false;
   int stdoutFd_ = -1;
   int stderrFd_ = -1;
 };

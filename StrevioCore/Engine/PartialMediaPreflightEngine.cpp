@@ -15,6 +15,7 @@
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/RemuxCandidateExtensions.h"
 #include "StrevioCore/Models/MediaFormatCatalog.h"
+#include "StrevioCore/Models/StrevioTimeFormatter.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Utilities/TarnByteFormatter.h"
 
@@ -320,6 +321,48 @@ PartialMediaDiagnostic ffmpegRequiredDiagnostic(std::string_view containerLabel,
       fmt::format("container={} source={} ffmpeg=missing", containerLabel, context),
       true,
       true,
+  };
+}
+
+PartialMediaDiagnostic noSpaceDiagnostic(std::string_view folder, std::string_view details, Language language) {
+  return {
+      PartialMediaDiagnosticCode::bridgeStartupFailed,
+      tarn::tarnText("Not enough disk space for the live stream", "Canlı akış için yeterli disk alanı yok",
+                     std::nullopt, language),
+      tarn::tarnText(fmt::format("No space left on device for the live stream's files in '{}'.", folder),
+                     fmt::format("Canlı akışın dosyaları için '{}' klasöründe yer kalmadı (No space left on device).",
+                                 folder),
+                     std::nullopt, language),
+      tarn::tarnText("Free some space on that disk, or point TMPDIR at a larger one, then click Retry.",
+                     "O diskte yer açın ya da TMPDIR'i daha büyük bir diske yönlendirin, sonra Yeniden Dene'ye "
+                     "tıklayın.",
+                     std::nullopt, language),
+      details.empty() ? fmt::format("folder={} error=No space left on device", folder)
+                      : fmt::format("folder={} error=No space left on device\n{}", folder, details),
+      true,
+      false,
+  };
+}
+
+PartialMediaDiagnostic interruptedStreamDiagnostic(const platform::Url& sourceURL, double stoppedAtSeconds,
+                                                   std::string_view howItEnded, std::string_view errorOutput,
+                                                   Language language) {
+  const std::string name = sourceURL.lastPathComponent();
+  const std::string at = StrevioTimeFormatter::formatClock(stoppedAtSeconds);
+  const std::string tail = lastLinesJoined(std::string(errorOutput));
+  return {
+      PartialMediaDiagnosticCode::bridgeStartupFailed,
+      tarn::tarnText("The live stream stopped", "Canlı akış durdu", std::nullopt, language),
+      tarn::tarnText(fmt::format("ffmpeg stopped at {} of '{}' ({}) and could not go on from there.", at, name,
+                                 howItEnded),
+                     fmt::format("ffmpeg '{}' dosyasının {} noktasında durdu ({}) ve oradan devam edemedi.", name, at,
+                                 howItEnded),
+                     std::nullopt, language),
+      tarn::tarnText("Check Technical Details below, then click Retry.",
+                     "Aşağıdaki Teknik Detayları inceleyin, sonra Yeniden Dene'ye tıklayın.", std::nullopt, language),
+      tail.empty() ? std::string(howItEnded) : tail,
+      true,
+      false,
   };
 }
 

@@ -44,12 +44,18 @@ class ManagedFFmpegProcess {
     bool terminated = false;
     // ffmpeg's exit status (the signal number for a pass ended by a signal), once it has exited.
     std::optional<int32_t> exitCode;
+    // The exit came from a signal (exitCode is then its number).
+    bool endedBySignal = false;
+    // terminate() was called before the exit: the owner stopped the pass, it did not fail.
+    bool stoppedByOwner = false;
 
     // Takes decoded error output: a carriage return ends a line like a line feed; every complete line
     // that is not blank is kept and checked for corrupt-input reports.
     void appendErrorText(std::string_view text);
     // The exit: the unfinished line becomes a last line (not counted, not trimmed to the limit).
-    void recordExit(int32_t status);
+    void recordExit(int32_t status, bool bySignal = false);
+    // The pass ended by itself with a non-zero status or by a signal that its owner did not send.
+    bool endedInFailure() const { return exitCode && !stoppedByOwner && (endedBySignal || *exitCode != 0); }
   };
 
   // How long terminate() lets the pass end by itself before it is killed.

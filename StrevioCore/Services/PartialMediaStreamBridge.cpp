@@ -135,6 +135,7 @@ void PartialMediaStreamBridge::start(const platform::Url& sourceURL, PartialMedi
   activeSkippedCorrupt_ = 0;
   activeHitBoundary_ = false;
   activeFollowedRename_ = false;
+  activePassStartSeconds_.reset();
 
   log(tarn::TarnLogLevel::info, "Live bridge session starting for " + sourceURL.lastPathComponent() + " (" +
                                     std::string(reason.rawValue()) + ", " + label + ")");

@@ -590,15 +590,16 @@ TEST(LocalHLSStreamServer, FFprobeAndFFmpegReadAServedSession) {
     const test::ProcessOutput probe = test::runProgram(
         *ffprobe, {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", url.absoluteString()});
     ASSERT_EQ(probe.exitCode, 0) << row.what << "\n" << probe.err;
+    // The first pass ended by itself, so its last second is held back for the pass after it: 2 + 3 s.
     const double duration = std::stod(probe.out);
-    EXPECT_NEAR(duration, 6.0, 0.3) << row.what << ": " << probe.out;
+    EXPECT_NEAR(duration, 5.0, 0.3) << row.what << ": " << probe.out;
 
     const test::ProcessOutput decode =
         test::runProgram(*ffmpeg, {"-hide_banner", "-nostdin", "-i", url.absoluteString(), "-f", "null", "-"});
     ASSERT_EQ(decode.exitCode, 0) << row.what << "\n" << decode.err;
     const auto decoded = lastProgressTime(decode.err);
     ASSERT_TRUE(decoded) << decode.err;
-    EXPECT_NEAR(*decoded, 6.0, 0.3) << row.what;
+    EXPECT_NEAR(*decoded, 5.0, 0.3) << row.what;
   }
 }
 

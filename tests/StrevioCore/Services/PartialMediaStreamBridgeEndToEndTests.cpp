@@ -72,6 +72,41 @@ bool playsThrough(const std::string& url, bool unfinished, double seconds = 0) {
   return output.exitCode == 0;
 }
 
+// The checksums of the decoded pictures of the first video stream, in order, one per frame as decoded
+// (no frame dropped or repeated to fit a rate); empty when ffmpeg fails.
+std::vector<std::string> videoFrameChecksums(const std::string& input) {
+  const std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
+  const std::optional<std::string> timeout = test::findProgram("timeout");
+  if (!ffmpeg || !timeout) return {};
+  const test::ProcessOutput output =
+      test::runProgram(*timeout, {"60", *ffmpeg, "-v", "error", "-nostdin", "-i", input, "-map", "0:v:0", "-fps_mode",
+                                  "passthrough", "-f", "framemd5", "-"});
+  if (output.exitCode != 0) return {};
+  std::vector<std::string> checksums;
+  std::size_t start = 0;
+  while (start < output.out.size()) {
+    std::size_t end = output.out.find('\n', start);
+    if (end == std::string::npos) end = output.out.size();
+    const std::string line = output.out.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t comma = line.rfind(',');
+    const std::string checksum = line.substr(comma == std::string::npos ? 0 : comma + 1);
+    checksums.push_back(checksum.substr(checksum.find_first_not_of(' ') == std::string::npos
+                                            ? 0
+                                            : checksum.find_first_not_of(' ')));
+  }
+  return checksums;
+}
+
+// Where two lists of checksums first differ, for the failure message.
+std::string firstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  std::size_t i = 0;
+  while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
+  return "first difference at frame " + std::to_string(i) + " of " + std::to_string(expected.size()) + " (got " +
+         std::to_string(actual.size()) + " frames)";
+}
+
 std::string makeMedia(const PipelineFixture& fixture, const std::string& name, const std::vector<std::string>& args) {
   const std::string path = fixture.home().root().path() + "/media/" + name;
   std::filesystem::create_directories(fixture.home().root().path() + "/media");
@@ -202,8 +237,9 @@ TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndComplete
   fixture.options.growthWatchIntervalSeconds = 100000;
   const std::string full =
       makeMedia(fixture, "whole.mkv",
-                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-vf", "noise=alls=30:allf=t", "-c:v",
-                 "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-f", "lavfi", "-i",
+                 "sine=frequency=440:duration=12", "-vf", "noise=alls=30:allf=t", "-c:v", "libx264", "-preset",
+                 "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
   ASSERT_FALSE(full.empty());
   const int64_t size = static_cast<int64_t>(std::filesystem::file_size(full));
   ASSERT_GT(size, 1'500'000) << "enough for two growth steps";
@@ -270,8 +306,46 @@ TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndComplete
   Access::drainServerQueue(*bridge);
   const std::string closed = test::httpGetBody(port, fixture.readyURLs.at(0).path());
   EXPECT_NE(closed.find("#EXT-X-ENDLIST"), std::string::npos) << closed;
-  EXPECT_NEAR(playlistSeconds(closed), 12.0, 4.0) << closed;
-  EXPECT_TRUE(playsThrough(fixture.readyURLs.at(0).absoluteString(), false));
+  EXPECT_EQ(Access::passCount(*bridge), 3);
+  // The joined passes decode to exactly the source's pictures: none repeated, none left out.
+  const std::vector<std::string> expected = videoFrameChecksums(full);
+  ASSERT_EQ(expected.size(), 300u);
+  const std::vector<std::string> joined = videoFrameChecksums(fixture.readyURLs.at(0).absoluteString());
+  EXPECT_TRUE(joined == expected) << firstDifference(expected, joined) << "\n" << closed;
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AFirstPassKilledMidwayIsResumedAndTheFilmEndsWhole) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  useRealIntervals(fixture);
+  // A transcode of a long source, so that the pass is still busy when it is killed.
+  const std::string path =
+      makeMedia(fixture, "long.avi",
+                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=40", "-c:v", "mpeg4", "-q:v", "10",
+                 "-g", "25"});
+  ASSERT_FALSE(path.empty());
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        return isTerminal(bridge->state()) ||
+               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isActivelyFeeding);
+      },
+      kDeadline));
+  ASSERT_TRUE(test::isStreaming(bridge->state()));
+  ASSERT_TRUE(Access::hasActiveProcess(*bridge));
+  ::kill(Access::activeProcess(*bridge)->processIdentifier(), SIGKILL);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
+  ASSERT_TRUE(test::isCompleted(bridge->state())) << fixture.failures.size();
+  EXPECT_GE(Access::passCount(*bridge), 2);
+  EXPECT_EQ(fixture.logLines("Live bridge pass ended early (signal 9)"), 1);
+  Access::drainServerQueue(*bridge);
+  const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs.at(0).path());
+  EXPECT_NE(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  // Re-encoded, so the pictures differ from the source's; but every frame is there exactly once.
+  const std::vector<std::string> joined = videoFrameChecksums(fixture.readyURLs.at(0).absoluteString());
+  EXPECT_EQ(joined.size(), 1000u) << playlist;
   bridge->stopSession();
 }
 

@@ -148,14 +148,74 @@ TEST(PartialMediaStreamBridgePipeline, ACompleteFileIsAnnouncedOnceThenCompletes
   bridge->stopSession();
 }
 
-TEST(PartialMediaStreamBridgePipeline, AnExitWithStatusOneAfterTheFirstSegmentStillCompletesOnTheSameRung) {
+// The first pass (p0) runs firstBody, every later pass laterBody.
+std::string byPass(const std::string& firstBody, const std::string& laterBody) {
+  return "for last; do :; done\nif [ \"$(basename \"$(dirname \"$last\")\")\" = p0 ]; then\n" + firstBody +
+         "else\n" + laterBody + "fi\n";
+}
+
+TEST(PartialMediaStreamBridgePipeline, AnExitWithStatusOneAfterTheFirstSegmentIsResumedWhereItStopped) {
   PipelineFixture fixture;
-  auto bridge = fixture.makeBridge(fixture.writeTool("ffmpeg", segmentWriter("0.3", 1)));
+  auto bridge =
+      fixture.makeBridge(fixture.writeTool("ffmpeg", byPass(segmentWriter("0.3", 1), segmentWriter("0", 0))));
   bridge->start(fixture.sourceFile("movie.mkv"), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
-  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()); }, 20s));
-  EXPECT_TRUE(bridge->state().liveStatus()->hitIncompleteBoundary);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()) || test::isFailed(bridge->state()); },
+                                  20s));
+  ASSERT_TRUE(test::isCompleted(bridge->state()));
+  const PartialBridgeLiveStatus status = *bridge->state().liveStatus();
+  EXPECT_TRUE(status.hitIncompleteBoundary);
+  EXPECT_EQ(status.passCount, 2) << "the stream went on in a second pass";
+  EXPECT_DOUBLE_EQ(status.bufferedDurationSeconds, 4.0);
   EXPECT_EQ(fixture.stageTexts().size(), 2u) << "no other profile is tried";
   EXPECT_EQ(fixture.readyURLs.size(), 1u);
+  EXPECT_TRUE(fixture.failures.empty());
+  const std::string arguments = platform::FileIO::readFile(Access::activeRootDir(*bridge)->path() + "/args-p1.txt");
+  EXPECT_NE(arguments.find("-ss\n2.000\n"), std::string::npos) << arguments;
+  EXPECT_EQ(fixture.logLines("Live bridge pass ended early (exit status 1)"), 1);
+  Access::drainServerQueue(*bridge);
+  const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs[0].path());
+  EXPECT_NE(playlist.find("p1/seg_00000.ts"), std::string::npos) << playlist;
+  EXPECT_NE(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgePipeline, APassThatKeepsDyingWithoutProgressEndsFailedWithItsLastWords) {
+  PipelineFixture fixture;
+  fixture.options.resumeAttemptsWithoutProgress = 2;
+  auto bridge = fixture.makeBridge(fixture.writeTool(
+      "ffmpeg", byPass(segmentWriter("0.3", 1), "echo '[mpegts] Packet corrupt at the resume point' >&2\nexit 1\n")));
+  const platform::Url source = fixture.sourceFile("movie.mkv");
+  bridge->start(source, PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()) || test::isFailed(bridge->state()); },
+                                  20s));
+  ASSERT_TRUE(test::isFailed(bridge->state()));
+  ASSERT_EQ(fixture.readyURLs.size(), 1u);
+  ASSERT_EQ(fixture.failures.size(), 1u);
+  const PartialMediaDiagnostic& failure = fixture.failures[0];
+  EXPECT_EQ(failure.code, PartialMediaDiagnosticCode::bridgeStartupFailed);
+  EXPECT_EQ(failure.title, "The live stream stopped");
+  EXPECT_NE(failure.measuredCause.find("00:02"), std::string::npos) << failure.measuredCause;
+  EXPECT_NE(failure.measuredCause.find("exit status 1"), std::string::npos) << failure.measuredCause;
+  EXPECT_NE(failure.technicalDetails.find("Packet corrupt at the resume point"), std::string::npos)
+      << failure.technicalDetails;
+  EXPECT_EQ(fixture.events.back(), "failed");
+  EXPECT_EQ(fixture.logLines("PartialMediaStreamBridge failed (bridgeStartupFailed)"), 1);
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgePipeline, APassKilledByASignalIsResumedEvenWithStatusZeroAfterwards) {
+  PipelineFixture fixture;
+  auto bridge = fixture.makeBridge(
+      fixture.writeTool("ffmpeg", byPass(segmentWriter("2", 0), segmentWriter("0", 0))));
+  bridge->start(fixture.sourceFile("movie.mkv"), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return Access::hasActiveProcess(*bridge) && !fixture.readyURLs.empty(); },
+                                  20s));
+  ::kill(Access::activeProcess(*bridge)->processIdentifier(), SIGKILL);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()) || test::isFailed(bridge->state()); },
+                                  20s));
+  ASSERT_TRUE(test::isCompleted(bridge->state()));
+  EXPECT_EQ(bridge->state().liveStatus()->passCount, 2);
+  EXPECT_EQ(fixture.logLines("Live bridge pass ended early (signal 9)"), 1);
   bridge->stopSession();
 }
 
