@@ -488,18 +488,19 @@ TEST(LocalHLSStreamServer, TwoHundredConcurrentClients) {
   EXPECT_EQ(correct.load(), 200) << turnedAway.load() << " connections were turned away";
 }
 
-TEST(LocalHLSStreamServer, ConnectionsBeyondTheCapAreClosedAtOnce) {
+TEST(LocalHLSStreamServer, WhenEveryPlaceServesARequestANewConnectionIsClosedAtOnce) {
   LocalHLSStreamServer::Options options;
-  options.maxConcurrentConnections = 4;
+  options.maxConcurrentConnections = 2;
   ServedSession served(options);
-  std::vector<std::unique_ptr<Client>> idle;
-  for (int i = 0; i < 4; ++i) {
-    idle.push_back(std::make_unique<Client>(served.port));
-    ASSERT_TRUE(idle.back()->connected());
-    // One byte each, so that each connection is certainly accepted before the next one.
-    ASSERT_TRUE(idle.back()->send("G"));
+  // Far more than the loopback socket buffers hold: both downloads stay in their sends.
+  served.root.write("p0/big.ts", patternBytes(64 * 1024 * 1024));
+  std::vector<std::unique_ptr<Client>> busy;
+  for (int i = 0; i < 2; ++i) {
+    busy.push_back(std::make_unique<Client>(served.port));
+    ASSERT_TRUE(busy.back()->send("GET " + served.base + "p0/big.ts HTTP/1.1\r\n\r\n"));
+    // The head arrives once the request has been read, so the next connection comes after it.
+    ASSERT_FALSE(busy.back()->read(16).empty());
   }
-  // Accepting runs in order, so once the fourth has been accepted a fifth is over the cap.
   const auto start = std::chrono::steady_clock::now();
   Client extra(served.port, 5s);
   ASSERT_TRUE(extra.send("GET " + served.base + "stream.m3u8 HTTP/1.1\r\n\r\n"));
@@ -508,14 +509,48 @@ TEST(LocalHLSStreamServer, ConnectionsBeyondTheCapAreClosedAtOnce) {
   EXPECT_TRUE(closed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 
-  // Once one idle client leaves, requests are served again.
-  idle.front()->closeNow();
+  // Once one download leaves, requests are served again.
+  busy.front()->closeNow();
   std::string response;
   for (int attempt = 0; attempt < 100 && response.empty(); ++attempt) {
     response = get(served.port, served.base + "stream.m3u8");
     if (response.empty()) std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(response, playlistHead(kEmptyPlaylist.size()) + kEmptyPlaylist);
+}
+
+TEST(LocalHLSStreamServer, TwoHundredIdleConnectionsCannotKeepAPlayerFromItsStream) {
+  ServedSession served;
+  const std::string segment = patternBytes(200 * 1000);
+  served.root.write("p0/seg0.ts", segment);
+  served.root.write("p0/stream.m3u8", "#EXTINF:2,\nseg0.ts\n");
+  const std::string playlist = kEmptyPlaylist + "#EXTINF:2.000,\np0/seg0.ts\n";
+  // Any local process may open connections and send nothing, or only the start of a request line.
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(std::make_unique<Client>(served.port, 10s));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+    if (i % 2 == 1) {
+      ASSERT_TRUE(idle.back()->send("GET /"));
+    }
+  }
+  // A player keeps fetching its playlist and segments, one connection per request, without retrying.
+  int served200 = 0;
+  for (int request = 0; request < 25; ++request) {
+    const bool wantsSegment = request % 2 == 1;
+    const std::string response = get(served.port, served.base + (wantsSegment ? "p0/seg0.ts" : "stream.m3u8"));
+    if (response.starts_with("HTTP/1.1 200 OK") &&
+        response.ends_with(wantsSegment ? segment : playlist)) {
+      ++served200;
+    }
+  }
+  EXPECT_EQ(served200, 25);
+  // An idle connection does not keep its place for long: it is closed within the request-line deadline.
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  EXPECT_EQ(idle.back()->readToEnd(&closed), "");
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(LocalHLSStreamServer, ClientThatStopsReadingLosesItsConnectionAfterTheSendDeadline) {
