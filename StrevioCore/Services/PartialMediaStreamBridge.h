@@ -66,6 +66,9 @@ class PartialMediaStreamBridge final {
     // passes in a row that add nothing (or this many in all) the stream is reported failed.
     int resumeAttemptsWithoutProgress = 3;
     int resumeAttemptsInAll = 20;
+    // A local file that did not grow while its first pass read it but was written to within the last
+    // seconds is measured once more after this long: a recording may not have flushed in the meantime.
+    double growthSettleSeconds = 1.5;
     // A pass starts, and keeps running, only while the session folder's file system has this much room.
     uint64_t minimumFreeBytes = 32ull * 1024 * 1024;
     // The room left on the file system of a path; statvfs when absent. nullopt when it cannot be read.

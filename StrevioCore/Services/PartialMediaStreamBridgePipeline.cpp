@@ -40,6 +40,9 @@ std::string attemptStageText(std::size_t attemptIndex, BridgeEncodingProfile pro
 
 bool passIsRunning(const ManagedFFmpegProcess& process) { return !process.isTerminated() && process.isRunning(); }
 
+// A source written to this recently when its first pass ends may still be being written.
+constexpr double kRecentlyWrittenSeconds = 3.0;
+
 void removeTreeQuietly(const std::string& path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::error_code error;
@@ -372,8 +375,19 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
     bridge->activeProcess_.reset();
     bool grewMeanwhile = false;
     if (isFileSource && !isPartialOrGrowing && sizesAtStart) {
-      const std::optional<FileSizes> sizesAtEnd = statSizes(sourceURL);
-      grewMeanwhile = sizesAtEnd && sizesAtEnd->logical > sizesAtStart->logical;
+      const auto grown = [&] {
+        const std::optional<FileSizes> sizesNow = statSizes(sourceURL);
+        return sizesNow && sizesNow->logical > sizesAtStart->logical;
+      };
+      grewMeanwhile = grown();
+      const platform::FileStatus status = platform::FileIO::status(sourceURL.path());
+      const double sinceWritten = platform::Date::now().timeIntervalSince1970() - status.modificationTime;
+      if (!grewMeanwhile && status.exists && sinceWritten < kRecentlyWrittenSeconds) {
+        co_await pause(options.growthSettleSeconds);
+        bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+        if (!bridge) co_return;
+        grewMeanwhile = grown();
+      }
     }
     if (grewMeanwhile) {
       bridge->activeIsPartialOrGrowing_ = true;

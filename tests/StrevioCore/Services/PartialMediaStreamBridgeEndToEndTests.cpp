@@ -12,6 +12,7 @@
 
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
+#include "Platform/Process/ChildProcess.h"
 #include "StrevioCore/Models/StrevioTimeFormatter.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
@@ -74,13 +75,16 @@ bool playsThrough(const std::string& url, bool unfinished, double seconds = 0) {
 
 // The checksums of the decoded pictures of the first video stream, in order, one per frame as decoded
 // (no frame dropped or repeated to fit a rate); empty when ffmpeg fails.
-std::vector<std::string> videoFrameChecksums(const std::string& input) {
+std::vector<std::string> videoFrameChecksums(const std::string& input,
+                                             const std::vector<std::string>& inputOptions = {}) {
   const std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
   const std::optional<std::string> timeout = test::findProgram("timeout");
   if (!ffmpeg || !timeout) return {};
-  const test::ProcessOutput output =
-      test::runProgram(*timeout, {"60", *ffmpeg, "-v", "error", "-nostdin", "-i", input, "-map", "0:v:0", "-fps_mode",
-                                  "passthrough", "-f", "framemd5", "-"});
+  std::vector<std::string> arguments = {"60", *ffmpeg, "-v", "error", "-nostdin"};
+  arguments.insert(arguments.end(), inputOptions.begin(), inputOptions.end());
+  arguments.insert(arguments.end(),
+                   {"-i", input, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "framemd5", "-"});
+  const test::ProcessOutput output = test::runProgram(*timeout, arguments);
   if (output.exitCode != 0) return {};
   std::vector<std::string> checksums;
   std::size_t start = 0;
@@ -346,6 +350,72 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFirstPassKilledMidwayIsResumedAndTheFilm
   // Re-encoded, so the pictures differ from the source's; but every frame is there exactly once.
   const std::vector<std::string> joined = videoFrameChecksums(fixture.readyURLs.at(0).absoluteString());
   EXPECT_EQ(joined.size(), 1000u) << playlist;
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJoinExactly) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  useRealIntervals(fixture);
+  fixture.options.growthWatchIntervalSeconds = 0.5;
+  const std::string media = fixture.home().root().path() + "/media";
+  std::filesystem::create_directories(media);
+  const std::string recording = media + "/recording.mkv";
+  // Written in real time, under its final name, while the bridge reads it.
+  platform::ChildProcess recorder(tools.ffmpeg.path(),
+                                  {"-v", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
+                                   "testsrc=size=320x240:rate=25:duration=8", "-vf", "noise=alls=40:allf=t", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f",
+                                   "matroska", recording});
+  recorder.launch();
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] { return std::filesystem::exists(recording) && std::filesystem::file_size(recording) > 150'000; }, 20s));
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(recording), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return !recorder.isRunning() || isTerminal(bridge->state()); }, kDeadline));
+  ASSERT_FALSE(isTerminal(bridge->state())) << "the bridge stopped while the recording went on: "
+                                            << (fixture.failures.empty() ? "completed" : fixture.failures[0].technicalDetails);
+  ASSERT_EQ(recorder.waitUntilExit(), 0);
+  // The last growth is picked up by the watcher; then a check finds nothing more.
+  serveMainQueueUntil([&] { return false; }, 2s);
+  std::optional<PartialGrowthRefreshOutcome> outcome;
+  auto check = [&]() -> asio::awaitable<void> { outcome = co_await bridge->checkForNewDownloadedDataNow(); };
+  for (int round = 0; round < 20; ++round) {
+    outcome.reset();
+    platform::MainQueue::runUntilComplete(check());
+    if (outcome->kind != PartialGrowthRefreshOutcome::Kind::unchanged ||
+        outcome->headline.find("already reading") == std::string::npos) {
+      break;
+    }
+    serveMainQueueUntil([&] { return false; }, 200ms);
+  }
+  ASSERT_TRUE(test::isStreaming(bridge->state()));
+  EXPECT_TRUE(bridge->state().liveStatus()->isWatchingForGrowth);
+  EXPECT_GE(Access::passCount(*bridge), 2);
+
+  // The joined stream so far, closed for decoding: the recording's pictures from the first on, each once.
+  Access::drainServerQueue(*bridge);
+  const uint16_t port = Access::server(*bridge).boundPort();
+  const std::string playlist = test::httpGetBody(port, fixture.readyURLs.at(0).path());
+  const std::string base = fixture.readyURLs.at(0).absoluteString();
+  std::string closed;
+  std::size_t start = 0;
+  while (start < playlist.size()) {
+    std::size_t end = playlist.find('\n', start);
+    if (end == std::string::npos) end = playlist.size();
+    const std::string line = playlist.substr(start, end - start);
+    start = end + 1;
+    closed += (line.empty() || line.front() == '#' ? line : base.substr(0, base.rfind('/') + 1) + line) + "\n";
+  }
+  closed += "#EXT-X-ENDLIST\n";
+  const std::string closedPath = fixture.home().root().write("joined.m3u8", closed);
+  const std::vector<std::string> expected = videoFrameChecksums(recording);
+  ASSERT_EQ(expected.size(), 200u);
+  const std::vector<std::string> joined = videoFrameChecksums(closedPath, {"-protocol_whitelist", "file,http,tcp"});
+  ASSERT_GE(joined.size(), 120u) << closed;
+  ASSERT_LE(joined.size(), expected.size()) << closed;
+  const std::vector<std::string> prefix(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(joined.size()));
+  EXPECT_TRUE(joined == prefix) << firstDifference(prefix, joined) << "\n" << closed;
   bridge->stopSession();
 }
 

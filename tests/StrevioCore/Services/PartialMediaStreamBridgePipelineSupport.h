@@ -51,6 +51,7 @@ class PipelineFixture {
     options.streamingPollSeconds = 0.05;
     options.continuationPollSeconds = 0.05;
     options.growthWatchIntervalSeconds = 0.1;
+    options.growthSettleSeconds = 0.05;
   }
 
   std::unique_ptr<PartialMediaStreamBridge> makeBridge(std::optional<platform::Url> ffmpeg,

@@ -236,6 +236,42 @@ TEST(PartialMediaStreamBridgePipeline, AGrowingLocalFileIsHandedToTheGrowthWatch
   bridge->stopSession();
 }
 
+TEST(PartialMediaStreamBridgePipeline, AFileThatGrewDuringItsFirstPassIsFollowedLikeADownload) {
+  PipelineFixture fixture;
+  fixture.options.growthWatchIntervalSeconds = 1000;
+  // A recording under its final name: neither a download's ending nor sparse, but written while read.
+  const std::string appendToInput =
+      "input=\nprevious=\nfor argument; do [ \"$previous\" = -i ] && input=$argument; previous=$argument; done\n"
+      "head -c 300000 /dev/zero >> \"$input\"\n";
+  auto bridge = fixture.makeBridge(fixture.writeTool("ffmpeg", appendToInput + segmentWriter("0", 0)));
+  bridge->start(fixture.sourceFile("recording.mkv", std::string(1000, 'x')),
+                PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        return test::isCompleted(bridge->state()) ||
+               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isWatchingForGrowth);
+      },
+      20s));
+  ASSERT_TRUE(test::isStreaming(bridge->state())) << "not completed after 0.7 s of a recording";
+  const PartialBridgeLiveStatus status = *bridge->state().liveStatus();
+  EXPECT_TRUE(status.isPartialOrGrowing);
+  EXPECT_TRUE(status.hitIncompleteBoundary);
+  EXPECT_TRUE(Access::hasGrowthWatcher(*bridge));
+  EXPECT_EQ(fixture.logLines("Live bridge source grew during its first pass; following it: recording.mkv"), 1);
+  Access::drainServerQueue(*bridge);
+  const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs.at(0).path());
+  EXPECT_EQ(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  // The watcher's next attempt sees the growth since the session started.
+  const PartialGrowthRefreshOutcome next = [&] {
+    std::optional<PartialGrowthRefreshOutcome> outcome;
+    auto task = [&]() -> asio::awaitable<void> { outcome = co_await Access::attemptContinuation(*bridge, false); };
+    platform::MainQueue::runUntilComplete(task());
+    return *outcome;
+  }();
+  EXPECT_EQ(next.kind, Kind::extended) << next.headline;
+  bridge->stopSession();
+}
+
 TEST(PartialMediaStreamBridgePipeline, AGrowingRemoteStreamCompletesWithoutGrowthFollowing) {
   PipelineFixture fixture;
   auto bridge = fixture.makeBridge(fixture.writeTool("ffmpeg", segmentWriter("0", 0)),
