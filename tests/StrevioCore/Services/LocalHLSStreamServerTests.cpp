@@ -344,6 +344,7 @@ TEST(LocalHLSStreamServer, Refusals) {
   LocalHLSStreamServer other;
   other.ensureStarted();
   served.root.write("p0/seg0.ts", "bytes");
+  served.root.write("p0/stream.m3u8", "#EXTINF:2,\nseg0.ts\n");
   served.root.write("secret.txt", "secret");
   ASSERT_EQ(::mkfifo(served.root.file("p0/fifo.ts").c_str(), 0600), 0);
   const std::string& token = served.server.sessionToken();
@@ -382,6 +383,10 @@ TEST(LocalHLSStreamServer, Refusals) {
       {"GET " + served.base + "p0/..%5Csecret.txt HTTP/1.1\r\n\r\n", "404 Not Found"},
       {"GET " + served.base + "p0/a\\b.ts HTTP/1.1\r\n\r\n", "400 Bad Request"},
       {"GET " + served.base + "p0/%2e%2e HTTP/1.1\r\n\r\n", "404 Not Found"},
+      // The file system would end the name at the NUL and serve the pass playlist as a segment.
+      {"GET " + served.base + std::string("p0/stream.m3u8\0.ts", 20) + " HTTP/1.1\r\n\r\n", "400 Bad Request"},
+      {"GET " + served.base + std::string("p0/seg0.ts\0", 11) + " HTTP/1.1\r\n\r\n", "400 Bad Request"},
+      {"GET " + served.base + "p0/seg0.ts\x01 HTTP/1.1\r\n\r\n", "400 Bad Request"},
   };
   if (tokenHasLetter) rows.push_back({"GET /" + upperToken + "/s/stream.m3u8 HTTP/1.1\r\n\r\n", "403 Forbidden"});
   for (const auto& row : rows) EXPECT_EQ(roundTrip(served.port, row.request), refusalText(row.status)) << row.request;
