@@ -471,6 +471,16 @@ PartialMediaPreflightReport inspectLocalFile(const platform::Url& url, bool hasF
   return report;
 }
 
+bool isNetworkFailure(std::string_view errorOutput) {
+  const std::string lower = lowercased(std::string(errorOutput));
+  for (const char* sign : {"connection refused", "connection timed out", "timed out", "could not resolve",
+                           "name or service not known", "network is unreachable", "no route to host",
+                           "connection reset by peer", "server returned", "startup timeout waiting for first media"}) {
+    if (lower.find(sign) != std::string::npos) return true;
+  }
+  return false;
+}
+
 PartialMediaDiagnostic classifyFFmpegFailure(std::string_view errorOutput, const platform::Url& sourceURL,
                                              const std::optional<PartialMediaPreflightReport>& preflight,
                                              Language language) {
@@ -516,6 +526,24 @@ PartialMediaDiagnostic classifyFFmpegFailure(std::string_view errorOutput, const
         tarn::tarnText("Re-open the completed file from your download folder.",
                        "İndirme klasöründen tamamlanan dosyayı tekrar açın.", std::nullopt, language),
         tail,
+        true,
+        false,
+    };
+  }
+
+  if (!sourceURL.isFileURL() && isNetworkFailure(text)) {
+    const std::string host = sourceURL.host().value_or(sourceURL.absoluteString());
+    return {
+        PartialMediaDiagnosticCode::bridgeStartupFailed,
+        tarn::tarnText("Could not reach the stream's server", "Akışın sunucusuna ulaşılamadı", std::nullopt,
+                       language),
+        tarn::tarnText(fmt::format("The server '{}' could not be reached, or it stopped sending data.", host),
+                       fmt::format("'{}' sunucusuna ulaşılamadı ya da sunucu veri göndermeyi bıraktı.", host),
+                       std::nullopt, language),
+        tarn::tarnText("Check the network connection and the address, then click Retry.",
+                       "Ağ bağlantısını ve adresi kontrol edin, sonra Yeniden Dene'ye tıklayın.", std::nullopt,
+                       language),
+        tail.empty() ? std::string("network failure") : tail,
         true,
         false,
     };

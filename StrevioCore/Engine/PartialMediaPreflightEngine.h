@@ -74,6 +74,10 @@ PartialMediaPreflightReport inspectLocalFile(const platform::Url& url, bool hasF
                                              platform::Date now = platform::Date::now(),
                                              std::optional<tarn::TarnLanguage> language = std::nullopt);
 
+// ffmpeg's error output (or the bridge's own start-up timeout text) tells of a server that could not be
+// reached or stopped sending: a network problem, which no other encoding profile would get past.
+bool isNetworkFailure(std::string_view errorOutput);
+
 // Turns ffmpeg's error output from a failed first bridge pass into a diagnostic; the last six lines of
 // the output become its technical details.
 PartialMediaDiagnostic classifyFFmpegFailure(std::string_view errorOutput, const platform::Url& sourceURL,

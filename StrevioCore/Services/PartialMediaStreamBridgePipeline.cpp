@@ -365,6 +365,12 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
         bridge->activeProcess_.reset();
         lastFailureText = attemptFailureText;
         co_await bridge->cleanupFailedAttempt(sessionID, *rootDir);
+        // A server that cannot be reached or stalls is no codec problem: other profiles would only wait
+        // as long again.
+        if (!isFileSource && timedOut && !PartialMediaPreflightEngine::isNetworkFailure(lastFailureText)) {
+          lastFailureText += "\nStartup timeout waiting for first media segment";
+        }
+        if (!isFileSource && PartialMediaPreflightEngine::isNetworkFailure(lastFailureText)) break;
         continue;
       }
     }

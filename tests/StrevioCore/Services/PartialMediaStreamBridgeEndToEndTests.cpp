@@ -419,6 +419,64 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJo
   bridge->stopSession();
 }
 
+// A loopback port that listens but never answers (the kernel completes connections without accept), or,
+// once closed, refuses them.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 16) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~SilentPort() { closeNow(); }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  uint16_t port() const { return port_; }
+  void closeNow() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+TEST(PartialMediaStreamBridgeEndToEnd, AServerThatRefusesOrStallsFailsAfterOneRungAsANetworkProblem) {
+  TOOLS_OR_SKIP(tools);
+  struct Row {
+    const char* what;
+    bool refuses;
+  };
+  for (const Row row : {Row{"refused", true}, Row{"stalled", false}}) {
+    SCOPED_TRACE(row.what);
+    PipelineFixture fixture;
+    fixture.options.firstSegmentLimitRemoteSeconds = 2;
+    SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
+    if (row.refuses) silent.closeNow();
+    auto bridge = fixture.makeBridge(tools.ffmpeg);
+    const auto started = std::chrono::steady_clock::now();
+    bridge->start(*platform::Url::parse("http://127.0.0.1:" + std::to_string(silent.port()) + "/film.mkv"),
+                  PartialMediaBridgeReason::nonNativeRemoteStream, std::nullopt);
+    ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
+    ASSERT_TRUE(test::isFailed(bridge->state()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_EQ(fixture.stageTexts().size(), 2u) << "one rung: the others would only wait as long again";
+    ASSERT_EQ(fixture.failures.size(), 1u);
+    const PartialMediaDiagnostic& failure = fixture.failures[0];
+    EXPECT_EQ(failure.title, "Could not reach the stream's server");
+    EXPECT_NE(failure.measuredCause.find("127.0.0.1"), std::string::npos) << failure.measuredCause;
+    EXPECT_EQ(failure.remediation.find("encrypted"), std::string::npos) << failure.remediation;
+  }
+}
+
 TEST(PartialMediaStreamBridgeEndToEnd, StopSessionWhilePollingLeavesNoChildNoFolderAndPublishesNothing) {
   TOOLS_OR_SKIP(tools);
   PipelineFixture fixture;
