@@ -37,6 +37,7 @@
 #include "StrevioCore/Models/BridgeMediaProbe.h"
 #include "StrevioCore/Models/PartialGrowthRefreshOutcome.h"
 #include "StrevioCore/Models/SubtitleTrack.h"
+#include "StrevioCore/Services/BridgeSessionLock.h"
 #include "StrevioCore/Services/LocalHLSStreamServer.h"
 #include "StrevioCore/Services/ManagedFFmpegProcess.h"
 #include "TarnKit/System/TarnProcessResult.h"
@@ -254,7 +255,8 @@ class PartialMediaStreamBridge final {
   // Starts the sweep on the worker pool and returns at once.
   static void sweepStaleTempDirectoriesAsync(platform::Clock& clock, double maxAgeSeconds);
   // The sweep itself: deletes the direct, non-hidden entries of the temporary root last modified
-  // before now minus maxAgeSeconds. Nothing when the root is missing or is not safely ours.
+  // before now minus maxAgeSeconds, except session folders whose lock a live session holds. Nothing when
+  // the root is missing or is not safely ours.
   static void sweepStaleTempDirectories(platform::Date now, double maxAgeSeconds);
 
   // Logical and allocated size of a file; nullopt for a URL that is not a file URL or a failed stat.
@@ -299,6 +301,8 @@ class PartialMediaStreamBridge final {
   platform::Uuid activeGeneration_;
   std::optional<std::string> activeSessionID_;
   std::optional<platform::Url> activeRootDir_;
+  // Held while the session folder is in use, so that no sweep (of this or another process) deletes it.
+  std::optional<BridgeSessionLock> activeSessionLock_;
   std::optional<platform::Url> activeSourceURL_;
   std::optional<platform::Url> activeOriginalURL_;
   std::optional<platform::Url> activePlaylistURL_;

@@ -232,6 +232,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
 
     bridge->activeSessionID_ = sessionID;
     bridge->activeRootDir_ = *rootDir;
+    bridge->activeSessionLock_ = BridgeSessionLock::acquire(rootDir->path());
     bridge->activePlaylistURL_ = *playlistURL;
     bridge->activeProfile_ = profile;
     bridge->activePassCount_ = 1;

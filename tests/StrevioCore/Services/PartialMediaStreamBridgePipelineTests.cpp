@@ -21,6 +21,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/PerUserTemporaryRoot.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
+#include "StrevioCore/Services/BridgeSessionLock.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
@@ -293,6 +294,7 @@ TEST(PartialMediaStreamBridgePipeline, StopWhileTheFirstPassRunsLeavesNoChildNoF
   ASSERT_TRUE(serveMainQueueUntil([&] { return Access::hasActiveProcess(*bridge); }, 20s));
   const pid_t pid = Access::activeProcess(*bridge)->processIdentifier();
   const platform::Url root = *Access::activeRootDir(*bridge);
+  EXPECT_TRUE(BridgeSessionLock::isHeld(root.path())) << "no sweep may take a live session's folder";
   serveMainQueueUntil([] { return false; }, 300ms);  // a few polls
   bridge->stopSession();
   const std::size_t published = fixture.states.size();
