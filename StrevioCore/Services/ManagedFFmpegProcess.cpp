@@ -1,5 +1,7 @@
 #include "StrevioCore/Services/ManagedFFmpegProcess.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -194,6 +196,8 @@ void ManagedFFmpegProcess::start() {
   }
   if (!executable_.isFileURL()) throw platform::ProcessLaunchError::executable(executable_.absoluteString(), EINVAL);
   auto child = std::make_shared<platform::ChildProcess>(executable_.path(), arguments_);
+  // A pass must not go on transcoding for an owner that crashed.
+  child->setParentDeathSignal(SIGKILL);
   child->launch();
   bool stopAtOnce = false;
   {

@@ -6,7 +6,9 @@
 // A watcher thread of its own reads the error output and reaps the child, whether or not the wrapper is
 // still there: no pass outlives its owner as a zombie. Releasing the wrapper terminates a pass that still
 // runs (as terminate() does) without waiting for it; the exit of a released pass is not recorded.
-// A signal reaches the child only until it has been reaped, never a recycled process id.
+// A signal reaches the child only until it has been reaped, never a recycled process id. The child is
+// killed by the kernel when the thread that started it ends, so a crashed owner leaves no pass behind:
+// start passes from the main thread.
 #include <sys/types.h>
 
 #include <cstddef>
