@@ -25,7 +25,8 @@ TEST(BridgeDiskSpace, EmptyListedFilesAndAnEmptyPlaylistAreSigns) {
        {{"stream.m3u8", "#EXTINF:2,\nseg_0.ts\n#EXTINF:2,\r\nseg_1.ts\r\n"}, {"seg_0.ts", "b"}, {"seg_1.ts", ""}},
        true},
       {"a listed segment not written yet", {{"stream.m3u8", "#EXTINF:2,\nseg_0.ts\n"}}, false},
-      {"an empty file that is not listed", {{"stream.m3u8", "#EXTINF:2,\nseg_0.ts\n"}, {"seg_0.ts", "b"}, {"x.tmp", ""}},
+      {"an empty file that is not listed",
+       {{"stream.m3u8", "#EXTINF:2,\nseg_0.ts\n"}, {"seg_0.ts", "b"}, {"x.tmp", ""}},
        false},
   };
   for (const Row& row : rows) {

@@ -21,8 +21,8 @@ TEST(BridgeJoinPoint, ReadsTheFirstFieldOfTheFirstLineAsSeconds) {
     std::optional<double> seconds;
   };
   const Row rows[] = {
-      {"4.046222,\n", 4.046222}, {"0.023000\n", 0.023}, {"  12.5 ,x\r\n3\n", 12.5}, {"-1.4\n", -1.4},
-      {"N/A\n", std::nullopt},   {"", std::nullopt},    {"\n4.0\n", std::nullopt}, {"inf\n", std::nullopt},
+      {"4.046222,\n", 4.046222}, {"0.023000\n", 0.023},    {"  12.5 ,x\r\n3\n", 12.5}, {"-1.4\n", -1.4},
+      {"N/A\n", std::nullopt},   {"", std::nullopt},       {"\n4.0\n", std::nullopt},  {"inf\n", std::nullopt},
       {"nan", std::nullopt},     {"4.0x\n", std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(BridgeJoinPoint::parseFirstSeconds(row.output), row.seconds) << row.output;
@@ -43,17 +43,36 @@ TEST(BridgeJoinPoint, TheEndOfARealPassIsWhereItsHeldBackSegmentBeginsInTheSourc
   test::TemporaryDirectory folder;
   const std::string source = folder.file("film.mkv");
   // Keyframes every second from 0; the audio starts a little before the video once it is re-encoded.
-  ASSERT_TRUE(test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=7", "-f", "lavfi", "-i",
-                               "sine=duration=7", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
-                               "yuv420p", "-c:a", "aac", "-shortest", source}));
+  ASSERT_TRUE(test::runFFmpeg({"-f",   "lavfi",   "-i",        "testsrc=size=160x120:rate=25:duration=7",
+                               "-f",   "lavfi",   "-i",        "sine=duration=7",
+                               "-c:v", "libx264", "-preset",   "ultrafast",
+                               "-g",   "25",      "-pix_fmt",  "yuv420p",
+                               "-c:a", "aac",     "-shortest", source}));
   const std::string pass = folder.file("p0");
   std::filesystem::create_directories(pass);
-  ASSERT_TRUE(test::runFFmpeg({"-i", source, "-map", "0:v:0", "-map", "0:a:0", "-c:v", "copy", "-c:a", "aac", "-f",
-                               "hls", "-hls_time", "2", "-hls_list_size", "0", "-hls_playlist_type", "event",
-                               "-hls_segment_filename", pass + "/seg_%05d.ts", pass + "/stream.m3u8"}));
+  ASSERT_TRUE(test::runFFmpeg({"-i",
+                               source,
+                               "-map",
+                               "0:v:0",
+                               "-map",
+                               "0:a:0",
+                               "-c:v",
+                               "copy",
+                               "-c:a",
+                               "aac",
+                               "-f",
+                               "hls",
+                               "-hls_time",
+                               "2",
+                               "-hls_list_size",
+                               "0",
+                               "-hls_playlist_type",
+                               "event",
+                               "-hls_segment_filename",
+                               pass + "/seg_%05d.ts",
+                               pass + "/stream.m3u8"}));
   const platform::Url probe = platform::Url::fileURL(*ffprobe);
-  const std::optional<double> start =
-      BridgeJoinPoint::sourceStartSeconds(probe, platform::Url::fileURL(source), false);
+  const std::optional<double> start = BridgeJoinPoint::sourceStartSeconds(probe, platform::Url::fileURL(source), false);
   ASSERT_TRUE(start.has_value());
   const std::optional<double> end =
       BridgeJoinPoint::passEndSeconds(probe, platform::Url::fileURL(pass, true), 0, *start, false);

@@ -85,10 +85,11 @@ TEST(PartialMediaStreamBridgeDiskSpace, APassThatEndsCleanlyWithEmptySegmentsIsA
   PipelineFixture fixture;
   // What ffmpeg 5.1 leaves when its writes fail for want of space: status 0, a listed segment of 0 bytes.
   auto bridge = fixture.makeBridge(fixture.writeTool(
-      "ffmpeg", "for last; do :; done\ndir=$(dirname \"$last\")\n"
-                "printf 'segment-bytes' > \"$dir/seg_00000.ts\"\n: > \"$dir/seg_00001.ts\"\n"
-                "printf '#EXTM3U\\n#EXTINF:2.0,\\nseg_00000.ts\\n#EXTINF:2.0,\\nseg_00001.ts\\n#EXT-X-ENDLIST\\n' "
-                "> \"$last\"\nsleep 0.3\nexit 0\n"));
+      "ffmpeg",
+      "for last; do :; done\ndir=$(dirname \"$last\")\n"
+      "printf 'segment-bytes' > \"$dir/seg_00000.ts\"\n: > \"$dir/seg_00001.ts\"\n"
+      "printf '#EXTM3U\\n#EXTINF:2.0,\\nseg_00000.ts\\n#EXTINF:2.0,\\nseg_00001.ts\\n#EXT-X-ENDLIST\\n' "
+      "> \"$last\"\nsleep 0.3\nexit 0\n"));
   bridge->start(fixture.sourceFile("movie.mkv"), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
   ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, 20s));
   ASSERT_TRUE(test::isFailed(bridge->state())) << "never completed with a silent hole";
@@ -142,9 +143,9 @@ TEST(PartialMediaStreamBridgeDiskSpace, RealFFmpegFillingASmallTmpfsEndsInAFailu
   const std::string media = fixture.home().root().path() + "/media";
   std::filesystem::create_directories(media);
   const std::string film = media + "/film.mkv";
-  ASSERT_TRUE(test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-vf",
-                               "noise=alls=40:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
-                               "-pix_fmt", "yuv420p", film}));
+  ASSERT_TRUE(
+      test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-vf", "noise=alls=40:allf=t",
+                       "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", film}));
   ASSERT_GT(std::filesystem::file_size(film), 3'000'000u);
   SmallDisk disk("1500k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
@@ -165,8 +166,8 @@ TEST(PartialMediaStreamBridgeDiskSpace, RealFFmpegOnATmpfsThatIsFullFromTheStart
   const std::string media = fixture.home().root().path() + "/media";
   std::filesystem::create_directories(media);
   const std::string film = media + "/film.mkv";
-  ASSERT_TRUE(test::runFFmpeg(
-      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-c:v", "libx264", "-preset", "ultrafast", film}));
+  ASSERT_TRUE(test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-c:v", "libx264",
+                               "-preset", "ultrafast", film}));
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
   auto bridge = fixture.makeBridge(tools->ffmpeg, tools->ffprobe);
