@@ -123,29 +123,23 @@ class SmallDisk {
   std::string reason_ = "TMPDIR is not set";
 };
 
-struct RealTools {
-  platform::Url ffmpeg = platform::Url::fileURL("/");
-  platform::Url ffprobe = platform::Url::fileURL("/");
-};
-
-std::optional<RealTools> realTools() {
-  const auto ffmpeg = test::findProgram("ffmpeg");
-  const auto ffprobe = test::findProgram("ffprobe");
-  if (!ffmpeg || !ffprobe) return std::nullopt;
-  return RealTools{platform::Url::fileURL(*ffmpeg), platform::Url::fileURL(*ffprobe)};
+// A film made for the test, outside the temporary folder that the small disk will cover.
+std::string filmOutsideTheDisk(const PipelineFixture& fixture, std::vector<std::string> arguments) {
+  const std::string media = fixture.home().root().path() + "/media";
+  std::filesystem::create_directories(media);
+  arguments.push_back(media + "/film.mkv");
+  return test::runFFmpeg(arguments) ? arguments.back() : std::string();
 }
 
 TEST(PartialMediaStreamBridgeDiskSpace, RealFFmpegFillingASmallTmpfsEndsInAFailureThatNamesTheFolder) {
-  const std::optional<RealTools> tools = realTools();
+  const std::optional<test::BridgeTools> tools = test::findBridgeTools();
   if (!tools) GTEST_SKIP() << "ffmpeg or ffprobe missing";
   PipelineFixture fixture;
   // The film lives outside the small disk; the bridge's sessions live on it.
-  const std::string media = fixture.home().root().path() + "/media";
-  std::filesystem::create_directories(media);
-  const std::string film = media + "/film.mkv";
-  ASSERT_TRUE(
-      test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-vf", "noise=alls=40:allf=t",
-                       "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", film}));
+  const std::string film = filmOutsideTheDisk(
+      fixture, {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-vf", "noise=alls=40:allf=t", "-c:v",
+                "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+  ASSERT_FALSE(film.empty());
   ASSERT_GT(std::filesystem::file_size(film), 3'000'000u);
   SmallDisk disk("1500k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
@@ -160,14 +154,12 @@ TEST(PartialMediaStreamBridgeDiskSpace, RealFFmpegFillingASmallTmpfsEndsInAFailu
 }
 
 TEST(PartialMediaStreamBridgeDiskSpace, RealFFmpegOnATmpfsThatIsFullFromTheStartFailsAtOnce) {
-  const std::optional<RealTools> tools = realTools();
+  const std::optional<test::BridgeTools> tools = test::findBridgeTools();
   if (!tools) GTEST_SKIP() << "ffmpeg or ffprobe missing";
   PipelineFixture fixture;
-  const std::string media = fixture.home().root().path() + "/media";
-  std::filesystem::create_directories(media);
-  const std::string film = media + "/film.mkv";
-  ASSERT_TRUE(test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-c:v", "libx264",
-                               "-preset", "ultrafast", film}));
+  const std::string film = filmOutsideTheDisk(fixture, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
+                                                        "-c:v", "libx264", "-preset", "ultrafast"});
+  ASSERT_FALSE(film.empty());
   SmallDisk disk("1m");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
   auto bridge = fixture.makeBridge(tools->ffmpeg, tools->ffprobe);

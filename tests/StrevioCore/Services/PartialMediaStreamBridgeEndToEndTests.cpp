@@ -30,20 +30,10 @@ using test::serveMainQueueUntil;
 
 constexpr auto kDeadline = 90s;
 
-struct Tools {
-  platform::Url ffmpeg = platform::Url::fileURL("/");
-  platform::Url ffprobe = platform::Url::fileURL("/");
-};
-
-std::optional<Tools> findTools() {
-  const auto ffmpeg = test::findProgram("ffmpeg");
-  const auto ffprobe = test::findProgram("ffprobe");
-  if (!ffmpeg || !ffprobe) return std::nullopt;
-  return Tools{platform::Url::fileURL(*ffmpeg), platform::Url::fileURL(*ffprobe)};
-}
+using Tools = test::BridgeTools;
 
 #define TOOLS_OR_SKIP(variable)                                         \
-  const std::optional<Tools> variable##Optional = findTools();          \
+  const std::optional<Tools> variable##Optional = test::findBridgeTools(); \
   if (!variable##Optional) GTEST_SKIP() << "ffmpeg or ffprobe missing"; \
   const Tools variable = *variable##Optional
 
@@ -127,6 +117,29 @@ void useRealIntervals(PipelineFixture& fixture) {
 }
 
 bool isTerminal(const PartialBridgeState& state) { return test::isCompleted(state) || test::isFailed(state); }
+
+// Starts a transcode of a long source and waits until its first pass streams and is still busy; null,
+// with the failure recorded, when it does not get there.
+std::unique_ptr<PartialMediaStreamBridge> startBusyTranscode(PipelineFixture& fixture, const Tools& tools,
+                                                             int seconds) {
+  const std::string path = makeMedia(fixture, "long.avi",
+                                     {"-f", "lavfi", "-i",
+                                      "testsrc=size=640x360:rate=25:duration=" + std::to_string(seconds), "-c:v",
+                                      "mpeg4", "-q:v", "10", "-g", "25"});
+  EXPECT_FALSE(path.empty());
+  if (path.empty()) return nullptr;
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  serveMainQueueUntil(
+      [&] {
+        return isTerminal(bridge->state()) ||
+               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isActivelyFeeding);
+      },
+      kDeadline);
+  const bool busy = test::isStreaming(bridge->state()) && Access::hasActiveProcess(*bridge);
+  EXPECT_TRUE(busy) << "the first pass was not streaming and busy";
+  return busy ? std::move(bridge) : nullptr;
+}
 
 TEST(PartialMediaStreamBridgeEndToEnd, AnH264MatroskaFilePlaysThroughTheCopyRungAndCompletes) {
   TOOLS_OR_SKIP(tools);
@@ -324,21 +337,8 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFirstPassKilledMidwayIsResumedAndTheFilm
   PipelineFixture fixture;
   useRealIntervals(fixture);
   // A transcode of a long source, so that the pass is still busy when it is killed.
-  const std::string path =
-      makeMedia(fixture, "long.avi",
-                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=40", "-c:v", "mpeg4", "-q:v", "10",
-                 "-g", "25"});
-  ASSERT_FALSE(path.empty());
-  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
-  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
-  ASSERT_TRUE(serveMainQueueUntil(
-      [&] {
-        return isTerminal(bridge->state()) ||
-               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isActivelyFeeding);
-      },
-      kDeadline));
-  ASSERT_TRUE(test::isStreaming(bridge->state()));
-  ASSERT_TRUE(Access::hasActiveProcess(*bridge));
+  auto bridge = startBusyTranscode(fixture, tools, 40);
+  ASSERT_TRUE(bridge);
   ::kill(Access::activeProcess(*bridge)->processIdentifier(), SIGKILL);
   ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
   ASSERT_TRUE(test::isCompleted(bridge->state())) << fixture.failures.size();
@@ -482,21 +482,8 @@ TEST(PartialMediaStreamBridgeEndToEnd, StopSessionWhilePollingLeavesNoChildNoFol
   PipelineFixture fixture;
   useRealIntervals(fixture);
   // A transcode of a long source: ffmpeg is still busy when the first segments are ready.
-  const std::string path =
-      makeMedia(fixture, "long.avi",
-                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=60", "-c:v", "mpeg4", "-q:v", "10",
-                 "-g", "25"});
-  ASSERT_FALSE(path.empty());
-  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
-  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
-  ASSERT_TRUE(serveMainQueueUntil(
-      [&] {
-        return isTerminal(bridge->state()) ||
-               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isActivelyFeeding);
-      },
-      kDeadline));
-  ASSERT_TRUE(test::isStreaming(bridge->state()));
-  ASSERT_TRUE(Access::hasActiveProcess(*bridge));
+  auto bridge = startBusyTranscode(fixture, tools, 60);
+  ASSERT_TRUE(bridge);
   const pid_t pid = Access::activeProcess(*bridge)->processIdentifier();
   const std::string root = Access::activeRootDir(*bridge)->path();
   ASSERT_TRUE(test::processExists(pid));
