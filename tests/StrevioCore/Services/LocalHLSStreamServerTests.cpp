@@ -384,7 +384,7 @@ TEST(LocalHLSStreamServer, Refusals) {
       {"GET " + served.base + "p0/a\\b.ts HTTP/1.1\r\n\r\n", "400 Bad Request"},
       {"GET " + served.base + "p0/%2e%2e HTTP/1.1\r\n\r\n", "404 Not Found"},
       // The file system would end the name at the NUL and serve the pass playlist as a segment.
-      {"GET " + served.base + std::string("p0/stream.m3u8\0.ts", 20) + " HTTP/1.1\r\n\r\n", "400 Bad Request"},
+      {"GET " + served.base + std::string("p0/stream.m3u8\0.ts", 18) + " HTTP/1.1\r\n\r\n", "400 Bad Request"},
       {"GET " + served.base + std::string("p0/seg0.ts\0", 11) + " HTTP/1.1\r\n\r\n", "400 Bad Request"},
       {"GET " + served.base + "p0/seg0.ts\x01 HTTP/1.1\r\n\r\n", "400 Bad Request"},
   };
