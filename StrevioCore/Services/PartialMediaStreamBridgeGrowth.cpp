@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
@@ -63,7 +64,10 @@ PartialGrowthRefreshOutcome PartialMediaStreamBridge::makeOutcome(Kind kind, std
 }
 
 asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::checkForNewDownloadedDataNow() {
-  if (!activeSessionID_ || !activeRootDir_ || !activeSourceURL_ || !activeSourceURL_->isFileURL() || !ffmpegURL_) {
+  // A session that has failed (its disk is full) is not extended any more.
+  const bool hasFailed = std::holds_alternative<PartialBridgeState::Failed>(state().value());
+  if (hasFailed || !activeSessionID_ || !activeRootDir_ || !activeSourceURL_ || !activeSourceURL_->isFileURL() ||
+      !ffmpegURL_) {
     co_return makeOutcome(Kind::unavailable,
                           tarn::tarnText("No active partial file session to refresh",
                                          "Yenilenecek aktif yar\u0131m dosya oturumu yok"),
@@ -102,6 +106,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runGrowthWatcher(std::weak_ptr<A
     bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
     if (outcome.kind == Kind::completedRename && !bridge->activeIsPartialOrGrowing_) co_return;
+    if (std::holds_alternative<PartialBridgeState::Failed>(bridge->state().value())) co_return;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Files/FileIO.h"
 #include "Platform/Files/PerUserTemporaryRoot.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
@@ -94,6 +95,26 @@ TEST(PartialMediaStreamBridgeDiskSpace, APassThatEndsCleanlyWithEmptySegmentsIsA
   ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, 20s));
   ASSERT_TRUE(test::isFailed(bridge->state())) << "never completed with a silent hole";
   EXPECT_EQ(fixture.failures.at(0).title, "Not enough disk space for the live stream");
+}
+
+TEST(PartialMediaStreamBridgeDiskSpace, AGrowingDownloadWhoseDiskFillsUpFailsOnceAndIsNotExtendedAgain) {
+  PipelineFixture fixture;
+  auto room = std::make_shared<std::atomic<uint64_t>>(uint64_t(1) << 40);
+  fixture.options.freeSpace = [room](const std::string&) { return std::optional<uint64_t>(room->load()); };
+  fixture.options.growthWatchIntervalSeconds = 0.05;
+  auto bridge = fixture.makeBridge(fixture.writeTool("ffmpeg", oneSegmentThenSleep("0")));
+  const platform::Url source = fixture.sourceFile("film.mkv.part", std::string(300000, 'x'));
+  bridge->start(source, PartialMediaBridgeReason::incompleteDownloadExtension, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return Access::hasGrowthWatcher(*bridge); }, 20s));
+  room->store(1024);
+  platform::FileIO::writeFileAtomically(source.path(), std::string(900000, 'x'));
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isFailed(bridge->state()); }, 20s));
+  EXPECT_TRUE(serveMainQueueUntil([&] { return !Access::hasGrowthWatcher(*bridge); }, 10s)) << "the watcher ends";
+  serveMainQueueUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(test::isFailed(bridge->state()));
+  EXPECT_EQ(fixture.failures.size(), 1u);
+  EXPECT_EQ(fixture.failures.at(0).title, "Not enough disk space for the live stream");
+  bridge->stopSession();
 }
 
 // A tmpfs of the given size over the fixture's temporary folder, for as long as the object lives.
