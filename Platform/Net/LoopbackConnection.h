@@ -3,6 +3,7 @@
 // the operation gives up, so a peer that stalls cannot hold the connection. Sends never raise
 // SIGPIPE when the peer has gone (Asio sends with MSG_NOSIGNAL). The awaitables must be awaited from a
 // coroutine running on the connection's executor (the strand it was accepted on).
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -36,12 +37,18 @@ class LoopbackConnection : public std::enable_shared_from_this<LoopbackConnectio
 
   bool timedOut() const { return timedOut_; }
 
+  // Set by the handler once the peer has sent the start of a real request; until then the listener may
+  // close the connection to make room for a newer one. Safe from any thread.
+  void markRequestStarted() { requestStarted_.store(true); }
+  bool hasStartedRequest() const { return requestStarted_.load(); }
+
  private:
   // Cancels the socket's pending operation at the deadline unless disarmed first.
   class DeadlineGuard;
 
   asio::ip::tcp::socket socket_;
   bool timedOut_ = false;
+  std::atomic<bool> requestStarted_{false};
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "Platform/Net/LoopbackListener.h"
 
 #include <exception>
+#include <list>
 #include <mutex>
 #include <utility>
 
@@ -23,6 +24,24 @@ struct LoopbackListener::State {
   std::atomic<std::size_t> active{0};
   // Guards the acceptor: the accept loop and cancel() may run on different threads.
   std::mutex lock;
+  // The connections being served, oldest first; touched under the lock.
+  std::list<std::weak_ptr<LoopbackConnection>> connections;
+  // Forgets the connections that have ended. Under the lock.
+  void forgetEnded() {
+    connections.remove_if([](const std::weak_ptr<LoopbackConnection>& entry) { return entry.expired(); });
+  }
+  // Closes the oldest connection that has not started a request; false when every one has. Under the lock.
+  bool makeRoom() {
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+      const std::shared_ptr<LoopbackConnection> connection = it->lock();
+      if (!connection || connection->hasStartedRequest()) continue;
+      connections.erase(it);
+      // Its own strand closes it; its handler then ends and gives up its place.
+      asio::post(connection->executor(), [connection] { connection->close(); });
+      return true;
+    }
+    return false;
+  }
 };
 
 LoopbackListener::LoopbackListener(Handler handler, Options options)
@@ -68,12 +87,14 @@ void LoopbackListener::acceptNext(const std::shared_ptr<State>& state) {
         if (error == asio::error::operation_aborted || !state->acceptor.is_open()) return;
         if (!error) {
           asio::error_code ignored;
-          if (state->active.load() >= state->options.maxConcurrentConnections) {
+          state->forgetEnded();
+          if (state->active.load() >= state->options.maxConcurrentConnections && !state->makeRoom()) {
             socket.close(ignored);
           } else {
             socket.set_option(asio::ip::tcp::no_delay(true), ignored);
             state->active.fetch_add(1);
             auto connection = std::make_shared<LoopbackConnection>(std::move(socket));
+            state->connections.push_back(connection);
             auto executor = connection->executor();
             asio::co_spawn(executor, state->handler(connection), [state, connection](std::exception_ptr) {
               // A handler that throws has lost its connection; it must not take the process.

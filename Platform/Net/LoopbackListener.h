@@ -1,8 +1,10 @@
 #pragma once
 // A TCP listener on 127.0.0.1 only, on a port the system chooses. Accepting runs on one serial strand;
 // each accepted connection is handed to its own coroutine on its own strand of the worker pool, so
-// any number are served at once, up to a cap: connections beyond it are closed as soon as they are
-// accepted.
+// any number are served at once, up to a cap. When the cap is reached, the oldest connection that has
+// not started a request yet (LoopbackConnection::markRequestStarted) is closed to make room, so that
+// connections that send nothing cannot lock real clients out; when every connection is busy with a
+// request, the new one is closed as soon as it is accepted.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

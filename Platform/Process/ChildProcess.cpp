@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,7 +164,10 @@ void ChildProcess::launch() {
 
   pid_t pid = -1;
   int result = 0;
-  {
+  if (parentDeathSignal_ != 0) {
+    pid = forkWithParentDeathSignal(argv.data(), environment_ ? envp.data() : environ, outPipe[1], errPipe[1],
+                                    &result);
+  } else {
     SpawnSettings settings;
     // The pipes first, then standard input, so that no descriptor number is reused before it is copied.
     posix_spawn_file_actions_adddup2(&settings.actions, outPipe[1], STDOUT_FILENO);
@@ -207,6 +211,78 @@ void ChildProcess::launch() {
   stderrFd_ = errPipe[0];
 }
 
+pid_t ChildProcess::forkWithParentDeathSignal(char* const argv[], char* const envp[], int stdoutFd, int stderrFd,
+                                              int* error) {
+  // The child reports a failed exec through this pipe; a successful exec closes it (close-on-exec).
+  int report[2] = {-1, -1};
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    *error = errno;
+    return 0;
+  }
+  const pid_t parent = ::getpid();
+  const char* path = executablePath_.c_str();
+  const char* folder = workingDirectory_ ? workingDirectory_->c_str() : nullptr;
+  const int signalToSend = parentDeathSignal_;
+  const bool ownGroup = ownProcessGroup_;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    *error = errno;
+    closeDescriptor(report[0]);
+    closeDescriptor(report[1]);
+    return 0;
+  }
+  if (pid == 0) {
+    // The child: only async-signal-safe calls from here to exec.
+    const auto fail = [&report](int code) {
+      ssize_t ignored = ::write(report[1], &code, sizeof code);
+      (void)ignored;
+      ::_exit(127);
+    };
+    // A parent that died before the request took effect would never send the signal.
+    if (::prctl(PR_SET_PDEATHSIG, signalToSend) != 0) fail(errno);
+    if (::getppid() != parent) ::_exit(127);
+    if (ownGroup) ::setpgid(0, 0);
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0) fail(errno);
+    if (::dup2(stdoutFd, STDOUT_FILENO) < 0 || ::dup2(stderrFd, STDERR_FILENO) < 0 ||
+        ::dup2(input, STDIN_FILENO) < 0) {
+      fail(errno);
+    }
+    // Only the three standard streams and the report pipe stay open.
+    const unsigned keep = static_cast<unsigned>(report[1]);
+    if (keep > 3) ::syscall(SYS_close_range, 3u, keep - 1, 0u);
+    ::syscall(SYS_close_range, keep + 1, ~0u, 0u);
+    if (folder != nullptr && ::chdir(folder) != 0) fail(errno);
+    // No blocked signals and default actions, whatever the parent ignores.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+      if (number != SIGKILL && number != SIGSTOP) ::sigaction(number, &defaults, nullptr);
+    }
+    ::execve(path, argv, envp);
+    fail(errno);
+  }
+  closeDescriptor(report[1]);
+  int code = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &code, sizeof code);
+  } while (got < 0 && errno == EINTR);
+  closeDescriptor(report[0]);
+  if (got == static_cast<ssize_t>(sizeof code)) {
+    int raw = 0;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    *error = code != 0 ? code : ENOEXEC;
+    return 0;
+  }
+  *error = 0;
+  return pid;
+}
+
 bool ChildProcess::isRunning() const {
   std::lock_guard guard(lock_);
   if (state_ != State::running) return false;
@@ -238,6 +314,11 @@ int ChildProcess::terminationStatus() const {
   return state_ == State::exited ? status_ : -1;
 }
 
+bool ChildProcess::terminatedBySignal() const {
+  std::lock_guard guard(lock_);
+  return state_ == State::exited && signaled_;
+}
+
 pid_t ChildProcess::processIdentifier() const {
   std::lock_guard guard(lock_);
   return pid_;
@@ -256,6 +337,7 @@ bool ChildProcess::reapIfExited() {
   state_ = State::exited;
   // A failed wait (the child reaped elsewhere) leaves the status unknown.
   status_ = reaped == pid_ ? statusFromWait(raw) : -1;
+  signaled_ = reaped == pid_ && WIFSIGNALED(raw);
   return true;
 }
 

@@ -39,6 +39,12 @@ class ChildProcess {
   // signal the whole group, so helpers the child started are stopped with it.
   void setOwnProcessGroup() { ownProcessGroup_ = true; }
 
+  // The child gets this signal from the kernel when the thread that launched it ends, above all when
+  // this process dies without its destructors running (a crash, SIGKILL): a long-running helper must not
+  // outlive its owner. Launch such a child from a thread that lives as long as the process (the main
+  // thread). 0, the default, sends nothing.
+  void setParentDeathSignal(int signal) { parentDeathSignal_ = signal; }
+
   // Starts the child. Throws ProcessLaunchError; a second call throws std::logic_error.
   void launch();
   // Launched and not yet exited.
@@ -57,6 +63,9 @@ class ChildProcess {
   // The exit code, or the signal number for a child ended by a signal; -1 before the child has been
   // waited for or when its status could not be read.
   int terminationStatus() const;
+  // Whether the child was ended by a signal (terminationStatus() is then the signal number); false
+  // before it has been waited for.
+  bool terminatedBySignal() const;
   pid_t processIdentifier() const;
 
   // The whole environment of this process now, as a dictionary.
@@ -70,17 +79,22 @@ class ChildProcess {
   void closePipes();
   // Under the lock, while the child has not been reaped (so its pid, and its group's, are not reused).
   void signalLocked(int signal) const;
+  // posix_spawn cannot ask for a parent-death signal: the same start through fork and exec. Returns
+  // the pid, or 0 with errno-style code in *error.
+  pid_t forkWithParentDeathSignal(char* const argv[], char* const envp[], int stdoutFd, int stderrFd, int* error);
 
   std::string executablePath_;
   std::vector<std::string> arguments_;
   std::optional<std::string> workingDirectory_;
   std::optional<std::map<std::string, std::string>> environment_;
   bool ownProcessGroup_ = false;
+  int parentDeathSignal_ = 0;
 
   mutable std::mutex lock_;
   State state_ = State::notLaunched;
   pid_t pid_ = -1;
   int status_ = -1;
+  bool signaled_ = false;
   int stdoutFd_ = -1;
   int stderrFd_ = -1;
 };

@@ -81,6 +81,7 @@ LocalHLSPassPlaylist LocalHLSPlaylistEngine::parsePassPlaylist(std::string_view 
   constexpr std::string_view kTargetDuration = "#EXT-X-TARGETDURATION:";
   constexpr std::string_view kMap = "#EXT-X-MAP:";
   constexpr std::string_view kInf = "#EXTINF:";
+  constexpr std::string_view kEndList = "#EXT-X-ENDLIST";
 
   LocalHLSPassPlaylist result;
   const std::string folder = passDirectory.path();
@@ -108,6 +109,8 @@ LocalHLSPassPlaylist LocalHLSPlaylistEngine::parsePassPlaylist(std::string_view 
         pendingDuration = *duration;
         hasPendingDuration = true;
       }
+    } else if (line == kEndList) {
+      result.isEnded = true;
     } else if (line.front() == '#') {
       continue;
     } else if (hasPendingDuration) {
@@ -142,6 +145,13 @@ LocalHLSJoinedPlaylist LocalHLSPlaylistEngine::synthesizePlaylist(const LocalHLS
     }
     if (!platform::TextScanning::isValidUTF8(text)) continue;
     LocalHLSPassPlaylist parsed = parsePassPlaylist(text, pass, platform::Url::fileURL(folder, true));
+    // An ended pass's last segment stops wherever its input stopped, mid-way through a group of pictures;
+    // the next pass starts at that segment's first frame and carries it whole. It is held back while a
+    // later pass may still replace it, so that nothing is shown twice and nothing listed ever goes away.
+    const bool isLastPass = pass == passCount - 1;
+    if (parsed.isEnded && !parsed.segments.empty() && (!isLastPass || !session.isFinished)) {
+      parsed.segments.pop_back();
+    }
     if (parsed.segments.empty()) continue;
     targetDuration = std::max(targetDuration, parsed.targetDuration);
     double passDuration = 0;

@@ -15,6 +15,7 @@
 #include "Platform/Text/UnicodeText.h"
 #include "StrevioCore/Engine/RemuxCandidateExtensions.h"
 #include "StrevioCore/Models/MediaFormatCatalog.h"
+#include "StrevioCore/Models/StrevioTimeFormatter.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Utilities/TarnByteFormatter.h"
 
@@ -323,6 +324,48 @@ PartialMediaDiagnostic ffmpegRequiredDiagnostic(std::string_view containerLabel,
   };
 }
 
+PartialMediaDiagnostic noSpaceDiagnostic(std::string_view folder, std::string_view details, Language language) {
+  return {
+      PartialMediaDiagnosticCode::bridgeStartupFailed,
+      tarn::tarnText("Not enough disk space for the live stream", "Canlı akış için yeterli disk alanı yok",
+                     std::nullopt, language),
+      tarn::tarnText(fmt::format("No space left on device for the live stream's files in '{}'.", folder),
+                     fmt::format("Canlı akışın dosyaları için '{}' klasöründe yer kalmadı (No space left on device).",
+                                 folder),
+                     std::nullopt, language),
+      tarn::tarnText("Free some space on that disk, or point TMPDIR at a larger one, then click Retry.",
+                     "O diskte yer açın ya da TMPDIR'i daha büyük bir diske yönlendirin, sonra Yeniden Dene'ye "
+                     "tıklayın.",
+                     std::nullopt, language),
+      details.empty() ? fmt::format("folder={} error=No space left on device", folder)
+                      : fmt::format("folder={} error=No space left on device\n{}", folder, details),
+      true,
+      false,
+  };
+}
+
+PartialMediaDiagnostic interruptedStreamDiagnostic(const platform::Url& sourceURL, double stoppedAtSeconds,
+                                                   std::string_view howItEnded, std::string_view errorOutput,
+                                                   Language language) {
+  const std::string name = sourceURL.lastPathComponent();
+  const std::string at = StrevioTimeFormatter::formatClock(stoppedAtSeconds);
+  const std::string tail = lastLinesJoined(std::string(errorOutput));
+  return {
+      PartialMediaDiagnosticCode::bridgeStartupFailed,
+      tarn::tarnText("The live stream stopped", "Canlı akış durdu", std::nullopt, language),
+      tarn::tarnText(fmt::format("ffmpeg stopped at {} of '{}' ({}) and could not go on from there.", at, name,
+                                 howItEnded),
+                     fmt::format("ffmpeg '{}' dosyasının {} noktasında durdu ({}) ve oradan devam edemedi.", name, at,
+                                 howItEnded),
+                     std::nullopt, language),
+      tarn::tarnText("Check Technical Details below, then click Retry.",
+                     "Aşağıdaki Teknik Detayları inceleyin, sonra Yeniden Dene'ye tıklayın.", std::nullopt, language),
+      tail.empty() ? std::string(howItEnded) : tail,
+      true,
+      false,
+  };
+}
+
 PartialMediaPreflightReport inspectLocalFile(const platform::Url& url, bool hasFFmpeg, platform::Date now,
                                              Language language) {
   const std::string path = url.standardized().path();
@@ -428,6 +471,16 @@ PartialMediaPreflightReport inspectLocalFile(const platform::Url& url, bool hasF
   return report;
 }
 
+bool isNetworkFailure(std::string_view errorOutput) {
+  const std::string lower = lowercased(std::string(errorOutput));
+  for (const char* sign : {"connection refused", "connection timed out", "timed out", "could not resolve",
+                           "name or service not known", "network is unreachable", "no route to host",
+                           "connection reset by peer", "server returned", "startup timeout waiting for first media"}) {
+    if (lower.find(sign) != std::string::npos) return true;
+  }
+  return false;
+}
+
 PartialMediaDiagnostic classifyFFmpegFailure(std::string_view errorOutput, const platform::Url& sourceURL,
                                              const std::optional<PartialMediaPreflightReport>& preflight,
                                              Language language) {
@@ -473,6 +526,24 @@ PartialMediaDiagnostic classifyFFmpegFailure(std::string_view errorOutput, const
         tarn::tarnText("Re-open the completed file from your download folder.",
                        "İndirme klasöründen tamamlanan dosyayı tekrar açın.", std::nullopt, language),
         tail,
+        true,
+        false,
+    };
+  }
+
+  if (!sourceURL.isFileURL() && isNetworkFailure(text)) {
+    const std::string host = sourceURL.host().value_or(sourceURL.absoluteString());
+    return {
+        PartialMediaDiagnosticCode::bridgeStartupFailed,
+        tarn::tarnText("Could not reach the stream's server", "Akışın sunucusuna ulaşılamadı", std::nullopt,
+                       language),
+        tarn::tarnText(fmt::format("The server '{}' could not be reached, or it stopped sending data.", host),
+                       fmt::format("'{}' sunucusuna ulaşılamadı ya da sunucu veri göndermeyi bıraktı.", host),
+                       std::nullopt, language),
+        tarn::tarnText("Check the network connection and the address, then click Retry.",
+                       "Ağ bağlantısını ve adresi kontrol edin, sonra Yeniden Dene'ye tıklayın.", std::nullopt,
+                       language),
+        tail.empty() ? std::string("network failure") : tail,
         true,
         false,
     };

@@ -57,11 +57,26 @@ PartialMediaPlaybackPlan planForRemoteStream(const platform::Url& url, bool hasF
 PartialMediaDiagnostic ffmpegRequiredDiagnostic(std::string_view containerLabel, std::string_view context,
                                                 std::optional<tarn::TarnLanguage> language = std::nullopt);
 
+// The diagnostic for a bridge session whose folder's file system ran out of room; names the folder and
+// the condition, never the source.
+PartialMediaDiagnostic noSpaceDiagnostic(std::string_view folder, std::string_view details,
+                                         std::optional<tarn::TarnLanguage> language = std::nullopt);
+
+// The diagnostic for a stream whose ffmpeg kept stopping before the source's end: where it stopped,
+// how, and ffmpeg's last lines as technical details.
+PartialMediaDiagnostic interruptedStreamDiagnostic(const platform::Url& sourceURL, double stoppedAtSeconds,
+                                                   std::string_view howItEnded, std::string_view errorOutput,
+                                                   std::optional<tarn::TarnLanguage> language = std::nullopt);
+
 // Inspects a local file: its status (logical size, allocated blocks, modification time), companion
 // control files, its head and, for MP4/MOV, its box layout.
 PartialMediaPreflightReport inspectLocalFile(const platform::Url& url, bool hasFFmpeg,
                                              platform::Date now = platform::Date::now(),
                                              std::optional<tarn::TarnLanguage> language = std::nullopt);
+
+// ffmpeg's error output (or the bridge's own start-up timeout text) tells of a server that could not be
+// reached or stopped sending: a network problem, which no other encoding profile would get past.
+bool isNetworkFailure(std::string_view errorOutput);
 
 // Turns ffmpeg's error output from a failed first bridge pass into a diagnostic; the last six lines of
 // the output become its technical details.

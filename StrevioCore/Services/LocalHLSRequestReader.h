@@ -18,6 +18,8 @@ class LocalHLSRequestReader {
   // Adds received bytes; true when reading is done (blank line seen or soft limit reached).
   bool append(std::string_view bytes);
   bool isComplete() const { return complete_; }
+  // A whole first line (the request line) has arrived.
+  bool hasFirstLine() const { return buffer_.find('\n') != std::string::npos; }
   // The request to parse once reading ended (done, or the peer stopped sending); nullopt when nothing
   // was received.
   std::optional<std::string> request() const;

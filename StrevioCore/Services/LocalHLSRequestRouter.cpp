@@ -51,6 +51,15 @@ std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char sep
   return pieces;
 }
 
+// A NUL would end the name at the file system (p0/stream.m3u8<NUL>.ts opens the pass playlist), and no
+// segment name holds a control character.
+bool hasControlByte(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
 bool isPassElement(std::string_view element) {
   return element.size() > 1 && element.front() == 'p' && platform::NumberText::parseInt64(element.substr(1));
 }
@@ -115,7 +124,9 @@ LocalHLSRoute LocalHLSRequestRouter::route(std::string_view request, std::string
 
   const std::string_view passElement = elements[2];
   const std::string_view filename = elements[3];
-  if (!isPassElement(passElement) || filename.find('\\') != std::string_view::npos) return refusal(kBadRequest);
+  if (!isPassElement(passElement) || filename.find('\\') != std::string_view::npos || hasControlByte(filename)) {
+    return refusal(kBadRequest);
+  }
 
   const std::string root = platform::FilePaths::standardize(session->rootDirectory.path());
   const std::string file = platform::FilePaths::standardize(

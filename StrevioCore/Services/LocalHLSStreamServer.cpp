@@ -117,12 +117,15 @@ asio::awaitable<void> LocalHLSStreamServer::handleConnection(std::shared_ptr<pla
                                                              std::string token, std::shared_ptr<SessionTable> sessions,
                                                              Options options) {
   const auto readDeadline = after(options.requestReadTimeout);
+  const auto lineDeadline = std::min(readDeadline, after(options.requestLineTimeout));
   LocalHLSRequestReader reader;
   while (!reader.isComplete()) {
-    auto bytes = co_await connection->receiveSome(LocalHLSRequestReader::kReceiveSize, readDeadline);
+    const auto deadline = reader.hasFirstLine() ? readDeadline : lineDeadline;
+    auto bytes = co_await connection->receiveSome(LocalHLSRequestReader::kReceiveSize, deadline);
     if (!bytes) break;
     reader.append(*bytes);
   }
+  if (reader.isComplete()) connection->markRequestStarted();
   // A client that did not finish its request in time gets no answer.
   if (connection->timedOut()) {
     connection->close();

@@ -33,9 +33,13 @@ class LocalHLSStreamServer {
   struct Options {
     // The whole request must arrive within this time, or the connection is closed without an answer.
     std::chrono::steady_clock::duration requestReadTimeout = std::chrono::seconds(10);
+    // Its first line must arrive within this time: a player sends it at once, and a connection that
+    // sends nothing must not hold a place for long.
+    std::chrono::steady_clock::duration requestLineTimeout = std::chrono::seconds(2);
     // Each chunk of a response must be taken by the client within this time.
     std::chrono::steady_clock::duration sendTimeout = std::chrono::seconds(60);
-    // Connections served at once; further ones are closed as soon as they are accepted.
+    // Connections served at once. When all places are taken, the oldest connection that has not sent a
+    // whole request yet makes room for the new one; when every one has, the new one is closed.
     std::size_t maxConcurrentConnections = 64;
   };
 

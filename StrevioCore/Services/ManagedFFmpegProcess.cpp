@@ -1,5 +1,7 @@
 #include "StrevioCore/Services/ManagedFFmpegProcess.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -95,12 +97,13 @@ void ManagedFFmpegProcess::RunState::appendErrorText(std::string_view text) {
   appendBounded(partialLine, text.substr(start));
 }
 
-void ManagedFFmpegProcess::RunState::recordExit(int32_t status) {
+void ManagedFFmpegProcess::RunState::recordExit(int32_t status, bool bySignal) {
   const std::string_view trimmed = platform::TextScanning::trimWhitespaceAndNewlines(partialLine);
   if (!trimmed.empty()) stderrLines.emplace_back(trimmed);
   partialLine.clear();
   terminated = true;
   exitCode = status;
+  endedBySignal = bySignal;
 }
 
 // The part of the wrapper that its watcher thread reaches, held weakly there.
@@ -132,13 +135,13 @@ struct ManagedFFmpegProcess::Shared {
     if (recording) state.appendErrorText(text);
   }
 
-  void finish(int32_t status) {
+  void finish(int32_t status, bool bySignal) {
     const std::string rest = decodeLatin1(pendingBytes);
     pendingBytes.clear();
     {
       std::lock_guard guard(lock);
       if (recording && !rest.empty()) state.appendErrorText(rest);
-      state.recordExit(status);
+      state.recordExit(status, bySignal);
       exited = true;
     }
     exitRecorded.notify_all();
@@ -159,7 +162,7 @@ struct ManagedFFmpegProcess::Shared {
       } catch (...) {
       }
     }
-    if (const auto shared = weakShared.lock()) shared->finish(status);
+    if (const auto shared = weakShared.lock()) shared->finish(status, child->terminatedBySignal());
   }
 };
 
@@ -193,6 +196,8 @@ void ManagedFFmpegProcess::start() {
   }
   if (!executable_.isFileURL()) throw platform::ProcessLaunchError::executable(executable_.absoluteString(), EINVAL);
   auto child = std::make_shared<platform::ChildProcess>(executable_.path(), arguments_);
+  // A pass must not go on transcoding for an owner that crashed.
+  child->setParentDeathSignal(SIGKILL);
   child->launch();
   bool stopAtOnce = false;
   {
@@ -205,7 +210,8 @@ void ManagedFFmpegProcess::start() {
   } catch (...) {
     // Without a watcher nobody would reap the child: end it here and record that.
     child->kill();
-    shared_->finish(child->waitUntilExit());
+    const int status = child->waitUntilExit();
+    shared_->finish(status, child->terminatedBySignal());
     throw;
   }
   if (stopAtOnce) terminate();
@@ -217,6 +223,7 @@ void ManagedFFmpegProcess::terminate() {
   {
     std::lock_guard guard(shared_->lock);
     shared_->recording = false;
+    if (!shared_->exited) shared_->state.stoppedByOwner = true;
     shared_->state.terminated = true;
     child = shared_->process;
     if (child && !shared_->exited && !shared_->killScheduled) {

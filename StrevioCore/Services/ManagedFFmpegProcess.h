@@ -6,7 +6,9 @@
 // A watcher thread of its own reads the error output and reaps the child, whether or not the wrapper is
 // still there: no pass outlives its owner as a zombie. Releasing the wrapper terminates a pass that still
 // runs (as terminate() does) without waiting for it; the exit of a released pass is not recorded.
-// A signal reaches the child only until it has been reaped, never a recycled process id.
+// A signal reaches the child only until it has been reaped, never a recycled process id. The child is
+// killed by the kernel when the thread that started it ends, so a crashed owner leaves no pass behind:
+// start passes from the main thread.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -44,12 +46,18 @@ class ManagedFFmpegProcess {
     bool terminated = false;
     // ffmpeg's exit status (the signal number for a pass ended by a signal), once it has exited.
     std::optional<int32_t> exitCode;
+    // The exit came from a signal (exitCode is then its number).
+    bool endedBySignal = false;
+    // terminate() was called before the exit: the owner stopped the pass, it did not fail.
+    bool stoppedByOwner = false;
 
     // Takes decoded error output: a carriage return ends a line like a line feed; every complete line
     // that is not blank is kept and checked for corrupt-input reports.
     void appendErrorText(std::string_view text);
     // The exit: the unfinished line becomes a last line (not counted, not trimmed to the limit).
-    void recordExit(int32_t status);
+    void recordExit(int32_t status, bool bySignal = false);
+    // The pass ended by itself with a non-zero status or by a signal that its owner did not send.
+    bool endedInFailure() const { return exitCode && !stoppedByOwner && (endedBySignal || *exitCode != 0); }
   };
 
   // How long terminate() lets the pass end by itself before it is killed.

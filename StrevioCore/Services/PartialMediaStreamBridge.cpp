@@ -135,6 +135,7 @@ void PartialMediaStreamBridge::start(const platform::Url& sourceURL, PartialMedi
   activeSkippedCorrupt_ = 0;
   activeHitBoundary_ = false;
   activeFollowedRename_ = false;
+  activePassStartSeconds_.reset();
 
   log(tarn::TarnLogLevel::info, "Live bridge session starting for " + sourceURL.lastPathComponent() + " (" +
                                     std::string(reason.rawValue()) + ", " + label + ")");
@@ -180,6 +181,7 @@ void PartialMediaStreamBridge::endSession(bool deleteFolderNow) {
   }
   activeSessionID_.reset();
   activeRootDir_.reset();
+  activeSessionLock_.reset();
   activeSourceURL_.reset();
   activeOriginalURL_.reset();
   activePlaylistURL_.reset();
@@ -199,6 +201,7 @@ asio::awaitable<void> PartialMediaStreamBridge::cleanupFailedAttempt(std::string
   if (bridge.activeSessionID_ != sessionID) co_return;
   bridge.activeSessionID_.reset();
   bridge.activeRootDir_.reset();
+  bridge.activeSessionLock_.reset();
   bridge.activePlaylistURL_.reset();
 }
 
@@ -289,7 +292,7 @@ void PartialMediaStreamBridge::sweepStaleTempDirectories(platform::Date now, dou
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) continue;
     const double modified = static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
-    if (modified < cutoff) stale.push_back(path);
+    if (modified < cutoff && !BridgeSessionLock::isHeld(path)) stale.push_back(path);
   }
   ::closedir(directory);
   for (const std::string& path : stale) removeTree(path);

@@ -37,13 +37,13 @@
 #include "StrevioCore/Models/BridgeMediaProbe.h"
 #include "StrevioCore/Models/PartialGrowthRefreshOutcome.h"
 #include "StrevioCore/Models/SubtitleTrack.h"
+#include "StrevioCore/Services/BridgeSessionLock.h"
 #include "StrevioCore/Services/LocalHLSStreamServer.h"
+#include "StrevioCore/Services/ManagedFFmpegProcess.h"
 #include "TarnKit/System/TarnProcessResult.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 
 namespace strevio {
-
-class ManagedFFmpegProcess;
 
 class PartialMediaStreamBridge final {
  public:
@@ -63,6 +63,17 @@ class PartialMediaStreamBridge final {
     double growthWatchIntervalSeconds = 2.5;
     // A continuation pass's playlist is read this often while it runs.
     double continuationPollSeconds = 0.5;
+    // A pass that fails before the source's end is resumed where it stopped; after this many resumed
+    // passes in a row that add nothing (or this many in all) the stream is reported failed.
+    int resumeAttemptsWithoutProgress = 3;
+    int resumeAttemptsInAll = 20;
+    // A local file that did not grow while its first pass read it but was written to within the last
+    // seconds is measured once more after this long: a recording may not have flushed in the meantime.
+    double growthSettleSeconds = 1.5;
+    // A pass starts, and keeps running, only while the session folder's file system has this much room.
+    uint64_t minimumFreeBytes = 32ull * 1024 * 1024;
+    // The room left on the file system of a path; statvfs when absent. nullopt when it cannot be read.
+    std::function<std::optional<uint64_t>(const std::string& path)> freeSpace;
     // The system clock when absent; must outlive the bridge and its tasks.
     platform::Clock* clock = nullptr;
     // The shared "Strevio" logger when absent.
@@ -169,6 +180,33 @@ class PartialMediaStreamBridge final {
       std::weak_ptr<Anchor> anchor, platform::Uuid generation, std::string sessionID, platform::Url rootDir,
       platform::Url ffmpegURL, bool forceScan);
 
+  // How one continuation pass went: whether it ran (then its ffmpeg's final state and whether it left
+  // segments behind), or why it did not.
+  struct ContinuationPass {
+    enum class Ending { cancelled, folderFailed, startFailed, diskFull, ran };
+    Ending ending = Ending::cancelled;
+    std::string error;
+    bool hasSegments = false;
+    ManagedFFmpegProcess::RunState runState;
+  };
+  // Runs one pass into the next pass folder, from where the stream so far really ends in the source, up
+  // to its end; the caller has set isContinuationPassInFlight_. Announces while it runs, raises the pass
+  // count once its first segment is ready, and removes its folder when it wrote none.
+  static asio::awaitable<ContinuationPass> runContinuationPass(std::weak_ptr<Anchor> anchor, platform::Uuid generation,
+                                                               std::string sessionID, platform::Url rootDir,
+                                                               platform::Url ffmpegURL, platform::Url source,
+                                                               bool isWatchingForGrowth);
+  // A first pass that failed before the source's end: resumed passes until one ends cleanly (the
+  // stream completes) or they stop making progress (the stream fails with ffmpeg's last words).
+  static asio::awaitable<void> resumeInterruptedStream(std::weak_ptr<Anchor> anchor, platform::Uuid generation,
+                                                       std::string sessionID, platform::Url rootDir,
+                                                       platform::Url ffmpegURL, platform::Url sourceURL,
+                                                       ManagedFFmpegProcess::RunState firstPass);
+  // Publishes failed with the diagnostic, logs it and tells onFailed.
+  void publishFailure(const PartialMediaDiagnostic& diagnostic);
+  // Whether the session folder's file system has the room a pass needs.
+  bool hasRoomForPass(const platform::Url& rootDir) const;
+
   // The server calls of a running session, on the server's queue, awaited off the main thread. They hold
   // the server weakly: a suspended task must not be what keeps it, and destroys it, at the process's exit.
   // Registering with a server that has gone throws std::runtime_error; an update is then dropped.
@@ -186,9 +224,11 @@ class PartialMediaStreamBridge final {
                                                  const asio::cancellation_state& cancellation);
 
   // The joined figures of the session's passes, read from disk: segments and seconds.
-  static LocalHLSJoinedPlaylist inspectSession(const platform::Url& rootDir, bool usesFMP4, int64_t passCount);
+  // isFinished shows the last pass's held-back segment, as the served playlist does once it is closed.
+  static LocalHLSJoinedPlaylist inspectSession(const platform::Url& rootDir, bool usesFMP4, int64_t passCount,
+                                               bool isFinished = false);
   // Sets the ready segments and buffered seconds from the passes on disk.
-  void recountSegments(const platform::Url& rootDir);
+  void recountSegments(const platform::Url& rootDir, bool isFinished = false);
   // Publishes streaming (or completed) with the active fields and tells onStatusUpdated.
   void announce(bool isActivelyFeeding, bool isWatchingForGrowth, bool completed = false);
   PartialGrowthRefreshOutcome makeOutcome(PartialGrowthRefreshOutcome::Kind kind, std::string headline,
@@ -215,7 +255,8 @@ class PartialMediaStreamBridge final {
   // Starts the sweep on the worker pool and returns at once.
   static void sweepStaleTempDirectoriesAsync(platform::Clock& clock, double maxAgeSeconds);
   // The sweep itself: deletes the direct, non-hidden entries of the temporary root last modified
-  // before now minus maxAgeSeconds. Nothing when the root is missing or is not safely ours.
+  // before now minus maxAgeSeconds, except session folders whose lock a live session holds. Nothing when
+  // the root is missing or is not safely ours.
   static void sweepStaleTempDirectories(platform::Date now, double maxAgeSeconds);
 
   // Logical and allocated size of a file; nullopt for a URL that is not a file URL or a failed stat.
@@ -260,6 +301,8 @@ class PartialMediaStreamBridge final {
   platform::Uuid activeGeneration_;
   std::optional<std::string> activeSessionID_;
   std::optional<platform::Url> activeRootDir_;
+  // Held while the session folder is in use, so that no sweep (of this or another process) deletes it.
+  std::optional<BridgeSessionLock> activeSessionLock_;
   std::optional<platform::Url> activeSourceURL_;
   std::optional<platform::Url> activeOriginalURL_;
   std::optional<platform::Url> activePlaylistURL_;
@@ -276,6 +319,9 @@ class PartialMediaStreamBridge final {
   int64_t activeSkippedCorrupt_ = 0;
   bool activeHitBoundary_ = false;
   bool activeFollowedRename_ = false;
+  // Where the last pass with segments started in the source (seconds from its start); nullopt when not
+  // measured, which for the first pass means "not yet".
+  std::optional<double> activePassStartSeconds_;
   std::optional<PartialMediaPreflightReport> activePreflight_;
   std::shared_ptr<ManagedFFmpegProcess> activeProcess_;
   platform::MainTask bridgeTask_;

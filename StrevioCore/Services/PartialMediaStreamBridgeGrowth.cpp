@@ -6,11 +6,14 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
 #include "StrevioCore/Models/StrevioTimeFormatter.h"
+#include "StrevioCore/Services/BridgeDiskSpace.h"
+#include "StrevioCore/Services/BridgeJoinPoint.h"
 #include "StrevioCore/Services/ManagedFFmpegProcess.h"
 #include "StrevioCore/Services/PartialMediaStreamBridge.h"
 #include "TarnKit/Localization/TarnLocalization.h"
@@ -61,7 +64,10 @@ PartialGrowthRefreshOutcome PartialMediaStreamBridge::makeOutcome(Kind kind, std
 }
 
 asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::checkForNewDownloadedDataNow() {
-  if (!activeSessionID_ || !activeRootDir_ || !activeSourceURL_ || !activeSourceURL_->isFileURL() || !ffmpegURL_) {
+  // A session that has failed (its disk is full) is not extended any more.
+  const bool hasFailed = std::holds_alternative<PartialBridgeState::Failed>(state().value());
+  if (hasFailed || !activeSessionID_ || !activeRootDir_ || !activeSourceURL_ || !activeSourceURL_->isFileURL() ||
+      !ffmpegURL_) {
     co_return makeOutcome(Kind::unavailable,
                           tarn::tarnText("No active partial file session to refresh",
                                          "Yenilenecek aktif yar\u0131m dosya oturumu yok"),
@@ -100,6 +106,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runGrowthWatcher(std::weak_ptr<A
     bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
     if (outcome.kind == Kind::completedRename && !bridge->activeIsPartialOrGrowing_) co_return;
+    if (std::holds_alternative<PartialBridgeState::Failed>(bridge->state().value())) co_return;
   }
 }
 
@@ -180,81 +187,41 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
   }
 
   bridge->isContinuationPassInFlight_ = true;
-  const int64_t passIndex = bridge->activePassCount_;
-  const platform::Url passDir = passDirectory(rootDir, passIndex);
-  try {
-    platform::FileIO::createDirectories(passDir.path());
-  } catch (const std::exception& error) {
-    bridge->isContinuationPassInFlight_ = false;
-    co_return bridge->makeOutcome(
-        Kind::failed,
-        tarn::tarnText("Could not create bridge pass folder", "K\u00f6pr\u00fc ge\u00e7i\u015f klas\u00f6r\u00fc olu\u015fturulamad\u0131"),
-        std::string(error.what()), 0, sizes->allocated);
-  }
-
   const double bufferedBefore = bridge->activeBufferedDuration_;
-  const double seekBase = std::isfinite(bufferedBefore) && bufferedBefore > 0 ? bufferedBefore : 0;
-  const std::optional<double> seek = seekBase > kSeekFloorSeconds ? std::optional<double>(seekBase) : std::nullopt;
-  const std::vector<std::string> arguments = buildFFmpegArguments(source, bridge->activeProfile_, passDir, seek);
-  auto process = std::make_shared<ManagedFFmpegProcess>(ffmpegURL, arguments);
-  bridge->activeProcess_ = process;
-  std::string startError;
-  try {
-    process->start();
-  } catch (const std::exception& error) {
-    startError = error.what();
-    if (startError.empty()) startError = "ffmpeg could not be started";
-  }
-  if (!startError.empty()) {
-    bridge->activeProcess_.reset();
-    removeFolderQuietly(passDir.path());
-    bridge->isContinuationPassInFlight_ = false;
-    co_return bridge->makeOutcome(
-        Kind::failed, tarn::tarnText("Failed to extend live stream", "Canl\u0131 ak\u0131\u015f geni\u015fletilemedi"),
-        startError, 0, sizes->allocated);
-  }
-
-  bridge->announce(true, true);
-
-  const std::weak_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
-  const std::weak_ptr<LocalHLSStreamServer> server = bridge->server_;
-  const double pollSeconds = bridge->options_.continuationPollSeconds;
-  bool seen = false;
-  while (true) {
-    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
-    if (!bridge) break;
-    const std::size_t segments = passSegmentCount(passDir, passIndex);
-    if (seen) {
-      bridge->recountSegments(rootDir);
-      bridge->announce(passIsRunning(*process), true);
-    } else if (segments > 0) {
-      bridge->activePassCount_ = passIndex + 1;
-      co_await updateOnServer(serverQueue, server, sessionID, passIndex + 1, false);
-      bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
-      if (!bridge) break;
-      bridge->recountSegments(rootDir);
-      bridge->announce(passIsRunning(*process), true);
-      seen = true;
-    }
-    if (!passIsRunning(*process)) break;
-    co_await pause(pollSeconds);
-  }
-
+  const ContinuationPass pass =
+      co_await runContinuationPass(anchor, generation, sessionID, rootDir, ffmpegURL, source, true);
   bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
-  if (!bridge) {
-    // The stop cleans up the pass folder, the server session and the process reference.
-    process->terminate();
+  if (!bridge || pass.ending == ContinuationPass::Ending::cancelled) {
     releaseFlag();
     co_return sessionCancelled();
   }
+  bridge->isContinuationPassInFlight_ = false;
+  switch (pass.ending) {
+    case ContinuationPass::Ending::folderFailed:
+      co_return bridge->makeOutcome(
+          Kind::failed,
+          tarn::tarnText("Could not create bridge pass folder", "K\u00f6pr\u00fc ge\u00e7i\u015f klas\u00f6r\u00fc olu\u015fturulamad\u0131"),
+          pass.error, 0, sizes->allocated);
+    case ContinuationPass::Ending::startFailed:
+      co_return bridge->makeOutcome(
+          Kind::failed, tarn::tarnText("Failed to extend live stream", "Canl\u0131 ak\u0131\u015f geni\u015fletilemedi"),
+          pass.error, 0, sizes->allocated);
+    case ContinuationPass::Ending::diskFull: {
+      PartialGrowthRefreshOutcome full = bridge->makeOutcome(
+          Kind::failed, tarn::tarnText("Failed to extend live stream", "Canl\u0131 ak\u0131\u015f geni\u015fletilemedi"),
+          pass.error, 0, sizes->allocated);
+      // The stream cannot go on: said once, as the session's failure.
+      bridge->publishFailure(PartialMediaPreflightEngine::noSpaceDiagnostic(rootDir.path(), pass.error));
+      co_return full;
+    }
+    case ContinuationPass::Ending::cancelled:
+    case ContinuationPass::Ending::ran:
+      break;
+  }
 
-  bridge->activeProcess_.reset();
   bridge->activeLastLogicalSize_ = sizes->logical;
   bridge->activeLastAllocatedSize_ = sizes->allocated;
-  bridge->activeSkippedCorrupt_ += process->corruptPacketCount();
-  if (passSegmentCount(passDir, passIndex) == 0) {
-    removeFolderQuietly(passDir.path());
-    bridge->isContinuationPassInFlight_ = false;
+  if (!pass.hasSegments) {
     // Built first: the announcement's callback may destroy the bridge.
     PartialGrowthRefreshOutcome waiting = bridge->makeOutcome(
         Kind::unchanged,
@@ -265,19 +232,21 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
     co_return waiting;
   }
 
-  bridge->activePassCount_ = passIndex + 1;
-  bridge->recountSegments(rootDir);
-  const std::optional<int32_t> exitCode = process->exitCode();
-  const bool complete = fraction && *fraction == 1.0 && followed && (!exitCode || *exitCode == 0);
+  const std::optional<int32_t> exitCode = pass.runState.exitCode;
+  const bool complete = fraction && *fraction == 1.0 && followed && (!exitCode || *exitCode == 0) &&
+                        !pass.runState.endedBySignal;
+  if (complete) bridge->recountSegments(rootDir, /*isFinished=*/true);
   const double total = bridge->activeBufferedDuration_;
   double added = total - bufferedBefore;
   if (!std::isfinite(added) || added < 0) added = 0;
   const int64_t passCount = bridge->activePassCount_;
   if (complete) bridge->activeIsPartialOrGrowing_ = false;
+  const std::weak_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
+  const std::weak_ptr<LocalHLSStreamServer> server = bridge->server_;
+  bridge->isContinuationPassInFlight_ = true;
   co_await updateOnServer(serverQueue, server, sessionID, passCount, complete);
   bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
   if (!bridge) {
-    process->terminate();
     releaseFlag();
     co_return sessionCancelled();
   }
@@ -300,6 +269,135 @@ asio::awaitable<PartialGrowthRefreshOutcome> PartialMediaStreamBridge::attemptCo
       bytesText, added, sizes->allocated);
   bridge->announce(false, true);
   co_return extended;
+}
+
+asio::awaitable<PartialMediaStreamBridge::ContinuationPass> PartialMediaStreamBridge::runContinuationPass(
+    std::weak_ptr<Anchor> anchor, platform::Uuid generation, std::string sessionID, platform::Url rootDir,
+    platform::Url ffmpegURL, platform::Url source, bool isWatchingForGrowth) {
+  co_await asio::this_coro::throw_if_cancelled(false);
+  ContinuationPass result;
+  PartialMediaStreamBridge* bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+  if (!bridge) co_return result;
+
+  const int64_t passIndex = bridge->activePassCount_;
+  const platform::Url passDir = passDirectory(rootDir, passIndex);
+  if (!bridge->hasRoomForPass(rootDir)) {
+    result.ending = ContinuationPass::Ending::diskFull;
+    co_return result;
+  }
+  try {
+    platform::FileIO::createDirectories(passDir.path());
+  } catch (const std::exception& error) {
+    result.ending = ContinuationPass::Ending::folderFailed;
+    result.error = error.what();
+    co_return result;
+  }
+
+  // Where the stream so far ends in the source, measured from the last pass's own segments; without
+  // ffprobe (or when that fails) the sum of the durations served stands in for it.
+  const BridgeEncodingProfile profile = bridge->activeProfile_;
+  std::optional<double> joinSeconds;
+  if (bridge->ffprobeURL_ && passIndex >= 1) {
+    const bool audioOnly = profile == BridgeEncodingProfile::audioOnlyAAC;
+    const int64_t lastIndex = passIndex - 1;
+    auto measure = [ffprobe = *bridge->ffprobeURL_, source, lastDir = passDirectory(rootDir, lastIndex), lastIndex,
+                    lastStart = bridge->activePassStartSeconds_, audioOnly]() -> std::optional<double> {
+      std::optional<double> start = lastStart;
+      if (!start && lastIndex == 0) start = BridgeJoinPoint::sourceStartSeconds(ffprobe, source, audioOnly);
+      if (!start) return std::nullopt;
+      return BridgeJoinPoint::passEndSeconds(ffprobe, lastDir, lastIndex, *start, audioOnly);
+    };
+    joinSeconds = co_await platform::runOnWorker(std::move(measure));
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+    if (!bridge) {
+      removeFolderQuietly(passDir.path());
+      co_return result;
+    }
+  }
+  std::optional<double> seek;
+  if (joinSeconds) {
+    seek = BridgeJoinPoint::seekSeconds(*joinSeconds, profile);
+  } else {
+    const double buffered = bridge->activeBufferedDuration_;
+    if (std::isfinite(buffered) && buffered > 0) seek = buffered;
+  }
+  if (seek && !(*seek > kSeekFloorSeconds)) seek.reset();
+
+  const std::vector<std::string> arguments = buildFFmpegArguments(source, profile, passDir, seek);
+  auto process = std::make_shared<ManagedFFmpegProcess>(ffmpegURL, arguments);
+  bridge->activeProcess_ = process;
+  try {
+    process->start();
+  } catch (const std::exception& error) {
+    result.error = error.what();
+    if (result.error.empty()) result.error = "ffmpeg could not be started";
+  }
+  if (!result.error.empty()) {
+    bridge->activeProcess_.reset();
+    removeFolderQuietly(passDir.path());
+    result.ending = ContinuationPass::Ending::startFailed;
+    co_return result;
+  }
+
+  bridge->announce(true, isWatchingForGrowth);
+
+  const std::weak_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
+  const std::weak_ptr<LocalHLSStreamServer> server = bridge->server_;
+  const double pollSeconds = bridge->options_.continuationPollSeconds;
+  bool seen = false;
+  bool outOfRoom = false;
+  while (true) {
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+    if (!bridge) break;
+    if (!bridge->hasRoomForPass(rootDir)) {
+      outOfRoom = true;
+      process->terminate();
+      break;
+    }
+    const std::size_t segments = passSegmentCount(passDir, passIndex);
+    if (seen) {
+      bridge->recountSegments(rootDir);
+      bridge->announce(passIsRunning(*process), isWatchingForGrowth);
+    } else if (segments > 0) {
+      bridge->activePassCount_ = passIndex + 1;
+      co_await updateOnServer(serverQueue, server, sessionID, passIndex + 1, false);
+      bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+      if (!bridge) break;
+      bridge->recountSegments(rootDir);
+      bridge->announce(passIsRunning(*process), isWatchingForGrowth);
+      seen = true;
+    }
+    if (!passIsRunning(*process)) break;
+    co_await pause(pollSeconds);
+  }
+
+  bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+  if (!bridge) {
+    // The stop cleans up the pass folder, the server session and the process reference.
+    process->terminate();
+    co_return result;
+  }
+  if (outOfRoom) process->waitForExit(2);
+
+  bridge->activeProcess_.reset();
+  result.runState = process->runState();
+  bridge->activeSkippedCorrupt_ += result.runState.corruptPacketCount;
+  if (outOfRoom || BridgeDiskSpace::reportsNoSpace(result.runState.stderrLines) ||
+      BridgeDiskSpace::passLeftEmptyFiles(passDir)) {
+    result.ending = ContinuationPass::Ending::diskFull;
+    result.error = BridgeDiskSpace::noSpaceText;
+    co_return result;
+  }
+  result.ending = ContinuationPass::Ending::ran;
+  result.hasSegments = passSegmentCount(passDir, passIndex) > 0;
+  if (!result.hasSegments) {
+    removeFolderQuietly(passDir.path());
+    co_return result;
+  }
+  bridge->activePassCount_ = passIndex + 1;
+  bridge->activePassStartSeconds_ = joinSeconds;
+  bridge->recountSegments(rootDir);
+  co_return result;
 }
 
 #pragma GCC diagnostic pop

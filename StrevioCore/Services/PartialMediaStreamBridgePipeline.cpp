@@ -1,4 +1,5 @@
 // The first stage of a bridge session: the probe, the profile ladder and the first pass, up to its end.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -12,7 +13,9 @@
 
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
+#include "Platform/Files/PerUserTemporaryRoot.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
+#include "StrevioCore/Services/BridgeDiskSpace.h"
 #include "StrevioCore/Services/ManagedFFmpegProcess.h"
 #include "StrevioCore/Services/PartialMediaStreamBridge.h"
 #include "TarnKit/Localization/TarnLocalization.h"
@@ -36,6 +39,9 @@ std::string attemptStageText(std::size_t attemptIndex, BridgeEncodingProfile pro
 }
 
 bool passIsRunning(const ManagedFFmpegProcess& process) { return !process.isTerminated() && process.isRunning(); }
+
+// A source written to this recently when its first pass ends may still be being written.
+constexpr double kRecentlyWrittenSeconds = 3.0;
 
 void removeTreeQuietly(const std::string& path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -98,13 +104,14 @@ asio::awaitable<void> PartialMediaStreamBridge::updateOnServer(std::weak_ptr<pla
 }
 
 LocalHLSJoinedPlaylist PartialMediaStreamBridge::inspectSession(const platform::Url& rootDir, bool usesFMP4,
-                                                                int64_t passCount) {
-  const LocalHLSSessionState inspection("inspect", rootDir, usesFMP4, passCount, false);
+                                                                int64_t passCount, bool isFinished) {
+  const LocalHLSSessionState inspection("inspect", rootDir, usesFMP4, passCount, isFinished);
   return LocalHLSStreamServer::synthesizePlaylist(inspection);
 }
 
-void PartialMediaStreamBridge::recountSegments(const platform::Url& rootDir) {
-  const LocalHLSJoinedPlaylist joined = inspectSession(rootDir, activeProfile_.usesFMP4(), activePassCount_);
+void PartialMediaStreamBridge::recountSegments(const platform::Url& rootDir, bool isFinished) {
+  const LocalHLSJoinedPlaylist joined =
+      inspectSession(rootDir, activeProfile_.usesFMP4(), activePassCount_, isFinished);
   activeReadySegments_ = joined.segmentCount;
   activeBufferedDuration_ = joined.totalDurationSeconds;
 }
@@ -116,6 +123,21 @@ void PartialMediaStreamBridge::announce(bool isActivelyFeeding, bool isWatchingF
   publish(completed ? PartialBridgeState::completed(status) : PartialBridgeState::streaming(status));
   // A copy: the callback may replace itself or stop the session.
   if (const StatusUpdatedCallback callback = onStatusUpdated) callback(status);
+}
+
+bool PartialMediaStreamBridge::hasRoomForPass(const platform::Url& rootDir) const {
+  const std::optional<uint64_t> available =
+      options_.freeSpace ? options_.freeSpace(rootDir.path()) : BridgeDiskSpace::availableBytes(rootDir.path());
+  // A file system that cannot say is given the benefit of the doubt; its writes will tell.
+  return !available || *available >= options_.minimumFreeBytes;
+}
+
+void PartialMediaStreamBridge::publishFailure(const PartialMediaDiagnostic& diagnostic) {
+  publish(PartialBridgeState::failed(diagnostic));
+  // Logged before the callback, which may destroy the bridge.
+  log(tarn::TarnLogLevel::error, "PartialMediaStreamBridge failed (" + std::string(diagnostic.code.rawValue()) +
+                                     "): " + diagnostic.technicalDetails);
+  if (const FailedCallback callback = onFailed) callback(diagnostic);
 }
 
 // g++ 12 inlines asio's recycling frame allocator into this coroutine and then reports its matching
@@ -167,7 +189,20 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
       platform::FileIO::createDirectories(passDir->path());
     } catch (const std::exception& error) {
       lastFailureText = error.what();
+      if (BridgeDiskSpace::reportsNoSpace({lastFailureText})) {
+        // A full disk is no fault of the source: no other profile would fare better.
+        if (rootDir) removeTreeQuietly(rootDir->path());
+        bridge->publishFailure(PartialMediaPreflightEngine::noSpaceDiagnostic(
+            platform::PerUserTemporaryRoot::location(kTemporaryRootName), lastFailureText));
+        co_return;
+      }
       continue;
+    }
+    if (!bridge->hasRoomForPass(*rootDir)) {
+      removeTreeQuietly(rootDir->path());
+      bridge->publishFailure(PartialMediaPreflightEngine::noSpaceDiagnostic(
+          platform::PerUserTemporaryRoot::location(kTemporaryRootName), std::string()));
+      co_return;
     }
 
     std::optional<platform::Url> playlistURL;
@@ -197,6 +232,7 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
 
     bridge->activeSessionID_ = sessionID;
     bridge->activeRootDir_ = *rootDir;
+    bridge->activeSessionLock_ = BridgeSessionLock::acquire(rootDir->path());
     bridge->activePlaylistURL_ = *playlistURL;
     bridge->activeProfile_ = profile;
     bridge->activePassCount_ = 1;
@@ -218,12 +254,21 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
     }
 
     const auto startedAt = std::chrono::steady_clock::now();
+    // A file that grows while its pass reads it is being written (a recording, a download without a
+    // telltale name): its growth is followed like a download's.
+    const std::optional<FileSizes> sizesAtStart = isFileSource ? statSizes(sourceURL) : std::nullopt;
     bool ready = false;
     bool timedOut = false;
+    bool outOfRoom = false;
     int64_t count = 0;
+    int64_t mostSegments = 0;
     const auto inspect = [&](PartialMediaStreamBridge& current) {
       const LocalHLSJoinedPlaylist joined = inspectSession(*rootDir, profile.usesFMP4(), 1);
-      count = joined.segmentCount;
+      // Held-back segments count for readiness: the pass wrote them, and a closed playlist shows them.
+      count = inspectSession(*rootDir, profile.usesFMP4(), 1, /*isFinished=*/true).segmentCount;
+      // Ready segments never go away by themselves; fewer means files were cut short, as on a full disk.
+      if (count < mostSegments) outOfRoom = true;
+      mostSegments = std::max(mostSegments, count);
       current.activeReadySegments_ = joined.segmentCount;
       current.activeBufferedDuration_ = joined.totalDurationSeconds;
       current.activeSkippedCorrupt_ = process->corruptPacketCount();
@@ -233,6 +278,11 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
       bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
       if (!bridge) break;
       inspect(*bridge);
+      if (outOfRoom || !bridge->hasRoomForPass(*rootDir)) {
+        outOfRoom = true;
+        process->terminate();
+        break;
+      }
       if (ready || count >= 1) {
         const PartialBridgeLiveStatus status =
             bridge->makeLiveStatus(sessionID, *playlistURL, passIsRunning(*process), false);
@@ -274,6 +324,24 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
       co_return;
     }
     inspect(*bridge);
+    if (outOfRoom) process->waitForExit(2);
+    if (outOfRoom || BridgeDiskSpace::reportsNoSpace(process->stderrLines()) ||
+        BridgeDiskSpace::passLeftEmptyFiles(*passDir)) {
+      // The disk filled up under the pass: no other profile would fare better, and the source is fine.
+      process->terminate();
+      bridge->activeProcess_.reset();
+      std::string details;
+      for (const std::string& line : process->stderrLines()) {
+        if (BridgeDiskSpace::reportsNoSpace({line})) details = line;
+      }
+      const PartialMediaDiagnostic diagnostic = PartialMediaPreflightEngine::noSpaceDiagnostic(
+          platform::PerUserTemporaryRoot::location(kTemporaryRootName), details);
+      if (!ready) co_await bridge->cleanupFailedAttempt(sessionID, *rootDir);
+      bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+      if (!bridge) co_return;
+      bridge->publishFailure(diagnostic);
+      co_return;
+    }
     std::string attemptFailureText;
     {
       const std::vector<std::string> lines = process->stderrLines();
@@ -298,15 +366,50 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
         bridge->activeProcess_.reset();
         lastFailureText = attemptFailureText;
         co_await bridge->cleanupFailedAttempt(sessionID, *rootDir);
+        // A server that cannot be reached or stalls is no codec problem: other profiles would only wait
+        // as long again.
+        if (!isFileSource && timedOut && !PartialMediaPreflightEngine::isNetworkFailure(lastFailureText)) {
+          lastFailureText += "\nStartup timeout waiting for first media segment";
+        }
+        if (!isFileSource && PartialMediaPreflightEngine::isNetworkFailure(lastFailureText)) break;
         continue;
       }
     }
 
     // Ready, and the first pass has ended: no other profile is tried, whatever its exit status.
-    const std::optional<int32_t> exitCode = process->exitCode();
-    bridge->activeHitBoundary_ = isPartialOrGrowing || (exitCode && *exitCode != 0);
+    const ManagedFFmpegProcess::RunState firstPass = process->runState();
+    const std::optional<int32_t> exitCode = firstPass.exitCode;
     bridge->activeProcess_.reset();
-    const bool followsGrowth = isPartialOrGrowing && isFileSource;
+    bool grewMeanwhile = false;
+    if (isFileSource && !isPartialOrGrowing && sizesAtStart) {
+      const auto grown = [&] {
+        const std::optional<FileSizes> sizesNow = statSizes(sourceURL);
+        return sizesNow && sizesNow->logical > sizesAtStart->logical;
+      };
+      grewMeanwhile = grown();
+      const platform::FileStatus status = platform::FileIO::status(sourceURL.path());
+      const double sinceWritten = platform::Date::now().timeIntervalSince1970() - status.modificationTime;
+      if (!grewMeanwhile && status.exists && sinceWritten < kRecentlyWrittenSeconds) {
+        co_await pause(options.growthSettleSeconds);
+        bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+        if (!bridge) co_return;
+        grewMeanwhile = grown();
+      }
+    }
+    if (grewMeanwhile) {
+      bridge->activeIsPartialOrGrowing_ = true;
+      bridge->log(tarn::TarnLogLevel::info,
+                  "Live bridge source grew during its first pass; following it: " + sourceURL.lastPathComponent());
+    }
+    bridge->activeHitBoundary_ = isPartialOrGrowing || grewMeanwhile || (exitCode && *exitCode != 0);
+    const bool followsGrowth = (isPartialOrGrowing && isFileSource) || grewMeanwhile;
+    if (!followsGrowth && firstPass.endedInFailure()) {
+      // ffmpeg died before the source's end: a silent short film would look complete, so the stream is
+      // resumed from where it really stopped, or reported failed.
+      co_await resumeInterruptedStream(anchor, generation, sessionID, *rootDir, ffmpegURL, sourceURL, firstPass);
+      co_return;
+    }
+    if (!followsGrowth) bridge->recountSegments(*rootDir, /*isFinished=*/true);
     co_await updateOnServer(serverQueue, server, sessionID, 1, !followsGrowth);
     bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) co_return;
@@ -323,13 +426,72 @@ asio::awaitable<void> PartialMediaStreamBridge::runInitialBridgePipeline(
 
   bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
   if (!bridge) co_return;
-  const PartialMediaDiagnostic diagnostic =
-      PartialMediaPreflightEngine::classifyFFmpegFailure(lastFailureText, sourceURL, preflight);
-  bridge->publish(PartialBridgeState::failed(diagnostic));
-  // Logged before the callback, which may destroy the bridge.
-  bridge->log(tarn::TarnLogLevel::error, "PartialMediaStreamBridge failed (" + std::string(diagnostic.code.rawValue()) +
-                                             "): " + diagnostic.technicalDetails);
-  if (const FailedCallback callback = bridge->onFailed) callback(diagnostic);
+  bridge->publishFailure(PartialMediaPreflightEngine::classifyFFmpegFailure(lastFailureText, sourceURL, preflight));
+}
+
+asio::awaitable<void> PartialMediaStreamBridge::resumeInterruptedStream(
+    std::weak_ptr<Anchor> anchor, platform::Uuid generation, std::string sessionID, platform::Url rootDir,
+    platform::Url ffmpegURL, platform::Url sourceURL, ManagedFFmpegProcess::RunState firstPass) {
+  co_await asio::this_coro::throw_if_cancelled(false);
+  PartialMediaStreamBridge* bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+  if (!bridge) co_return;
+  const auto endingText = [](const ManagedFFmpegProcess::RunState& state) {
+    if (state.endedBySignal) return "signal " + std::to_string(state.exitCode.value_or(0));
+    return "exit status " + std::to_string(state.exitCode.value_or(-1));
+  };
+  const int withoutProgressLimit = std::max(1, bridge->options_.resumeAttemptsWithoutProgress);
+  const int inAllLimit = std::max(1, bridge->options_.resumeAttemptsInAll);
+  ManagedFFmpegProcess::RunState last = std::move(firstPass);
+  int withoutProgress = 0;
+  int inAll = 0;
+  while (true) {
+    bridge->log(tarn::TarnLogLevel::warn, fmt::format("Live bridge pass ended early ({}) after {:.2f}s; resuming",
+                                                      endingText(last), bridge->activeBufferedDuration_));
+    const double before = bridge->activeBufferedDuration_;
+    bridge->isContinuationPassInFlight_ = true;
+    const ContinuationPass pass =
+        co_await runContinuationPass(anchor, generation, sessionID, rootDir, ffmpegURL, sourceURL, false);
+    bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+    if (!bridge || pass.ending == ContinuationPass::Ending::cancelled) {
+      if (pass.ending == ContinuationPass::Ending::cancelled && bridge) bridge->isContinuationPassInFlight_ = false;
+      co_return;
+    }
+    bridge->isContinuationPassInFlight_ = false;
+    if (pass.ending == ContinuationPass::Ending::diskFull) {
+      bridge->publishFailure(PartialMediaPreflightEngine::noSpaceDiagnostic(
+          platform::PerUserTemporaryRoot::location(kTemporaryRootName), pass.error));
+      co_return;
+    }
+    if (pass.ending != ContinuationPass::Ending::ran) {
+      bridge->publishFailure(PartialMediaPreflightEngine::interruptedStreamDiagnostic(
+          sourceURL, before, endingText(last), pass.error));
+      co_return;
+    }
+    if (!pass.runState.endedInFailure()) {
+      // The resumed pass read to the source's end.
+      bridge->recountSegments(rootDir, /*isFinished=*/true);
+      const std::weak_ptr<platform::DedicatedSerialQueue> serverQueue = bridge->serverQueue_;
+      const std::weak_ptr<LocalHLSStreamServer> server = bridge->server_;
+      co_await updateOnServer(serverQueue, server, sessionID, bridge->activePassCount_, true);
+      bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
+      if (!bridge) co_return;
+      bridge->announce(false, false, /*completed=*/true);
+      co_return;
+    }
+    last = pass.runState;
+    withoutProgress = bridge->activeBufferedDuration_ > before + 1e-6 ? 0 : withoutProgress + 1;
+    ++inAll;
+    if (withoutProgress >= withoutProgressLimit || inAll >= inAllLimit) {
+      std::string tail;
+      for (const std::string& line : last.stderrLines) {
+        if (!tail.empty()) tail.push_back('\n');
+        tail += line;
+      }
+      bridge->publishFailure(PartialMediaPreflightEngine::interruptedStreamDiagnostic(
+          sourceURL, bridge->activeBufferedDuration_, endingText(last), tail));
+      co_return;
+    }
+  }
 }
 
 #pragma GCC diagnostic pop

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Files/FileIO.h"
 #include "Platform/Process/ProcessLaunchError.h"
 #include "tests/Support/TestSupport.h"
 
@@ -229,6 +230,80 @@ TEST(ChildProcessTests, CurrentEnvironmentHoldsThisProcesssVariables) {
   ::unsetenv("CHILD_PROCESS_TEST_MARK");
   ASSERT_EQ(environment.count("CHILD_PROCESS_TEST_MARK"), 1u);
   EXPECT_EQ(environment.at("CHILD_PROCESS_TEST_MARK"), "a=b");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Gone, or a zombie nobody reaps (PID 1 of a container may not).
+bool hasEnded(pid_t pid) {
+  std::string stat;
+  try {
+    stat = FileIO::readFile("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const std::exception&) {
+    return true;
+  }
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+TEST(ChildProcessTests, AChildWithAParentDeathSignalEndsWhenItsOwnerDiesWithoutCleaningUp) {
+  for (const bool withSignal : {true, false}) {
+    SCOPED_TRACE(withSignal ? "with the signal" : "without it");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+      // The owner starts the child and dies at once, with no destructor run.
+      ::close(pipeFds[0]);
+      ChildProcess child("/bin/sleep", {"30"});
+      if (withSignal) child.setParentDeathSignal(SIGKILL);
+      pid_t pid = -1;
+      try {
+        child.launch();
+        pid = child.processIdentifier();
+      } catch (...) {
+      }
+      ssize_t ignored = ::write(pipeFds[1], &pid, sizeof pid);
+      (void)ignored;
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    pid_t pid = -1;
+    ASSERT_EQ(::read(pipeFds[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(owner, &status, 0), owner);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(withSignal ? 10 : 1);
+    while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(hasEnded(pid), withSignal);
+    if (!hasEnded(pid)) ::kill(pid, SIGKILL);
+  }
+}
+
+TEST(ChildProcessTests, AChildWithAParentDeathSignalStartsLikeAnyOther) {
+  ChildProcess child("/bin/sh", {"-c", "read line; echo \"in=[$line] dir=$(pwd)\"; echo err >&2; exit 3"});
+  child.setParentDeathSignal(SIGTERM);
+  child.setWorkingDirectory("/");
+  child.launch();
+  std::string out;
+  std::string err;
+  const int status = child.waitUntilExit([&](ChildProcess::Stream stream, std::string_view chunk) {
+    (stream == ChildProcess::Stream::standardOutput ? out : err).append(chunk);
+  });
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(out, "in=[] dir=/\n");
+  EXPECT_EQ(err, "err\n");
+  ChildProcess missing("/no/such/program", {});
+  missing.setParentDeathSignal(SIGKILL);
+  EXPECT_THROW(missing.launch(), ProcessLaunchError);
 }
 
 }  // namespace

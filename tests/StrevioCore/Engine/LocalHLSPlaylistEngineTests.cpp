@@ -156,6 +156,15 @@ TEST(LocalHLSPassPlaylist, MapNameIsTheLastAcceptedMapBeforeTheSegment) {
   EXPECT_EQ(parsed.segments[1], (LocalHLSSegmentEntry{0, "s2.m4s", 1.0, "init_0.mp4"}));
 }
 
+TEST(LocalHLSPassPlaylist, AnEndListLineMarksThePassEnded) {
+  TemporaryDirectory folder;
+  folder.write("a.ts", "data");
+  const platform::Url url = folderURL(folder.path());
+  EXPECT_FALSE(LocalHLSPlaylistEngine::parsePassPlaylist("#EXTINF:1,\na.ts\n", 0, url).isEnded);
+  EXPECT_TRUE(LocalHLSPlaylistEngine::parsePassPlaylist("#EXTINF:1,\na.ts\n  #EXT-X-ENDLIST \r\n", 0, url).isEnded);
+  EXPECT_FALSE(LocalHLSPlaylistEngine::parsePassPlaylist("#EXTINF:1,\na.ts\n#EXT-X-ENDLISTX\n", 0, url).isEnded);
+}
+
 // ---- the joined playlist ----
 
 TEST(LocalHLSJoinedPlaylist, ExactTexts) {
@@ -188,14 +197,38 @@ TEST(LocalHLSJoinedPlaylist, ExactTexts) {
        tsHeader(6) + "#EXTINF:6.000,\np0/seg0.ts\n#EXTINF:4.200,\np0/seg1.ts\n#EXT-X-ENDLIST\n",
        2,
        10.2},
-      {"one pass, a pass playlist's own ENDLIST has no effect",
+      {"an ended pass holds its last segment back while the session may go on",
        {{0, oneTsPass + "#EXT-X-ENDLIST\n", twoTs}},
        false,
        1,
        false,
-       tsHeader(6) + "#EXTINF:6.000,\np0/seg0.ts\n#EXTINF:4.200,\np0/seg1.ts\n",
+       tsHeader(6) + "#EXTINF:6.000,\np0/seg0.ts\n",
+       1,
+       6.0},
+      {"an ended last pass of a finished session shows its last segment",
+       {{0, oneTsPass + "#EXT-X-ENDLIST\n", twoTs}},
+       false,
+       1,
+       true,
+       tsHeader(6) + "#EXTINF:6.000,\np0/seg0.ts\n#EXTINF:4.200,\np0/seg1.ts\n#EXT-X-ENDLIST\n",
        2,
        10.2},
+      {"an ended pass that a later pass continues never shows its last segment",
+       {{0, oneTsPass + "#EXT-X-ENDLIST\n", twoTs}, {1, "#EXTINF:3,\nseg0.ts\n#EXT-X-ENDLIST\n", {{"seg0.ts", 10}}}},
+       false,
+       2,
+       true,
+       tsHeader(6) + "#EXTINF:6.000,\np0/seg0.ts\n#EXT-X-DISCONTINUITY\n#EXTINF:3.000,\np1/seg0.ts\n#EXT-X-ENDLIST\n",
+       2,
+       9.0},
+      {"an ended pass whose only segment is held back adds nothing",
+       {{0, "#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n", {{"a.ts", 1}}}},
+       false,
+       1,
+       false,
+       tsHeader(4),
+       0,
+       0.0},
       {"passCount 0 joins p0 only",
        {{0, oneTsPass, twoTs}, {1, "#EXTINF:3,\nseg0.ts\n", {{"seg0.ts", 10}}}},
        false,

@@ -882,6 +882,43 @@ TEST(PartialMediaPreflightEngine, ClassifiesFFmpegFailures) {
   EXPECT_EQ(broken.technicalDetails, "bad \xEF\xBF\xBD byte");
 }
 
+TEST(PartialMediaPreflightEngine, ANetworkFailureOfARemoteSourceSaysTheServerCouldNotBeReached) {
+  const Url remote = *Url::parse("http://media.example:8080/live/film.mkv");
+  const Url local = Url::fileURL("/downloads/movie.mkv");
+  const std::optional<PartialMediaPreflightReport> none;
+  for (const char* output :
+       {"[tcp @ 0x1] Connection to tcp://media.example:8080 failed: Connection refused",
+        "http://media.example:8080/live/film.mkv: Connection timed out", "Failed to resolve hostname: Could not resolve",
+        "Startup timeout waiting for first media segment", "Server returned 503 Service Unavailable"}) {
+    SCOPED_TRACE(output);
+    EXPECT_TRUE(Preflight::isNetworkFailure(output));
+    const auto d = Preflight::classifyFFmpegFailure(output, remote, none, kEnglish);
+    EXPECT_EQ(d.code, PartialMediaDiagnosticCode::bridgeStartupFailed);
+    EXPECT_EQ(d.title, "Could not reach the stream's server");
+    EXPECT_EQ(d.measuredCause, "The server 'media.example' could not be reached, or it stopped sending data.");
+    EXPECT_EQ(d.technicalDetails, output);
+    // A local file never reads as a network problem.
+    EXPECT_NE(Preflight::classifyFFmpegFailure(output, local, none, kEnglish).title,
+              "Could not reach the stream's server");
+  }
+  EXPECT_FALSE(Preflight::isNetworkFailure("movie.mkv: Invalid data found when processing input"));
+}
+
+TEST(PartialMediaPreflightEngine, TheOutOfSpaceAndStoppedStreamDiagnosticsNameWhatHappened) {
+  const auto full = Preflight::noSpaceDiagnostic("/tmp/StrevioLiveBridge-0", "seg_00003.ts: No space left on device",
+                                                 kEnglish);
+  EXPECT_EQ(full.title, "Not enough disk space for the live stream");
+  EXPECT_EQ(full.measuredCause,
+            "No space left on device for the live stream's files in '/tmp/StrevioLiveBridge-0'.");
+  EXPECT_EQ(full.technicalDetails,
+            "folder=/tmp/StrevioLiveBridge-0 error=No space left on device\nseg_00003.ts: No space left on device");
+  const auto stopped = Preflight::interruptedStreamDiagnostic(Url::fileURL("/films/long.mkv"), 75, "signal 9",
+                                                              "a\nb", kEnglish);
+  EXPECT_EQ(stopped.title, "The live stream stopped");
+  EXPECT_EQ(stopped.measuredCause, "ffmpeg stopped at 01:15 of 'long.mkv' (signal 9) and could not go on from there.");
+  EXPECT_EQ(stopped.technicalDetails, "a | b");
+}
+
 TEST(PartialMediaPreflightEngine, FFmpegFailureTexts) {
   const Url source = Url::fileURL("/downloads/movie.mkv");
   const std::optional<PartialMediaPreflightReport> none;

@@ -344,6 +344,7 @@ TEST(LocalHLSStreamServer, Refusals) {
   LocalHLSStreamServer other;
   other.ensureStarted();
   served.root.write("p0/seg0.ts", "bytes");
+  served.root.write("p0/stream.m3u8", "#EXTINF:2,\nseg0.ts\n");
   served.root.write("secret.txt", "secret");
   ASSERT_EQ(::mkfifo(served.root.file("p0/fifo.ts").c_str(), 0600), 0);
   const std::string& token = served.server.sessionToken();
@@ -382,6 +383,10 @@ TEST(LocalHLSStreamServer, Refusals) {
       {"GET " + served.base + "p0/..%5Csecret.txt HTTP/1.1\r\n\r\n", "404 Not Found"},
       {"GET " + served.base + "p0/a\\b.ts HTTP/1.1\r\n\r\n", "400 Bad Request"},
       {"GET " + served.base + "p0/%2e%2e HTTP/1.1\r\n\r\n", "404 Not Found"},
+      // The file system would end the name at the NUL and serve the pass playlist as a segment.
+      {"GET " + served.base + std::string("p0/stream.m3u8\0.ts", 18) + " HTTP/1.1\r\n\r\n", "400 Bad Request"},
+      {"GET " + served.base + std::string("p0/seg0.ts\0", 11) + " HTTP/1.1\r\n\r\n", "400 Bad Request"},
+      {"GET " + served.base + "p0/seg0.ts\x01 HTTP/1.1\r\n\r\n", "400 Bad Request"},
   };
   if (tokenHasLetter) rows.push_back({"GET /" + upperToken + "/s/stream.m3u8 HTTP/1.1\r\n\r\n", "403 Forbidden"});
   for (const auto& row : rows) EXPECT_EQ(roundTrip(served.port, row.request), refusalText(row.status)) << row.request;
@@ -488,18 +493,19 @@ TEST(LocalHLSStreamServer, TwoHundredConcurrentClients) {
   EXPECT_EQ(correct.load(), 200) << turnedAway.load() << " connections were turned away";
 }
 
-TEST(LocalHLSStreamServer, ConnectionsBeyondTheCapAreClosedAtOnce) {
+TEST(LocalHLSStreamServer, WhenEveryPlaceServesARequestANewConnectionIsClosedAtOnce) {
   LocalHLSStreamServer::Options options;
-  options.maxConcurrentConnections = 4;
+  options.maxConcurrentConnections = 2;
   ServedSession served(options);
-  std::vector<std::unique_ptr<Client>> idle;
-  for (int i = 0; i < 4; ++i) {
-    idle.push_back(std::make_unique<Client>(served.port));
-    ASSERT_TRUE(idle.back()->connected());
-    // One byte each, so that each connection is certainly accepted before the next one.
-    ASSERT_TRUE(idle.back()->send("G"));
+  // Far more than the loopback socket buffers hold: both downloads stay in their sends.
+  served.root.write("p0/big.ts", patternBytes(64 * 1024 * 1024));
+  std::vector<std::unique_ptr<Client>> busy;
+  for (int i = 0; i < 2; ++i) {
+    busy.push_back(std::make_unique<Client>(served.port));
+    ASSERT_TRUE(busy.back()->send("GET " + served.base + "p0/big.ts HTTP/1.1\r\n\r\n"));
+    // The head arrives once the request has been read, so the next connection comes after it.
+    ASSERT_FALSE(busy.back()->read(16).empty());
   }
-  // Accepting runs in order, so once the fourth has been accepted a fifth is over the cap.
   const auto start = std::chrono::steady_clock::now();
   Client extra(served.port, 5s);
   ASSERT_TRUE(extra.send("GET " + served.base + "stream.m3u8 HTTP/1.1\r\n\r\n"));
@@ -508,14 +514,48 @@ TEST(LocalHLSStreamServer, ConnectionsBeyondTheCapAreClosedAtOnce) {
   EXPECT_TRUE(closed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 
-  // Once one idle client leaves, requests are served again.
-  idle.front()->closeNow();
+  // Once one download leaves, requests are served again.
+  busy.front()->closeNow();
   std::string response;
   for (int attempt = 0; attempt < 100 && response.empty(); ++attempt) {
     response = get(served.port, served.base + "stream.m3u8");
     if (response.empty()) std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(response, playlistHead(kEmptyPlaylist.size()) + kEmptyPlaylist);
+}
+
+TEST(LocalHLSStreamServer, TwoHundredIdleConnectionsCannotKeepAPlayerFromItsStream) {
+  ServedSession served;
+  const std::string segment = patternBytes(200 * 1000);
+  served.root.write("p0/seg0.ts", segment);
+  served.root.write("p0/stream.m3u8", "#EXTINF:2,\nseg0.ts\n");
+  const std::string playlist = kEmptyPlaylist + "#EXTINF:2.000,\np0/seg0.ts\n";
+  // Any local process may open connections and send nothing, or only the start of a request line.
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(std::make_unique<Client>(served.port, 10s));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+    if (i % 2 == 1) {
+      ASSERT_TRUE(idle.back()->send("GET /"));
+    }
+  }
+  // A player keeps fetching its playlist and segments, one connection per request, without retrying.
+  int served200 = 0;
+  for (int request = 0; request < 25; ++request) {
+    const bool wantsSegment = request % 2 == 1;
+    const std::string response = get(served.port, served.base + (wantsSegment ? "p0/seg0.ts" : "stream.m3u8"));
+    if (response.starts_with("HTTP/1.1 200 OK") &&
+        response.ends_with(wantsSegment ? segment : playlist)) {
+      ++served200;
+    }
+  }
+  EXPECT_EQ(served200, 25);
+  // An idle connection does not keep its place for long: it is closed within the request-line deadline.
+  const auto start = std::chrono::steady_clock::now();
+  bool closed = false;
+  EXPECT_EQ(idle.back()->readToEnd(&closed), "");
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(LocalHLSStreamServer, ClientThatStopsReadingLosesItsConnectionAfterTheSendDeadline) {
@@ -590,15 +630,16 @@ TEST(LocalHLSStreamServer, FFprobeAndFFmpegReadAServedSession) {
     const test::ProcessOutput probe = test::runProgram(
         *ffprobe, {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", url.absoluteString()});
     ASSERT_EQ(probe.exitCode, 0) << row.what << "\n" << probe.err;
+    // The first pass ended by itself, so its last second is held back for the pass after it: 2 + 3 s.
     const double duration = std::stod(probe.out);
-    EXPECT_NEAR(duration, 6.0, 0.3) << row.what << ": " << probe.out;
+    EXPECT_NEAR(duration, 5.0, 0.3) << row.what << ": " << probe.out;
 
     const test::ProcessOutput decode =
         test::runProgram(*ffmpeg, {"-hide_banner", "-nostdin", "-i", url.absoluteString(), "-f", "null", "-"});
     ASSERT_EQ(decode.exitCode, 0) << row.what << "\n" << decode.err;
     const auto decoded = lastProgressTime(decode.err);
     ASSERT_TRUE(decoded) << decode.err;
-    EXPECT_NEAR(*decoded, 6.0, 0.3) << row.what;
+    EXPECT_NEAR(*decoded, 5.0, 0.3) << row.what;
   }
 }
 

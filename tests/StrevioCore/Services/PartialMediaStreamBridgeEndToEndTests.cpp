@@ -12,6 +12,7 @@
 
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Files/FileIO.h"
+#include "Platform/Process/ChildProcess.h"
 #include "StrevioCore/Models/StrevioTimeFormatter.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
@@ -29,20 +30,10 @@ using test::serveMainQueueUntil;
 
 constexpr auto kDeadline = 90s;
 
-struct Tools {
-  platform::Url ffmpeg = platform::Url::fileURL("/");
-  platform::Url ffprobe = platform::Url::fileURL("/");
-};
-
-std::optional<Tools> findTools() {
-  const auto ffmpeg = test::findProgram("ffmpeg");
-  const auto ffprobe = test::findProgram("ffprobe");
-  if (!ffmpeg || !ffprobe) return std::nullopt;
-  return Tools{platform::Url::fileURL(*ffmpeg), platform::Url::fileURL(*ffprobe)};
-}
+using Tools = test::BridgeTools;
 
 #define TOOLS_OR_SKIP(variable)                                         \
-  const std::optional<Tools> variable##Optional = findTools();          \
+  const std::optional<Tools> variable##Optional = test::findBridgeTools(); \
   if (!variable##Optional) GTEST_SKIP() << "ffmpeg or ffprobe missing"; \
   const Tools variable = *variable##Optional
 
@@ -72,6 +63,44 @@ bool playsThrough(const std::string& url, bool unfinished, double seconds = 0) {
   return output.exitCode == 0;
 }
 
+// The checksums of the decoded pictures of the first video stream, in order, one per frame as decoded
+// (no frame dropped or repeated to fit a rate); empty when ffmpeg fails.
+std::vector<std::string> videoFrameChecksums(const std::string& input,
+                                             const std::vector<std::string>& inputOptions = {}) {
+  const std::optional<std::string> ffmpeg = test::findProgram("ffmpeg");
+  const std::optional<std::string> timeout = test::findProgram("timeout");
+  if (!ffmpeg || !timeout) return {};
+  std::vector<std::string> arguments = {"60", *ffmpeg, "-v", "error", "-nostdin"};
+  arguments.insert(arguments.end(), inputOptions.begin(), inputOptions.end());
+  arguments.insert(arguments.end(),
+                   {"-i", input, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "framemd5", "-"});
+  const test::ProcessOutput output = test::runProgram(*timeout, arguments);
+  if (output.exitCode != 0) return {};
+  std::vector<std::string> checksums;
+  std::size_t start = 0;
+  while (start < output.out.size()) {
+    std::size_t end = output.out.find('\n', start);
+    if (end == std::string::npos) end = output.out.size();
+    const std::string line = output.out.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t comma = line.rfind(',');
+    const std::string checksum = line.substr(comma == std::string::npos ? 0 : comma + 1);
+    checksums.push_back(checksum.substr(checksum.find_first_not_of(' ') == std::string::npos
+                                            ? 0
+                                            : checksum.find_first_not_of(' ')));
+  }
+  return checksums;
+}
+
+// Where two lists of checksums first differ, for the failure message.
+std::string firstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  std::size_t i = 0;
+  while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
+  return "first difference at frame " + std::to_string(i) + " of " + std::to_string(expected.size()) + " (got " +
+         std::to_string(actual.size()) + " frames)";
+}
+
 std::string makeMedia(const PipelineFixture& fixture, const std::string& name, const std::vector<std::string>& args) {
   const std::string path = fixture.home().root().path() + "/media/" + name;
   std::filesystem::create_directories(fixture.home().root().path() + "/media");
@@ -88,6 +117,29 @@ void useRealIntervals(PipelineFixture& fixture) {
 }
 
 bool isTerminal(const PartialBridgeState& state) { return test::isCompleted(state) || test::isFailed(state); }
+
+// Starts a transcode of a long source and waits until its first pass streams and is still busy; null,
+// with the failure recorded, when it does not get there.
+std::unique_ptr<PartialMediaStreamBridge> startBusyTranscode(PipelineFixture& fixture, const Tools& tools,
+                                                             int seconds) {
+  const std::string path = makeMedia(fixture, "long.avi",
+                                     {"-f", "lavfi", "-i",
+                                      "testsrc=size=640x360:rate=25:duration=" + std::to_string(seconds), "-c:v",
+                                      "mpeg4", "-q:v", "10", "-g", "25"});
+  EXPECT_FALSE(path.empty());
+  if (path.empty()) return nullptr;
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  serveMainQueueUntil(
+      [&] {
+        return isTerminal(bridge->state()) ||
+               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isActivelyFeeding);
+      },
+      kDeadline);
+  const bool busy = test::isStreaming(bridge->state()) && Access::hasActiveProcess(*bridge);
+  EXPECT_TRUE(busy) << "the first pass was not streaming and busy";
+  return busy ? std::move(bridge) : nullptr;
+}
 
 TEST(PartialMediaStreamBridgeEndToEnd, AnH264MatroskaFilePlaysThroughTheCopyRungAndCompletes) {
   TOOLS_OR_SKIP(tools);
@@ -202,8 +254,9 @@ TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndComplete
   fixture.options.growthWatchIntervalSeconds = 100000;
   const std::string full =
       makeMedia(fixture, "whole.mkv",
-                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-vf", "noise=alls=30:allf=t", "-c:v",
-                 "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
+                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-f", "lavfi", "-i",
+                 "sine=frequency=440:duration=12", "-vf", "noise=alls=30:allf=t", "-c:v", "libx264", "-preset",
+                 "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
   ASSERT_FALSE(full.empty());
   const int64_t size = static_cast<int64_t>(std::filesystem::file_size(full));
   ASSERT_GT(size, 1'500'000) << "enough for two growth steps";
@@ -270,9 +323,158 @@ TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndComplete
   Access::drainServerQueue(*bridge);
   const std::string closed = test::httpGetBody(port, fixture.readyURLs.at(0).path());
   EXPECT_NE(closed.find("#EXT-X-ENDLIST"), std::string::npos) << closed;
-  EXPECT_NEAR(playlistSeconds(closed), 12.0, 4.0) << closed;
-  EXPECT_TRUE(playsThrough(fixture.readyURLs.at(0).absoluteString(), false));
+  EXPECT_EQ(Access::passCount(*bridge), 3);
+  // The joined passes decode to exactly the source's pictures: none repeated, none left out.
+  const std::vector<std::string> expected = videoFrameChecksums(full);
+  ASSERT_EQ(expected.size(), 300u);
+  const std::vector<std::string> joined = videoFrameChecksums(fixture.readyURLs.at(0).absoluteString());
+  EXPECT_TRUE(joined == expected) << firstDifference(expected, joined) << "\n" << closed;
   bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AFirstPassKilledMidwayIsResumedAndTheFilmEndsWhole) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  useRealIntervals(fixture);
+  // A transcode of a long source, so that the pass is still busy when it is killed.
+  auto bridge = startBusyTranscode(fixture, tools, 40);
+  ASSERT_TRUE(bridge);
+  ::kill(Access::activeProcess(*bridge)->processIdentifier(), SIGKILL);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
+  ASSERT_TRUE(test::isCompleted(bridge->state())) << fixture.failures.size();
+  EXPECT_GE(Access::passCount(*bridge), 2);
+  EXPECT_EQ(fixture.logLines("Live bridge pass ended early (signal 9)"), 1);
+  Access::drainServerQueue(*bridge);
+  const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs.at(0).path());
+  EXPECT_NE(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  // Re-encoded, so the pictures differ from the source's; but every frame is there exactly once.
+  const std::vector<std::string> joined = videoFrameChecksums(fixture.readyURLs.at(0).absoluteString());
+  EXPECT_EQ(joined.size(), 1000u) << playlist;
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJoinExactly) {
+  TOOLS_OR_SKIP(tools);
+  PipelineFixture fixture;
+  useRealIntervals(fixture);
+  fixture.options.growthWatchIntervalSeconds = 0.5;
+  const std::string media = fixture.home().root().path() + "/media";
+  std::filesystem::create_directories(media);
+  const std::string recording = media + "/recording.mkv";
+  // Written in real time, under its final name, while the bridge reads it.
+  platform::ChildProcess recorder(tools.ffmpeg.path(),
+                                  {"-v", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
+                                   "testsrc=size=320x240:rate=25:duration=8", "-vf", "noise=alls=40:allf=t", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f",
+                                   "matroska", recording});
+  recorder.launch();
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] { return std::filesystem::exists(recording) && std::filesystem::file_size(recording) > 150'000; }, 20s));
+  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
+  bridge->start(platform::Url::fileURL(recording), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return !recorder.isRunning() || isTerminal(bridge->state()); }, kDeadline));
+  ASSERT_FALSE(isTerminal(bridge->state())) << "the bridge stopped while the recording went on: "
+                                            << (fixture.failures.empty() ? "completed" : fixture.failures[0].technicalDetails);
+  ASSERT_EQ(recorder.waitUntilExit(), 0);
+  // The last growth is picked up by the watcher; then a check finds nothing more.
+  serveMainQueueUntil([&] { return false; }, 2s);
+  std::optional<PartialGrowthRefreshOutcome> outcome;
+  auto check = [&]() -> asio::awaitable<void> { outcome = co_await bridge->checkForNewDownloadedDataNow(); };
+  for (int round = 0; round < 20; ++round) {
+    outcome.reset();
+    platform::MainQueue::runUntilComplete(check());
+    if (outcome->kind != PartialGrowthRefreshOutcome::Kind::unchanged ||
+        outcome->headline.find("already reading") == std::string::npos) {
+      break;
+    }
+    serveMainQueueUntil([&] { return false; }, 200ms);
+  }
+  ASSERT_TRUE(test::isStreaming(bridge->state()));
+  EXPECT_TRUE(bridge->state().liveStatus()->isWatchingForGrowth);
+  EXPECT_GE(Access::passCount(*bridge), 2);
+
+  // The joined stream so far, closed for decoding: the recording's pictures from the first on, each once.
+  Access::drainServerQueue(*bridge);
+  const uint16_t port = Access::server(*bridge).boundPort();
+  const std::string playlist = test::httpGetBody(port, fixture.readyURLs.at(0).path());
+  const std::string base = fixture.readyURLs.at(0).absoluteString();
+  std::string closed;
+  std::size_t start = 0;
+  while (start < playlist.size()) {
+    std::size_t end = playlist.find('\n', start);
+    if (end == std::string::npos) end = playlist.size();
+    const std::string line = playlist.substr(start, end - start);
+    start = end + 1;
+    closed += (line.empty() || line.front() == '#' ? line : base.substr(0, base.rfind('/') + 1) + line) + "\n";
+  }
+  closed += "#EXT-X-ENDLIST\n";
+  const std::string closedPath = fixture.home().root().write("joined.m3u8", closed);
+  const std::vector<std::string> expected = videoFrameChecksums(recording);
+  ASSERT_EQ(expected.size(), 200u);
+  const std::vector<std::string> joined = videoFrameChecksums(closedPath, {"-protocol_whitelist", "file,http,tcp"});
+  ASSERT_GE(joined.size(), 120u) << closed;
+  ASSERT_LE(joined.size(), expected.size()) << closed;
+  const std::vector<std::string> prefix(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(joined.size()));
+  EXPECT_TRUE(joined == prefix) << firstDifference(prefix, joined) << "\n" << closed;
+  bridge->stopSession();
+}
+
+// A loopback port that listens but never answers (the kernel completes connections without accept), or,
+// once closed, refuses them.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 16) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~SilentPort() { closeNow(); }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  uint16_t port() const { return port_; }
+  void closeNow() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+TEST(PartialMediaStreamBridgeEndToEnd, AServerThatRefusesOrStallsFailsAfterOneRungAsANetworkProblem) {
+  TOOLS_OR_SKIP(tools);
+  struct Row {
+    const char* what;
+    bool refuses;
+  };
+  for (const Row row : {Row{"refused", true}, Row{"stalled", false}}) {
+    SCOPED_TRACE(row.what);
+    PipelineFixture fixture;
+    fixture.options.firstSegmentLimitRemoteSeconds = 2;
+    SilentPort silent;
+    ASSERT_NE(silent.port(), 0);
+    if (row.refuses) silent.closeNow();
+    auto bridge = fixture.makeBridge(tools.ffmpeg);
+    const auto started = std::chrono::steady_clock::now();
+    bridge->start(*platform::Url::parse("http://127.0.0.1:" + std::to_string(silent.port()) + "/film.mkv"),
+                  PartialMediaBridgeReason::nonNativeRemoteStream, std::nullopt);
+    ASSERT_TRUE(serveMainQueueUntil([&] { return isTerminal(bridge->state()); }, kDeadline));
+    ASSERT_TRUE(test::isFailed(bridge->state()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_EQ(fixture.stageTexts().size(), 2u) << "one rung: the others would only wait as long again";
+    ASSERT_EQ(fixture.failures.size(), 1u);
+    const PartialMediaDiagnostic& failure = fixture.failures[0];
+    EXPECT_EQ(failure.title, "Could not reach the stream's server");
+    EXPECT_NE(failure.measuredCause.find("127.0.0.1"), std::string::npos) << failure.measuredCause;
+    EXPECT_EQ(failure.remediation.find("encrypted"), std::string::npos) << failure.remediation;
+  }
 }
 
 TEST(PartialMediaStreamBridgeEndToEnd, StopSessionWhilePollingLeavesNoChildNoFolderAndPublishesNothing) {
@@ -280,21 +482,8 @@ TEST(PartialMediaStreamBridgeEndToEnd, StopSessionWhilePollingLeavesNoChildNoFol
   PipelineFixture fixture;
   useRealIntervals(fixture);
   // A transcode of a long source: ffmpeg is still busy when the first segments are ready.
-  const std::string path =
-      makeMedia(fixture, "long.avi",
-                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=60", "-c:v", "mpeg4", "-q:v", "10",
-                 "-g", "25"});
-  ASSERT_FALSE(path.empty());
-  auto bridge = fixture.makeBridge(tools.ffmpeg, tools.ffprobe);
-  bridge->start(platform::Url::fileURL(path), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
-  ASSERT_TRUE(serveMainQueueUntil(
-      [&] {
-        return isTerminal(bridge->state()) ||
-               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isActivelyFeeding);
-      },
-      kDeadline));
-  ASSERT_TRUE(test::isStreaming(bridge->state()));
-  ASSERT_TRUE(Access::hasActiveProcess(*bridge));
+  auto bridge = startBusyTranscode(fixture, tools, 60);
+  ASSERT_TRUE(bridge);
   const pid_t pid = Access::activeProcess(*bridge)->processIdentifier();
   const std::string root = Access::activeRootDir(*bridge)->path();
   ASSERT_TRUE(test::processExists(pid));

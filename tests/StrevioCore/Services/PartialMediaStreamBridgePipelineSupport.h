@@ -25,6 +25,7 @@
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "TarnKit/Utilities/TarnByteFormatter.h"
+#include "tests/Support/MediaFixtures.h"
 #include "tests/Support/TestSupport.h"
 
 namespace strevio::test {
@@ -51,6 +52,7 @@ class PipelineFixture {
     options.streamingPollSeconds = 0.05;
     options.continuationPollSeconds = 0.05;
     options.growthWatchIntervalSeconds = 0.1;
+    options.growthSettleSeconds = 0.05;
   }
 
   std::unique_ptr<PartialMediaStreamBridge> makeBridge(std::optional<platform::Url> ffmpeg,
@@ -142,6 +144,19 @@ class PipelineFixture {
   std::shared_ptr<tarn::TarnAppLogger> logger_;
   platform::Published<PartialBridgeState>::Subscription subscription_;
 };
+
+// The real ffmpeg and ffprobe, for the tests that run them.
+struct BridgeTools {
+  platform::Url ffmpeg = platform::Url::fileURL("/");
+  platform::Url ffprobe = platform::Url::fileURL("/");
+};
+
+inline std::optional<BridgeTools> findBridgeTools() {
+  const auto ffmpeg = findProgram("ffmpeg");
+  const auto ffprobe = findProgram("ffprobe");
+  if (!ffmpeg || !ffprobe) return std::nullopt;
+  return BridgeTools{platform::Url::fileURL(*ffmpeg), platform::Url::fileURL(*ffprobe)};
+}
 
 inline bool processExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 

@@ -21,6 +21,7 @@
 #include "Platform/Files/FileIO.h"
 #include "Platform/Files/PerUserTemporaryRoot.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
+#include "StrevioCore/Services/BridgeSessionLock.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
@@ -148,14 +149,74 @@ TEST(PartialMediaStreamBridgePipeline, ACompleteFileIsAnnouncedOnceThenCompletes
   bridge->stopSession();
 }
 
-TEST(PartialMediaStreamBridgePipeline, AnExitWithStatusOneAfterTheFirstSegmentStillCompletesOnTheSameRung) {
+// The first pass (p0) runs firstBody, every later pass laterBody.
+std::string byPass(const std::string& firstBody, const std::string& laterBody) {
+  return "for last; do :; done\nif [ \"$(basename \"$(dirname \"$last\")\")\" = p0 ]; then\n" + firstBody +
+         "else\n" + laterBody + "fi\n";
+}
+
+TEST(PartialMediaStreamBridgePipeline, AnExitWithStatusOneAfterTheFirstSegmentIsResumedWhereItStopped) {
   PipelineFixture fixture;
-  auto bridge = fixture.makeBridge(fixture.writeTool("ffmpeg", segmentWriter("0.3", 1)));
+  auto bridge =
+      fixture.makeBridge(fixture.writeTool("ffmpeg", byPass(segmentWriter("0.3", 1), segmentWriter("0", 0))));
   bridge->start(fixture.sourceFile("movie.mkv"), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
-  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()); }, 20s));
-  EXPECT_TRUE(bridge->state().liveStatus()->hitIncompleteBoundary);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()) || test::isFailed(bridge->state()); },
+                                  20s));
+  ASSERT_TRUE(test::isCompleted(bridge->state()));
+  const PartialBridgeLiveStatus status = *bridge->state().liveStatus();
+  EXPECT_TRUE(status.hitIncompleteBoundary);
+  EXPECT_EQ(status.passCount, 2) << "the stream went on in a second pass";
+  EXPECT_DOUBLE_EQ(status.bufferedDurationSeconds, 4.0);
   EXPECT_EQ(fixture.stageTexts().size(), 2u) << "no other profile is tried";
   EXPECT_EQ(fixture.readyURLs.size(), 1u);
+  EXPECT_TRUE(fixture.failures.empty());
+  const std::string arguments = platform::FileIO::readFile(Access::activeRootDir(*bridge)->path() + "/args-p1.txt");
+  EXPECT_NE(arguments.find("-ss\n2.000\n"), std::string::npos) << arguments;
+  EXPECT_EQ(fixture.logLines("Live bridge pass ended early (exit status 1)"), 1);
+  Access::drainServerQueue(*bridge);
+  const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs[0].path());
+  EXPECT_NE(playlist.find("p1/seg_00000.ts"), std::string::npos) << playlist;
+  EXPECT_NE(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgePipeline, APassThatKeepsDyingWithoutProgressEndsFailedWithItsLastWords) {
+  PipelineFixture fixture;
+  fixture.options.resumeAttemptsWithoutProgress = 2;
+  auto bridge = fixture.makeBridge(fixture.writeTool(
+      "ffmpeg", byPass(segmentWriter("0.3", 1), "echo '[mpegts] Packet corrupt at the resume point' >&2\nexit 1\n")));
+  const platform::Url source = fixture.sourceFile("movie.mkv");
+  bridge->start(source, PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()) || test::isFailed(bridge->state()); },
+                                  20s));
+  ASSERT_TRUE(test::isFailed(bridge->state()));
+  ASSERT_EQ(fixture.readyURLs.size(), 1u);
+  ASSERT_EQ(fixture.failures.size(), 1u);
+  const PartialMediaDiagnostic& failure = fixture.failures[0];
+  EXPECT_EQ(failure.code, PartialMediaDiagnosticCode::bridgeStartupFailed);
+  EXPECT_EQ(failure.title, "The live stream stopped");
+  EXPECT_NE(failure.measuredCause.find("00:02"), std::string::npos) << failure.measuredCause;
+  EXPECT_NE(failure.measuredCause.find("exit status 1"), std::string::npos) << failure.measuredCause;
+  EXPECT_NE(failure.technicalDetails.find("Packet corrupt at the resume point"), std::string::npos)
+      << failure.technicalDetails;
+  EXPECT_EQ(fixture.events.back(), "failed");
+  EXPECT_EQ(fixture.logLines("PartialMediaStreamBridge failed (bridgeStartupFailed)"), 1);
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgePipeline, APassKilledByASignalIsResumedEvenWithStatusZeroAfterwards) {
+  PipelineFixture fixture;
+  auto bridge = fixture.makeBridge(
+      fixture.writeTool("ffmpeg", byPass(segmentWriter("2", 0), segmentWriter("0", 0))));
+  bridge->start(fixture.sourceFile("movie.mkv"), PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return Access::hasActiveProcess(*bridge) && !fixture.readyURLs.empty(); },
+                                  20s));
+  ::kill(Access::activeProcess(*bridge)->processIdentifier(), SIGKILL);
+  ASSERT_TRUE(serveMainQueueUntil([&] { return test::isCompleted(bridge->state()) || test::isFailed(bridge->state()); },
+                                  20s));
+  ASSERT_TRUE(test::isCompleted(bridge->state()));
+  EXPECT_EQ(bridge->state().liveStatus()->passCount, 2);
+  EXPECT_EQ(fixture.logLines("Live bridge pass ended early (signal 9)"), 1);
   bridge->stopSession();
 }
 
@@ -173,6 +234,42 @@ TEST(PartialMediaStreamBridgePipeline, AGrowingLocalFileIsHandedToTheGrowthWatch
   const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs.at(0).path());
   EXPECT_NE(playlist.find("#EXTINF"), std::string::npos) << playlist;
   EXPECT_EQ(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgePipeline, AFileThatGrewDuringItsFirstPassIsFollowedLikeADownload) {
+  PipelineFixture fixture;
+  fixture.options.growthWatchIntervalSeconds = 1000;
+  // A recording under its final name: neither a download's ending nor sparse, but written while read.
+  const std::string appendToInput =
+      "input=\nprevious=\nfor argument; do [ \"$previous\" = -i ] && input=$argument; previous=$argument; done\n"
+      "head -c 300000 /dev/zero >> \"$input\"\n";
+  auto bridge = fixture.makeBridge(fixture.writeTool("ffmpeg", appendToInput + segmentWriter("0", 0)));
+  bridge->start(fixture.sourceFile("recording.mkv", std::string(1000, 'x')),
+                PartialMediaBridgeReason::nonNativeLocalContainer, std::nullopt);
+  ASSERT_TRUE(serveMainQueueUntil(
+      [&] {
+        return test::isCompleted(bridge->state()) ||
+               (test::isStreaming(bridge->state()) && bridge->state().liveStatus()->isWatchingForGrowth);
+      },
+      20s));
+  ASSERT_TRUE(test::isStreaming(bridge->state())) << "not completed after 0.7 s of a recording";
+  const PartialBridgeLiveStatus status = *bridge->state().liveStatus();
+  EXPECT_TRUE(status.isPartialOrGrowing);
+  EXPECT_TRUE(status.hitIncompleteBoundary);
+  EXPECT_TRUE(Access::hasGrowthWatcher(*bridge));
+  EXPECT_EQ(fixture.logLines("Live bridge source grew during its first pass; following it: recording.mkv"), 1);
+  Access::drainServerQueue(*bridge);
+  const std::string playlist = test::httpGetBody(Access::server(*bridge).boundPort(), fixture.readyURLs.at(0).path());
+  EXPECT_EQ(playlist.find("#EXT-X-ENDLIST"), std::string::npos) << playlist;
+  // The watcher's next attempt sees the growth since the session started.
+  const PartialGrowthRefreshOutcome next = [&] {
+    std::optional<PartialGrowthRefreshOutcome> outcome;
+    auto task = [&]() -> asio::awaitable<void> { outcome = co_await Access::attemptContinuation(*bridge, false); };
+    platform::MainQueue::runUntilComplete(task());
+    return *outcome;
+  }();
+  EXPECT_EQ(next.kind, Kind::extended) << next.headline;
   bridge->stopSession();
 }
 
@@ -197,6 +294,7 @@ TEST(PartialMediaStreamBridgePipeline, StopWhileTheFirstPassRunsLeavesNoChildNoF
   ASSERT_TRUE(serveMainQueueUntil([&] { return Access::hasActiveProcess(*bridge); }, 20s));
   const pid_t pid = Access::activeProcess(*bridge)->processIdentifier();
   const platform::Url root = *Access::activeRootDir(*bridge);
+  EXPECT_TRUE(BridgeSessionLock::isHeld(root.path())) << "no sweep may take a live session's folder";
   serveMainQueueUntil([] { return false; }, 300ms);  // a few polls
   bridge->stopSession();
   const std::size_t published = fixture.states.size();

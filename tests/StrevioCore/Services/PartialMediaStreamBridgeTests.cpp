@@ -26,6 +26,7 @@
 #include "Platform/Files/PerUserTemporaryRoot.h"
 #include "StrevioCore/Engine/PartialMediaDiagnosticCode.h"
 #include "StrevioCore/Engine/PartialMediaPreflightEngine.h"
+#include "StrevioCore/Services/BridgeSessionLock.h"
 #include "TarnKit/Localization/TarnLanguage.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgePipelineSupport.h"
 #include "tests/StrevioCore/Services/PartialMediaStreamBridgeTestAccess.h"
@@ -419,6 +420,27 @@ TEST(PartialMediaStreamBridge, SweepDeletesEntriesOlderThanTwoHoursAndKeepsTheRe
   EXPECT_FALSE(std::filesystem::exists(root + "/stray-old.txt"));
   EXPECT_TRUE(std::filesystem::exists(root + "/recent000000/p0/segment0.ts"));
   EXPECT_TRUE(std::filesystem::exists(root + "/.hidden-old"));
+}
+
+TEST(PartialMediaStreamBridge, SweepKeepsAnOldSessionFolderWhileItsLockIsHeld) {
+  BridgeFixture fixture;
+  const std::string root = platform::PerUserTemporaryRoot::ensure(PartialMediaStreamBridge::kTemporaryRootName);
+  const double now = 1'800'000'000;
+  // A session of another process whose passes write into p0 only, so its own date stays old.
+  const std::string folder = root + "/inuse0000000";
+  writeFile(folder + "/p0/segment0.ts", "live");
+  std::optional<BridgeSessionLock> lock = BridgeSessionLock::acquire(folder);
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_TRUE(BridgeSessionLock::isHeld(folder));
+  setModificationTime(folder, now - 3 * 3600);
+  Access::sweepStaleTempDirectories(platform::Date(now), 7200);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/p0/segment0.ts"));
+  // Once its owner has gone, the folder is a leftover like any other.
+  lock.reset();
+  EXPECT_FALSE(BridgeSessionLock::isHeld(folder));
+  setModificationTime(folder, now - 3 * 3600);
+  Access::sweepStaleTempDirectories(platform::Date(now), 7200);
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST(PartialMediaStreamBridge, SweepRunsWhenABridgeIsMadeAndDoesNothingWithoutARoot) {
