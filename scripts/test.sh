@@ -119,11 +119,11 @@ fuzz_build() {
     cmake --build build-fuzz -j"$jobs" --target fuzzers -- -k 0
 }
 
-# The readers of whole text documents take inputs up to 1 MB from the first run on, so that work that
-# grows faster than the input (a quadratic scan) shows up as a time-out.
+# The readers of whole text documents (and the media header readers) take inputs up to 1 MB from the first
+# run on, so that work that grows faster than the input (a quadratic scan) shows up as a time-out.
 text_readers=" JsonReaderFuzzer TextDecodingFuzzer SrtReaderFuzzer WebVttReaderFuzzer AssReaderFuzzer
   M3UPlaylistParserFuzzer ChapterParserFuzzer LanguagePackFuzzer LibraryDocumentFuzzer MediaNotesImporterFuzzer
-  SettingsDecoderFuzzer TarnReleaseLogReaderFuzzer TarnLogReaderFuzzer "
+  SettingsDecoderFuzzer TarnReleaseLogReaderFuzzer TarnLogReaderFuzzer ISOMediaHeaderFuzzer MatroskaHeaderFuzzer "
 
 # run_fuzzer <name> <work folder>: its exit code; the log and the seed corpus are in the folder.
 run_fuzzer() {
@@ -134,6 +134,8 @@ run_fuzzer() {
   done
   # The media reader starts from real files, made here since no media is committed.
   if [ "$name" = MediaAssetFuzzer ]; then fuzz/make-media-seeds.sh "$work/corpus" >/dev/null 2>&1; fi
+  if [ "$name" = ISOMediaHeaderFuzzer ]; then fuzz/make-header-seeds.sh "$work/corpus" >/dev/null 2>&1; fi
+  if [ "$name" = MatroskaHeaderFuzzer ]; then fuzz/make-header-seeds.sh "$work/corpus" mkv >/dev/null 2>&1; fi
   local size_options=()
   if [[ "$text_readers" == *" $name"[[:space:]]* ]]; then size_options=(-max_len=1048576 -len_control=0); fi
   if [ ! -x "$root/build-fuzz/fuzz/$name" ]; then
