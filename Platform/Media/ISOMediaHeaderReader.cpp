@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Media/MediaTransferNames.h"
+#include "Platform/Media/CodecConfiguration.h"
 #include "Platform/Media/VideoSequenceFacts.h"
 
 namespace platform::ISOMediaHeaderReader {
@@ -255,18 +255,6 @@ std::vector<Box> entryChildren(const SampleTable& table, std::size_t fixedSize) 
   return childrenOf(Fields(table.entry).from(fixedSize));
 }
 
-// The transfer the decoder ends up with: the parameter set's when it says one, else the container's.
-void applyTransfer(MediaTrack& track, std::optional<uint32_t> transfer) {
-  if (!transfer) return;
-  const auto name = MediaTransferNames::nameOf(*transfer);
-  if (!name) {
-    if (*transfer == 0 || *transfer == 2 || *transfer == 3) return;  // reserved or unspecified: none
-    throw NotSure{};
-  }
-  track.transferFunction = std::string(*name);
-  if (*transfer == 16 || *transfer == 18) track.containsHDRVideo = true;
-}
-
 std::optional<uint32_t> colourBoxTransfer(const std::vector<Box>& children) {
   const Box* colour = only(children, "colr");
   if (colour == nullptr) return std::nullopt;
@@ -277,30 +265,10 @@ std::optional<uint32_t> colourBoxTransfer(const std::vector<Box>& children) {
   throw NotSure{};
 }
 
-// The first sequence parameter set of an avcC or hvcC record.
-std::string_view firstSequenceParameterSet(std::string_view record, bool hevc) {
-  const Fields f(record);
-  if (!hevc) {
-    if (f.u8(0) != 1) throw NotSure{};
-    const uint32_t sets = f.u8(5) & 0x1f;
-    if (sets == 0) throw NotSure{};
-    const uint32_t length = f.u16(6);
-    return f.slice(8, length);
-  }
-  if (f.u8(0) != 1) throw NotSure{};
-  const uint32_t arrays = f.u8(22);
-  std::size_t at = 23;
-  for (uint32_t i = 0; i < arrays; ++i) {
-    const uint32_t type = f.u8(at) & 0x3f;
-    const uint32_t units = f.u16(at + 1);
-    at += 3;
-    for (uint32_t j = 0; j < units; ++j) {
-      const uint32_t length = f.u16(at);
-      if (type == 33) return f.slice(at + 2, length);
-      at += 2 + length;
-    }
-  }
-  throw NotSure{};
+std::string_view sequenceParameterSet(std::string_view record, bool hevc) {
+  const auto set = CodecConfiguration::firstSequenceParameterSet(record, hevc);
+  if (!set) throw NotSure{};
+  return *set;
 }
 
 void describeVideo(const SampleTable& table, MediaTrack& track) {
@@ -317,8 +285,8 @@ void describeVideo(const SampleTable& table, MediaTrack& track) {
   if (type == "avc1" || type == "avc3" || type == "hvc1" || type == "hev1") {
     const bool hevc = type[0] == 'h';
     const Box& record = required(children, hevc ? "hvcC" : "avcC");
-    facts = hevc ? VideoSequenceFacts::fromHEVC(firstSequenceParameterSet(record.body, true))
-                 : VideoSequenceFacts::fromH264(firstSequenceParameterSet(record.body, false));
+    facts = hevc ? VideoSequenceFacts::fromHEVC(sequenceParameterSet(record.body, true))
+                 : VideoSequenceFacts::fromH264(sequenceParameterSet(record.body, false));
     if (!facts) throw NotSure{};
     // The module takes the container's transfer; for HEVC without one, the parameter set's. An H.264
     // stream's own is not read there, so it is not here either.
@@ -363,7 +331,7 @@ void describeVideo(const SampleTable& table, MediaTrack& track) {
     width = width * static_cast<double>(ratio.first) / static_cast<double>(ratio.second);
   }
   track.naturalSize = MediaSize{width, static_cast<double>(facts->height)};
-  applyTransfer(track, transfer);
+  if (!CodecConfiguration::applyTransfer(track, transfer)) throw NotSure{};
   if (only(children, "dvcC") || only(children, "dvvC") || only(children, "dvwC")) track.containsHDRVideo = true;
 }
 
@@ -397,39 +365,9 @@ void describeAAC(std::string_view esds, MediaTrack& track) {
   if (configFields.u8(0) != 0x40) throw NotSure{};  // MPEG-4 audio only
   std::size_t specificAt = 13;
   const std::string_view specific = descriptor(configFields, specificAt, 0x05);
-  // AudioSpecificConfig: object type (5), frequency index (4), channel configuration (4), then for AAC the
-  // frame length, core coder and extension flags (3); a backward-compatible tail may say explicitly
-  // that there is no SBR.
-  uint64_t position = 0;
-  const auto take = [&](int count) {
-    uint64_t value = 0;
-    for (int i = 0; i < count; ++i, ++position) {
-      if (position / 8 >= specific.size()) throw NotSure{};
-      value = (value << 1) | ((static_cast<unsigned char>(specific[position / 8]) >> (7 - position % 8)) & 1u);
-    }
-    return value;
-  };
-  const uint64_t objectType = take(5);
-  const uint64_t frequencyIndex = take(4);
-  const uint64_t channelConfiguration = take(4);
-  // AAC LC only: SBR and parametric stereo change the rate and layout the decoder reports.
-  if (objectType != 2 || take(3) != 0) throw NotSure{};
-  const uint64_t bitsLeft = specific.size() * 8 - position;
-  if (bitsLeft >= 17) {
-    if (take(11) != 0x2b7 || take(5) != 5 || take(1) != 0) throw NotSure{};
-  }
-  while (position < specific.size() * 8) {
-    if (take(1) != 0) throw NotSure{};
-  }
-  static constexpr std::array<uint32_t, 13> kRates = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                                      22050, 16000, 12000, 11025, 8000,  7350};
-  if (frequencyIndex >= kRates.size()) throw NotSure{};
-  const uint32_t rate = kRates[frequencyIndex];
-  // Below 32 kHz a stream may carry SBR that only decoding finds.
-  if (rate < 32000) throw NotSure{};
-  static constexpr std::array<uint32_t, 8> kChannels = {0, 1, 2, 3, 4, 5, 6, 8};
-  if (channelConfiguration == 0 || channelConfiguration >= kChannels.size()) throw NotSure{};
-  track.audioFormat = MediaAudioFormat{static_cast<double>(rate), kChannels[channelConfiguration]};
+  const auto format = CodecConfiguration::plainAACFormat(specific);
+  if (!format) throw NotSure{};
+  track.audioFormat = *format;
   track.mediaSubtype = code("aac ");
 }
 
@@ -462,11 +400,9 @@ void describeAudio(const SampleTable& table, MediaTrack& track) {
     const Fields flac(required(children, "dfLa").body);
     // Version/flags, then metadata blocks; the first is STREAMINFO.
     if (flac.u32(0) != 0 || (flac.u8(4) & 0x7f) != 0) throw NotSure{};
-    const uint64_t packed = flac.number(4 + 4 + 10, 8);
-    const uint32_t rate = static_cast<uint32_t>(packed >> 44);
-    const uint32_t channels = static_cast<uint32_t>((packed >> 41) & 0x07) + 1;
-    if (rate == 0) throw NotSure{};
-    track.audioFormat = MediaAudioFormat{static_cast<double>(rate), channels};
+    const auto format = CodecConfiguration::flacStreamInfoFormat(flac.from(8));
+    if (!format) throw NotSure{};
+    track.audioFormat = *format;
     track.mediaSubtype = code("flac");
   } else if (type == "ac-3") {
     const Fields ac3(required(children, "dac3").body);

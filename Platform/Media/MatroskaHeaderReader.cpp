@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/Media/MediaRational.h"
-#include "Platform/Media/MediaTransferNames.h"
+#include "Platform/Media/CodecConfiguration.h"
 #include "Platform/Media/VideoSequenceFacts.h"
 
 namespace platform::MatroskaHeaderReader {
@@ -164,48 +164,6 @@ std::string_view stringOf(const std::vector<Element>& elements, uint32_t id) {
   return end == std::string_view::npos ? text : text.substr(0, end);
 }
 
-void applyTransfer(MediaTrack& track, std::optional<uint32_t> transfer) {
-  if (!transfer) return;
-  const auto name = MediaTransferNames::nameOf(*transfer);
-  if (!name) {
-    if (*transfer == 0 || *transfer == 2 || *transfer == 3) return;
-    throw NotSure{};
-  }
-  track.transferFunction = std::string(*name);
-  if (*transfer == 16 || *transfer == 18) track.containsHDRVideo = true;
-}
-
-// The first sequence parameter set of an avcC or hvcC record (as in the MP4 reader).
-std::string_view firstSequenceParameterSet(std::string_view record, bool hevc) {
-  const auto byte = [&](std::size_t at) -> uint32_t {
-    if (at >= record.size()) throw NotSure{};
-    return static_cast<unsigned char>(record[at]);
-  };
-  const auto u16 = [&](std::size_t at) { return (byte(at) << 8) | byte(at + 1); };
-  const auto slice = [&](std::size_t at, std::size_t count) {
-    if (at + count > record.size()) throw NotSure{};
-    return record.substr(at, count);
-  };
-  if (byte(0) != 1) throw NotSure{};
-  if (!hevc) {
-    if ((byte(5) & 0x1f) == 0) throw NotSure{};
-    return slice(8, u16(6));
-  }
-  const uint32_t arrays = byte(22);
-  std::size_t at = 23;
-  for (uint32_t i = 0; i < arrays; ++i) {
-    const uint32_t type = byte(at) & 0x3f;
-    const uint32_t units = u16(at + 1);
-    at += 3;
-    for (uint32_t j = 0; j < units; ++j) {
-      const uint32_t length = u16(at);
-      if (type == 33) return slice(at + 2, length);
-      at += 2 + length;
-    }
-  }
-  throw NotSure{};
-}
-
 void describeVideo(const std::vector<Element>& entry, std::string_view codec, MediaTrack& track) {
   const Element* videoElement = only(entry, kVideo);
   if (videoElement == nullptr) throw NotSure{};
@@ -230,8 +188,9 @@ void describeVideo(const std::vector<Element>& entry, std::string_view codec, Me
     const bool hevc = codec == "V_MPEGH/ISO/HEVC";
     const Element* record = only(entry, kCodecPrivate);
     if (record == nullptr) throw NotSure{};
-    const auto facts = hevc ? VideoSequenceFacts::fromHEVC(firstSequenceParameterSet(record->body, true))
-                            : VideoSequenceFacts::fromH264(firstSequenceParameterSet(record->body, false));
+    const auto set = CodecConfiguration::firstSequenceParameterSet(record->body, hevc);
+    if (!set) throw NotSure{};
+    const auto facts = hevc ? VideoSequenceFacts::fromHEVC(*set) : VideoSequenceFacts::fromH264(*set);
     if (!facts || facts->width != static_cast<int64_t>(*width) || facts->height != static_cast<int64_t>(*height)) {
       throw NotSure{};
     }
@@ -267,36 +226,7 @@ void describeVideo(const std::vector<Element>& entry, std::string_view codec, Me
   const auto rate = MediaRational::reduced(1000000000, static_cast<int64_t>(*frameDuration), 30000);
   if (rate.first <= 0 || rate.second <= 0) throw NotSure{};
   track.nominalFrameRate = static_cast<double>(rate.first) / static_cast<double>(rate.second);
-  applyTransfer(track, transfer);
-}
-
-// AudioSpecificConfig of AAC LC (as the MP4 reader requires it), else not sure.
-MediaAudioFormat plainAAC(std::string_view specific) {
-  uint64_t position = 0;
-  const auto take = [&](int count) {
-    uint64_t value = 0;
-    for (int i = 0; i < count; ++i, ++position) {
-      if (position / 8 >= specific.size()) throw NotSure{};
-      value = (value << 1) | ((static_cast<unsigned char>(specific[position / 8]) >> (7 - position % 8)) & 1u);
-    }
-    return value;
-  };
-  const uint64_t objectType = take(5);
-  const uint64_t frequencyIndex = take(4);
-  const uint64_t channelConfiguration = take(4);
-  if (objectType != 2 || take(3) != 0) throw NotSure{};
-  if (specific.size() * 8 - position >= 17) {
-    if (take(11) != 0x2b7 || take(5) != 5 || take(1) != 0) throw NotSure{};
-  }
-  while (position < specific.size() * 8) {
-    if (take(1) != 0) throw NotSure{};
-  }
-  static constexpr std::array<uint32_t, 13> kRates = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                                      22050, 16000, 12000, 11025, 8000,  7350};
-  static constexpr std::array<uint32_t, 8> kChannelCounts = {0, 1, 2, 3, 4, 5, 6, 8};
-  if (frequencyIndex >= kRates.size() || kRates[frequencyIndex] < 32000) throw NotSure{};
-  if (channelConfiguration == 0 || channelConfiguration >= kChannelCounts.size()) throw NotSure{};
-  return {static_cast<double>(kRates[frequencyIndex]), kChannelCounts[channelConfiguration]};
+  if (!CodecConfiguration::applyTransfer(track, transfer)) throw NotSure{};
 }
 
 void describeAudio(const std::vector<Element>& entry, std::string_view codec, MediaTrack& track) {
@@ -307,7 +237,9 @@ void describeAudio(const std::vector<Element>& entry, std::string_view codec, Me
   const Element* privateData = only(entry, kCodecPrivate);
   if (codec == "A_AAC") {
     if (privateData == nullptr) throw NotSure{};
-    track.audioFormat = plainAAC(privateData->body);
+    const auto format = CodecConfiguration::plainAACFormat(privateData->body);
+    if (!format) throw NotSure{};
+    track.audioFormat = *format;
     track.formatCode = code("mp4a");
     track.mediaSubtype = code("aac ");
   } else if (codec == "A_OPUS") {
@@ -326,12 +258,9 @@ void describeAudio(const std::vector<Element>& entry, std::string_view codec, Me
     if (data.size() < 8 + 34 || data.substr(0, 4) != "fLaC" || (static_cast<unsigned char>(data[4]) & 0x7f) != 0) {
       throw NotSure{};
     }
-    uint64_t packed = 0;
-    for (int i = 0; i < 8; ++i) packed = (packed << 8) | static_cast<unsigned char>(data[8 + 10 + i]);
-    const auto rate = static_cast<uint32_t>(packed >> 44);
-    const auto channels = static_cast<uint32_t>((packed >> 41) & 0x07) + 1;
-    if (rate == 0) throw NotSure{};
-    track.audioFormat = MediaAudioFormat{static_cast<double>(rate), channels};
+    const auto format = CodecConfiguration::flacStreamInfoFormat(data.substr(8));
+    if (!format) throw NotSure{};
+    track.audioFormat = *format;
     track.formatCode = code("fLaC");
     track.mediaSubtype = code("flac");
   } else {
