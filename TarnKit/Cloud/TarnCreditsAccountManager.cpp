@@ -72,22 +72,22 @@ TarnCreditsAccountManager::TarnCreditsAccountManager(std::optional<std::string> 
       session_(session ? std::move(session) : platform::HttpTransport::shared()) {
   using platform::FilePaths::appending;
   using platform::FilePaths::makeAbsolute;
+  // A set VEYRA_ACCOUNT_DIR is the only candidate, even when blank.
+  std::optional<std::string> candidate = environmentValue("VEYRA_ACCOUNT_DIR");
+  if (!candidate) candidate = environmentValue("KESTROW_ACCOUNT_DIR");
   if (accountDirectory) {
     primaryAccountFile_ = appending(makeAbsolute(*accountDirectory), kAccountFileName);
     if (legacyKestrowDirectory)
       legacyKestrowAccountFile_ = appending(makeAbsolute(*legacyKestrowDirectory), kAccountFileName);
-    return;
-  }
-  // A set VEYRA_ACCOUNT_DIR is the only candidate, even when blank.
-  std::optional<std::string> candidate = environmentValue("VEYRA_ACCOUNT_DIR");
-  if (!candidate) candidate = environmentValue("KESTROW_ACCOUNT_DIR");
-  if (candidate && !trimmed(*candidate).empty()) {
+  } else if (candidate && !trimmed(*candidate).empty()) {
     primaryAccountFile_ = appending(makeAbsolute(*candidate), kAccountFileName);
-    return;
+  } else {
+    const std::string support = platform::FilePaths::dataHome();
+    primaryAccountFile_ = appending(appending(support, "Veyra"), kAccountFileName);
+    legacyKestrowAccountFile_ = appending(appending(support, "com.kestrow.kestrow"), kAccountFileName);
   }
-  const std::string support = platform::FilePaths::dataHome();
-  primaryAccountFile_ = appending(appending(support, "Veyra"), kAccountFileName);
-  legacyKestrowAccountFile_ = appending(appending(support, "com.kestrow.kestrow"), kAccountFileName);
+  // A writer killed mid-save leaves a temporary that may hold tokens: it goes now, not at the next save.
+  platform::FileIO::removeAbandonedTemporaries(platform::FilePaths::deletingLastComponent(primaryAccountFile_));
 }
 
 TarnCreditsAccountManager& TarnCreditsAccountManager::shared() {

@@ -1,5 +1,6 @@
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -174,6 +175,20 @@ TEST_F(TarnCreditsAccountManagerTests, PortalLinksByLanguage) {
     EXPECT_EQ(TarnCreditsAccountManager::budgetsURL(row.base, row.language)->absoluteString(), row.budgets);
   }
   EXPECT_FALSE(TarnCreditsAccountManager::topUpURL("https://bad host", TarnLanguage::en));
+}
+
+// A writer killed mid-save leaves a temporary holding tokens: the next manager removes it when it starts.
+TEST_F(TarnCreditsAccountManagerTests, AKilledWritersTemporaryGoesWhenTheManagerStarts) {
+  strevio::test::TemporaryDirectory directory;
+  const std::string leftover = directory.write(".strevio-0123456789abcdef.tmp", R"({"token":"half-writ)");
+  const std::string foreign = directory.write(".Big.Movie.2024.mkv.00000000deadbeef.tmp", "another program's");
+  // Older than the moment between a writer's create and its lock.
+  const timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), past, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, foreign.c_str(), past, 0), 0);
+  const TarnCreditsAccountManager manager(directory.path(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(foreign));
 }
 
 TEST_F(TarnCreditsAccountManagerTests, TheApplicationNameAndHeader) {
