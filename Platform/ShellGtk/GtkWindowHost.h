@@ -1,0 +1,59 @@
+#pragma once
+// The shell's windows and panels as GTK windows. Installed, the host opens one GtkWindow for each shell window
+// the model shows: decorated for titled styles, borderless otherwise, above the others for floating levels (on X11,
+// through the window manager's state), placed where the model's frame says (on X11; Wayland lets no application
+// place its windows). A window whose content is a hosting view shows its tree through a hosting widget driving the
+// hosting view's own interaction session. Back into the model go: clicks (the window becomes key), keys the tree
+// did not use (Escape as the cancel operation, the rest as the main menu's key equivalents), size changes made by
+// the person or the desktop, the window's active state as key status, minimising, and the close button (the
+// model's close).
+#include <map>
+#include <memory>
+
+#include "Platform/Shell/WindowHost.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace platform::shell::gtk {
+
+class GtkViewWidget;
+
+class GtkWindowHost final : public WindowHost {
+ public:
+  // Installs itself as the window host (GtkMainLoop::initialize must have succeeded); uninstalls on destruction,
+  // closing its GTK windows.
+  GtkWindowHost();
+  ~GtkWindowHost() override;
+  GtkWindowHost(const GtkWindowHost&) = delete;
+  GtkWindowHost& operator=(const GtkWindowHost&) = delete;
+
+  // The GTK window showing the shell window, none before it was first shown.
+  GtkWidget* nativeWindow(const Window& window) const;
+  // Its hosting widget, none when its content is no hosting view.
+  GtkViewWidget* viewWidget(const Window& window) const;
+  // Whether the display places windows where the application asks (X11), or only the person can (Wayland).
+  static bool canPlaceWindows();
+
+  void windowShown(Window& window) override;
+  void windowOrderedOut(Window& window) override;
+  void windowMiniaturized(Window& window) override;
+  void windowFrameChanged(Window& window) override;
+  void windowBecameKey(Window& window) override;
+  void windowTitleChanged(Window& window) override;
+  void windowLevelChanged(Window& window) override;
+  void windowStyleChanged(Window& window) override;
+  void windowContentChanged(Window& window) override;
+  void windowDestroyed(Window& window) override;
+
+ private:
+  struct Entry;
+  Entry& entry(Window& window);
+  void applyStyle(Entry& entry);
+  void applyLevel(Entry& entry);
+  void applyFrame(Entry& entry);
+  void attachContent(Entry& entry);
+  WindowHost* earlier_ = nullptr;
+  std::map<const Window*, std::unique_ptr<Entry>> entries_;
+};
+
+}  // namespace platform::shell::gtk
