@@ -1,0 +1,42 @@
+// Another program on the same display, for the clipboard tests:
+//   ClipboardPeer copy <type> <file>   puts the file's bytes on the clipboard, prints "ready" and serves them until
+//                                      another program takes the clipboard or 20 seconds pass;
+//   ClipboardPeer paste <type> <file>  waits up to 10 seconds for the type, writes its bytes to the file.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/ShellGtk/GtkMainLoop.h"
+#include "Platform/ShellGtk/GtkPasteboard.h"
+
+using platform::shell::gtk::GtkMainLoop;
+using platform::shell::gtk::GtkPasteboard;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) {
+  if (argc != 4 || !GtkMainLoop::initialize()) return 2;
+  const std::string command = argv[1], type = argv[2], file = argv[3];
+  GtkPasteboard pasteboard;
+  if (command == "copy") {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!pasteboard.setData(type, bytes)) return 1;
+    std::puts("ready");
+    std::fflush(stdout);
+    // Served while ours; another program's copy replaces the offer.
+    GtkMainLoop::runUntil([&] { return !pasteboard.offers(type); }, 20s);
+    return 0;
+  }
+  if (command == "paste") {
+    if (!GtkMainLoop::runUntil([&] { return pasteboard.offers(type); }, 10s)) return 1;
+    const auto bytes = pasteboard.data(type);
+    if (!bytes) return 1;
+    std::ofstream(file, std::ios::binary) << *bytes;
+    return 0;
+  }
+  return 2;
+}
