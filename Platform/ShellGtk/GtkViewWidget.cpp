@@ -105,6 +105,7 @@ struct GtkViewWidget::Signals {
   GtkEventController* scroll = nullptr;
   GtkEventController* focus = nullptr;
   bool imFocused = false;
+  bool buttonDown = false;
   ui::ViewCursor cursor = ui::ViewCursor::arrow;
   std::string tooltip;
   Point pointer{0, 0};
@@ -170,7 +171,6 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
                      auto& s = *static_cast<Signals*>(data);
                      GtkViewWidget& self = *s.owner;
                      gtk_widget_grab_focus(self.area_);
-                     if (self.pointerDown_) self.pointerDown_();
                      const auto now = std::chrono::steady_clock::now();
                      const Point p{x, y};
                      const bool near = std::abs(p.x - s.lastPressPoint.x) < 5 && std::abs(p.y - s.lastPressPoint.y) < 5;
@@ -178,27 +178,30 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
                      s.lastPress = now;
                      s.lastPressPoint = p;
                      s.pointer = p;
-                     self.session_.pointerDown(p, currentModifiers(GTK_EVENT_CONTROLLER(gesture)), s.clickCount);
-                     self.afterEvent();
+                     s.buttonDown = true;
+                     self.deliver({PointerEvent::Kind::down, p, currentModifiers(GTK_EVENT_CONTROLLER(gesture)),
+                                   s.clickCount});
                    }),
                    &s);
   g_signal_connect(s.press, "drag-end", callback([](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
                      auto& s = *static_cast<Signals*>(data);
                      double x = 0, y = 0;
                      gtk_gesture_drag_get_start_point(gesture, &x, &y);
-                     s.owner->session_.pointerUp({x + dx, y + dy}, currentModifiers(GTK_EVENT_CONTROLLER(gesture)));
-                     s.owner->afterEvent();
+                     s.buttonDown = false;
+                     s.owner->deliver({PointerEvent::Kind::up, {x + dx, y + dy},
+                                       currentModifiers(GTK_EVENT_CONTROLLER(gesture)), s.clickCount});
                    }),
                    &s);
   gtk_widget_add_controller(area_, GTK_EVENT_CONTROLLER(s.press));
 
   s.motion = gtk_event_controller_motion_new();
-  g_signal_connect(s.motion, "motion", callback([](GtkEventControllerMotion*, double x, double y, gpointer data) {
+  g_signal_connect(s.motion, "motion",
+                   callback([](GtkEventControllerMotion* controller, double x, double y, gpointer data) {
                      auto& s = *static_cast<Signals*>(data);
                      if (s.pointer.x == x && s.pointer.y == y) return;
                      s.pointer = {x, y};
-                     s.owner->session_.pointerMoved(s.pointer);
-                     s.owner->afterEvent();
+                     s.owner->deliver({s.buttonDown ? PointerEvent::Kind::dragged : PointerEvent::Kind::moved,
+                                       s.pointer, currentModifiers(GTK_EVENT_CONTROLLER(controller)), 0});
                    }),
                    &s);
   g_signal_connect(s.motion, "leave", callback([](GtkEventControllerMotion*, gpointer data) {
@@ -321,7 +324,29 @@ void GtkViewWidget::setUnhandledKeyHandler(std::function<bool(const std::string&
   unhandledKey_ = std::move(handler);
 }
 
-void GtkViewWidget::setPointerDownHandler(std::function<void()> handler) { pointerDown_ = std::move(handler); }
+void GtkViewWidget::setPointerHandler(std::function<void(const PointerEvent&)> handler) {
+  pointer_ = std::move(handler);
+}
+
+void GtkViewWidget::deliver(const PointerEvent& event) {
+  if (pointer_) {
+    pointer_(event);
+  } else {
+    switch (event.kind) {
+      case PointerEvent::Kind::down:
+        session_.pointerDown(event.point, event.modifiers, event.clickCount);
+        break;
+      case PointerEvent::Kind::up:
+        session_.pointerUp(event.point, event.modifiers);
+        break;
+      case PointerEvent::Kind::dragged:
+      case PointerEvent::Kind::moved:
+        session_.pointerMoved(event.point);
+        break;
+    }
+  }
+  afterEvent();
+}
 
 void GtkViewWidget::setResizeHandler(std::function<void(Size)> handler) { resized_ = std::move(handler); }
 
@@ -351,7 +376,8 @@ void GtkViewWidget::afterEvent() {
       gtk_im_context_set_cursor_location(s.im, &area);
     }
   }
-  if (session_.cursor() != s.cursor) {
+  // Behind a shell window the cursor stack decides (the host shows it).
+  if (!pointer_ && session_.cursor() != s.cursor) {
     s.cursor = session_.cursor();
     gtk_widget_set_cursor_from_name(area_, cursorName(s.cursor));
   }

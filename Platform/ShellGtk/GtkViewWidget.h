@@ -36,8 +36,17 @@ class GtkViewWidget {
   void setBackground(GraphicsColor color);
   // A key the tree did not use, by its view-layer name; returns whether someone used it.
   void setUnhandledKeyHandler(std::function<bool(const std::string& key, ui::KeyModifiers modifiers)> handler);
-  // Told before a press reaches the tree (a window becomes key on a click).
-  void setPointerDownHandler(std::function<void()> handler);
+  // A press, drag, release or move of the primary button's pointer, in the widget's points (top-left origin).
+  struct PointerEvent {
+    enum class Kind { down, dragged, up, moved };
+    Kind kind = Kind::moved;
+    Point point;
+    ui::KeyModifiers modifiers = ui::KeyModifier::none;
+    int clickCount = 1;
+  };
+  // When set, pointer events go to the handler (the shell window's event dispatch) instead of straight into the
+  // session; the pointer leaving the widget, the wheel, keys and text input still go to the session.
+  void setPointerHandler(std::function<void(const PointerEvent&)> handler);
   // Told when GTK gives the widget a new size, in points.
   void setResizeHandler(std::function<void(Size)> handler);
 
@@ -59,7 +68,8 @@ class GtkViewWidget {
   std::unique_ptr<Signals> signals_;
   GraphicsColor background_ = GraphicsColor::rgb(0.93, 0.93, 0.93, 1);
   std::function<bool(const std::string&, ui::KeyModifiers)> unhandledKey_;
-  std::function<void()> pointerDown_;
+  std::function<void(const PointerEvent&)> pointer_;
+  void deliver(const PointerEvent& event);
   std::function<void(Size)> resized_;
   int drawCount_ = 0;
 };

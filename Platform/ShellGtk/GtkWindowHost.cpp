@@ -11,6 +11,9 @@
 #include <string>
 
 #include "Platform/Shell/Application.h"
+#include "Platform/Shell/CursorStack.h"
+#include "Platform/Shell/Event.h"
+#include "Platform/Shell/Pointer.h"
 #include "Platform/Shell/HostingView.h"
 #include "Platform/Shell/KeyModifierMask.h"
 #include "Platform/Shell/Window.h"
@@ -101,6 +104,48 @@ KeyModifierMask keyMask(ui::KeyModifiers modifiers) {
   if (modifiers & ui::KeyModifier::alt) mask = mask | KeyModifierMask::option;
   if (modifiers & ui::KeyModifier::super) mask = mask | KeyModifierMask::command;
   return mask;
+}
+
+EventModifierFlags eventFlags(ui::KeyModifiers modifiers) {
+  EventModifierFlags flags = EventModifier::none;
+  if (modifiers & ui::KeyModifier::shift) flags |= EventModifier::shift;
+  if (modifiers & ui::KeyModifier::control) flags |= EventModifier::control;
+  if (modifiers & ui::KeyModifier::alt) flags |= EventModifier::option;
+  if (modifiers & ui::KeyModifier::super) flags |= EventModifier::command;
+  return flags;
+}
+
+// Where a point of the window's content is on the desktop, y up. X11 tells the pointer's true place (the window
+// may be moving under it); elsewhere the model's frame stands in.
+Point screenPoint(const Window& window, Point inContent) {
+  if (isX11()) {
+    ::Display* display = xDisplay();
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask))
+      return {double(rootX), desktopHeight() - rootY};
+  }
+  const Rect content = window.contentRect();
+  return {content.minX() + inContent.x, content.maxY() - inContent.y};
+}
+
+const char* cursorName(Cursor cursor) {
+  switch (cursor) {
+    case Cursor::iBeam:
+      return "text";
+    case Cursor::pointingHand:
+      return "pointer";
+    case Cursor::openHand:
+      return "grab";
+    case Cursor::closedHand:
+      return "grabbing";
+    case Cursor::crosshair:
+      return "crosshair";
+    case Cursor::arrow:
+      break;
+  }
+  return "default";
 }
 
 void resignKeyOf(Window& window) {
@@ -232,8 +277,33 @@ void GtkWindowHost::attachContent(Entry& e) {
   e.view->setBackground(e.model->backgroundColor());
   Window* model = e.model;
   Entry* raw = &e;
-  e.view->setPointerDownHandler([model] {
-    if (!model->isKeyWindow()) model->makeKeyWindow();
+  // Pointer events take the model's way: the window's dispatch (which makes it key, holds back a first click,
+  // lets a draggable panel move) reaches the hosting view, which feeds the session.
+  e.view->setPointerHandler([model](const GtkViewWidget::PointerEvent& event) {
+    Pointer::moveTo(screenPoint(*model, event.point));
+    EventType type = EventType::mouseMoved;
+    switch (event.kind) {
+      case GtkViewWidget::PointerEvent::Kind::down:
+        type = EventType::leftMouseDown;
+        break;
+      case GtkViewWidget::PointerEvent::Kind::dragged:
+        type = EventType::leftMouseDragged;
+        break;
+      case GtkViewWidget::PointerEvent::Kind::up:
+        type = EventType::leftMouseUp;
+        break;
+      case GtkViewWidget::PointerEvent::Kind::moved:
+        break;
+    }
+    const auto made = Event::mouseEvent({.type = type,
+                                         .locationInWindow = {event.point.x, model->contentRect().height() - event.point.y},
+                                         .modifierFlags = eventFlags(event.modifiers),
+                                         .timestamp = double(g_get_monotonic_time()) / 1e6,
+                                         .windowNumber = model->windowNumber(),
+                                         .eventNumber = 0,
+                                         .clickCount = event.clickCount,
+                                         .pressure = type == EventType::leftMouseUp ? 0.0f : 1.0f});
+    if (made) model->sendEvent(*made);
   });
   e.view->setUnhandledKeyHandler([model, hosting](const std::string& key, ui::KeyModifiers modifiers) {
     // A field keeps the keys that follow a click into it.
@@ -309,6 +379,11 @@ void GtkWindowHost::windowStyleChanged(Window& window) {
 void GtkWindowHost::windowContentChanged(Window& window) {
   const auto found = entries_.find(&window);
   if (found != entries_.end()) attachContent(*found->second);
+}
+
+void GtkWindowHost::cursorChanged(const CursorStack& stack) {
+  for (auto& [model, e] : entries_)
+    if (e->view) gtk_widget_set_cursor_from_name(e->view->widget(), cursorName(stack.current()));
 }
 
 void GtkWindowHost::windowDestroyed(Window& window) {

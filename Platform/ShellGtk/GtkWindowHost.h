@@ -6,7 +6,9 @@
 // hosting view's own interaction session. Back into the model go: clicks (the window becomes key), keys the tree
 // did not use (Escape as the cancel operation, the rest as the main menu's key equivalents), size changes made by
 // the person or the desktop, the window's active state as key status, minimising, and the close button (the
-// model's close).
+// model's close). Pointer events go through the window's own dispatch (`Window::sendEvent`), with the model's
+// pointer moved to where they happened, so a draggable panel follows the pointer; the cursor stack shows as GDK
+// cursors.
 #include <map>
 #include <memory>
 
@@ -44,6 +46,7 @@ class GtkWindowHost final : public WindowHost {
   void windowStyleChanged(Window& window) override;
   void windowContentChanged(Window& window) override;
   void windowDestroyed(Window& window) override;
+  void cursorChanged(const CursorStack& stack) override;
 
  private:
   struct Entry;
