@@ -59,7 +59,7 @@ class DesktopTest : public ::testing::Test {
     DesktopProcess& p = desktopProcess();
     if (p.home) return;
     p.home = std::make_unique<strevio::test::ScopedHome>();
-    p.display = std::make_unique<VirtualDisplay>("1024x768x24");
+    p.display = std::make_unique<VirtualDisplay>("1280x1024x24");
     std::string& skipReason = p.skipReason;
     VirtualDisplay& display = *p.display;
     if (display.name().empty()) {
@@ -95,6 +95,8 @@ class DesktopTest : public ::testing::Test {
     host_.reset();
     if (desktopProcess().skipReason.empty()) GtkMainLoop::runFor(50ms);
   }
+
+  static constexpr int desktopHeight = 1024;
 
   // A window showing the tree, shown as a person would see it, once it is drawn.
   template <typename W = Window>

@@ -2,10 +2,6 @@
 // what is copied here reaches it.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,46 +10,13 @@
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Pasteboard/TIFFCodec.h"
 #include "Platform/ShellGtk/GtkPasteboard.h"
+#include "tests/Platform/ShellGtk/ClipboardPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
-
-extern char** environ;
 
 namespace platform::shell::gtk {
 namespace {
 
 using GtkPasteboardTests = DesktopTest;
-
-// The second program, running while the test serves its own side of the clipboard.
-class Peer {
- public:
-  explicit Peer(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    static std::string program = CLIPBOARD_PEER;
-    argv.push_back(program.data());
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~Peer() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Serves the loop until the peer ends; its exit status, -1 at the deadline.
-  int wait() {
-    int status = 0;
-    const bool ended = GtkMainLoop::runUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 15s);
-    if (!ended) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
 
 GraphicsImage sweep() {
   GraphicsImage image = GraphicsImage::filled(48, 32);
@@ -84,7 +47,7 @@ TEST_F(GtkPasteboardTests, APictureCopiedInAnotherProgramIsPastedHere) {
     SCOPED_TRACE(std::string(c.type));
     const std::string file = desktopProcess().home->root().path() + "/copied";
     std::ofstream(file, std::ios::binary) << c.bytes;
-    Peer peer({"copy", std::string(c.type), file});
+    ClipboardPeerProcess peer({"copy", std::string(c.type), file});
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(GtkPasteboard::installAsGeneral());
     const auto general = std::dynamic_pointer_cast<GtkPasteboard>(Pasteboard::general());
@@ -107,14 +70,14 @@ TEST_F(GtkPasteboardTests, WhatIsCopiedHereReachesAnotherProgram) {
   ASSERT_TRUE(pasteboard.setImage(picture));
   for (std::string_view type : {Pasteboard::pngType, Pasteboard::tiffType}) {
     SCOPED_TRACE(std::string(type));
-    Peer peer({"paste", std::string(type), file});
+    ClipboardPeerProcess peer({"paste", std::string(type), file});
     ASSERT_EQ(peer.wait(), 0);
     const auto decoded = type == Pasteboard::pngType ? PNGCodec::decode(readAll(file)) : TIFFCodec::decode(readAll(file));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->rgba, picture.rgba);
   }
   ASSERT_TRUE(pasteboard.setString("Grüße, dünya"));
-  Peer peer({"paste", std::string(Pasteboard::plainTextType), file});
+  ClipboardPeerProcess peer({"paste", std::string(Pasteboard::plainTextType), file});
   ASSERT_EQ(peer.wait(), 0);
   EXPECT_EQ(readAll(file), "Grüße, dünya");
   EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), "Grüße, dünya");

@@ -92,7 +92,7 @@ TEST_F(GtkWindowHostTests, EscapeOnAPanelHidesIt) {
 TEST_F(GtkWindowHostTests, APanelMovedByTheModelMovesOnTheServerAndFloatsAbove) {
   auto panel = open<Panel>(ui::Text("Drag me").padding(20), {200, 400, 200, 80}, WindowStyle::borderless);
   panel->setLevel(WindowLevels::floating);
-  // The model's frame is y up from the desktop's bottom (768 high); the server's runs down from its top.
+  // The model's frame is y up from the desktop's bottom; the server's runs down from its top.
   panel->setFrameOrigin({300, 500});
   const auto position = [&] {
     int x = 0, y = 0;
@@ -100,7 +100,7 @@ TEST_F(GtkWindowHostTests, APanelMovedByTheModelMovesOnTheServerAndFloatsAbove) 
     XTranslateCoordinates(typist_, xid(*panel), DefaultRootWindow(typist_), 0, 0, &x, &y, &child);
     return std::pair{x, y};
   };
-  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return position() == std::pair{300, 768 - 580}; }, 5s))
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return position() == std::pair{300, desktopHeight - 580}; }, 5s))
       << position().first << "," << position().second;
   // The window manager was asked to keep it above the others.
   Atom type = 0;
