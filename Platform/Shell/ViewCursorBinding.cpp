@@ -4,9 +4,12 @@ namespace platform::shell {
 
 Cursor ViewCursorBinding::cursorFor(ui::ViewCursor cursor) {
   switch (cursor) {
-    case ui::ViewCursor::iBeam: return Cursor::iBeam;
-    case ui::ViewCursor::pointingHand: return Cursor::pointingHand;
-    case ui::ViewCursor::arrow: break;
+    case ui::ViewCursor::iBeam:
+      return Cursor::iBeam;
+    case ui::ViewCursor::pointingHand:
+      return Cursor::pointingHand;
+    case ui::ViewCursor::arrow:
+      break;
   }
   return Cursor::arrow;
 }

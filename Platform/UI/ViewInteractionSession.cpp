@@ -13,6 +13,7 @@
 #include "Platform/UI/TextMeasurer.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewLayout.h"
+#include "Platform/UI/ViewQuery.h"
 #include "Platform/UI/ViewRenderer.h"
 
 namespace platform::ui {
@@ -80,34 +81,16 @@ bool readsRightToLeft(const std::string& text) {
   return false;
 }
 
-const LayoutNode* nodeAt(const LayoutNode& root, const Path& path) {
-  const LayoutNode* node = &root;
-  for (std::size_t index : path) {
-    if (index >= node->children.size()) return nullptr;
-    node = &node->children[index];
-  }
-  return node;
-}
+const LayoutNode* nodeAt(const LayoutNode& root, const Path& path) { return ViewQuery::nodeAtPath(root, path); }
 
 bool pathOf(const LayoutNode& root, const LayoutNode* target, Path& path) {
-  if (&root == target) return true;
-  for (std::size_t i = 0; i < root.children.size(); ++i) {
-    path.push_back(i);
-    if (pathOf(root.children[i], target, path)) return true;
-    path.pop_back();
-  }
-  return false;
+  auto found = ViewQuery::pathTo(root, target);
+  if (found) path = std::move(*found);
+  return found.has_value();
 }
 
 std::vector<const LayoutNode*> nodesOn(const LayoutNode& root, const Path& path) {
-  std::vector<const LayoutNode*> nodes{&root};
-  const LayoutNode* node = &root;
-  for (std::size_t index : path) {
-    if (index >= node->children.size()) return {};
-    node = &node->children[index];
-    nodes.push_back(node);
-  }
-  return nodes;
+  return ViewQuery::nodesOnPath(root, path);
 }
 
 bool allEnabled(const std::vector<const LayoutNode*>& nodes) {
@@ -159,7 +142,9 @@ struct ViewInteractionSession::State {
 
 ViewInteractionSession::ViewInteractionSession(TextMeasurer& measurer, std::shared_ptr<Pasteboard> pasteboard,
                                                DelayedScheduler* scheduler)
-    : state_(std::make_unique<State>()), measurer_(measurer), pasteboard_(std::move(pasteboard)),
+    : state_(std::make_unique<State>()),
+      measurer_(measurer),
+      pasteboard_(std::move(pasteboard)),
       scheduler_(scheduler) {}
 
 ViewInteractionSession::~ViewInteractionSession() { *state_->alive = false; }
@@ -292,8 +277,8 @@ class FieldText {
     const double total = textWidth(measurer_, drawn, field_.font);
     const double prefix = textWidth(measurer_, shown(line.start, offset), field_.font);
     const Rect& f = field_.frame;
-    const double start = field_.direction == LayoutDirection::leftToRight ? f.minX() + kFieldInsetX
-                                                                          : f.maxX() - kFieldInsetX - total;
+    const double start =
+        field_.direction == LayoutDirection::leftToRight ? f.minX() + kFieldInsetX : f.maxX() - kFieldInsetX - total;
     const double x = readsRightToLeft(drawn) ? start + total - prefix : start + prefix;
     return {x, f.minY() + kFieldInsetY + static_cast<double>(index) * lineHeight_};
   }
@@ -327,7 +312,8 @@ class FieldText {
 
   std::size_t offsetAt(Point p) const {
     const double row = (p.y - field_.frame.minY() - kFieldInsetY) / std::max(1.0, lineHeight_);
-    const auto index = static_cast<std::size_t>(std::clamp(std::floor(row), 0.0, static_cast<double>(lines_.size() - 1)));
+    const auto index =
+        static_cast<std::size_t>(std::clamp(std::floor(row), 0.0, static_cast<double>(lines_.size() - 1)));
     return offsetOnLine(index, p.x);
   }
 
@@ -525,8 +511,10 @@ void ViewInteractionSession::pointerDown(Point point, KeyModifiers modifiers, in
       s.selection = {0, text.size()};
     } else {
       const std::size_t best = FieldText(measurer_, *field).offsetAt(point);
-      if (modifiers & KeyModifier::shift) s.selection.caret = best;
-      else s.selection = {best, best};
+      if (modifiers & KeyModifier::shift)
+        s.selection.caret = best;
+      else
+        s.selection = {best, best};
       s.selectingByDrag = true;
     }
     if (redrawHandler_) redrawHandler_();
@@ -543,11 +531,12 @@ void ViewInteractionSession::pointerDown(Point point, KeyModifiers modifiers, in
     pathOf(root, path.back(), target);
     s.downTarget = target;
   }
-  // A press anywhere but in the field ends its edit; a focusable control under it takes the focus.
+  // A focusable control under the press takes the focus; a button leaves it where it is (as the platform's
+  // buttons do, so a field's Save button saves what is being typed); a press on anything else ends the edit.
   const LayoutNode* focusable = nullptr;
   for (auto it = path.rbegin(); it != path.rend() && !focusable; ++it)
     if ((*it)->node->focusable) focusable = *it;
-  focus(focusable);
+  if (focusable || !s.pressed) focus(focusable);
   if (redrawHandler_) redrawHandler_();
 }
 
@@ -671,6 +660,11 @@ bool ViewInteractionSession::wantsTextInput() {
   return node && node->node->kind == ViewKind::textField;
 }
 
+bool ViewInteractionSession::wantsSecureTextInput() {
+  const LayoutNode* node = focusedNode();
+  return node && node->node->kind == ViewKind::textField && node->node->secure;
+}
+
 double ViewInteractionSession::scrollOffset(const LayoutNode* scrollNode) {
   if (!scrollNode || scrollNode->node->kind != ViewKind::scroll || scrollNode->children.empty()) return 0;
   // Where the content lies against the viewport tells how far it is scrolled, whoever keeps the position.
@@ -760,20 +754,25 @@ bool ViewInteractionSession::keyDown(const std::string& key, KeyModifiers modifi
       return true;
     }
     if (key == "left") {
-      if (!shift && sel.start() != sel.end()) moveTo(sel.start());
-      else moveTo(command ? 0 : previousBoundary(text, sel.caret));
+      if (!shift && sel.start() != sel.end())
+        moveTo(sel.start());
+      else
+        moveTo(command ? 0 : previousBoundary(text, sel.caret));
       return true;
     }
     if (key == "right") {
-      if (!shift && sel.start() != sel.end()) moveTo(sel.end());
-      else moveTo(command ? text.size() : nextBoundary(text, sel.caret));
+      if (!shift && sel.start() != sel.end())
+        moveTo(sel.end());
+      else
+        moveTo(command ? text.size() : nextBoundary(text, sel.caret));
       return true;
     }
     if (multiline && (key == "up" || key == "down")) {
       // An editor moves a line up or down, keeping the caret's x; past the first or last line, to its end.
       const FieldText laidText(measurer_, *field);
       const std::size_t line = laidText.lineOf(sel.caret);
-      if (key == "up") moveTo(line == 0 ? 0 : laidText.offsetOnLine(line - 1, laidText.caret(sel.caret).x));
+      if (key == "up")
+        moveTo(line == 0 ? 0 : laidText.offsetOnLine(line - 1, laidText.caret(sel.caret).x));
       else
         moveTo(line + 1 >= laidText.lineCount() ? text.size()
                                                 : laidText.offsetOnLine(line + 1, laidText.caret(sel.caret).x));
@@ -855,8 +854,8 @@ void ViewInteractionSession::commitText(const std::string& input) {
   if (!field || field->node->kind != ViewKind::textField) return;
   std::string typed;
   for (char c : input) {
-    if ((c == '\n' || c == '\r') && !field->node->multiline) continue;
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') continue;  // control characters
+    // Control characters are dropped; an editor keeps line breaks and tabs.
+    if (static_cast<unsigned char>(c) < 0x20 && !(field->node->multiline && (c == '\n' || c == '\t'))) continue;
     typed += c;
   }
   const TextBinding binding = field->node->binding;

@@ -11,8 +11,8 @@
 //
 // - Pointer: a press arms the enabled button under it, which fires on release inside (the pressed look drawn
 //   meanwhile); a press on an enabled field focuses it and places the caret, a drag selects, a double click
-//   selects all; elsewhere a tap gesture runs on release and the focus leaves the field. Disabled nodes take
-//   neither press nor focus.
+//   selects all; a button keeps the focus where it is; elsewhere a tap gesture runs on release and the focus
+//   leaves the field. Disabled nodes take neither press nor focus.
 // - Keys while a field is focused: arrows, Home and End move the caret (Shift extends the selection), Backspace
 //   and Delete delete, Ctrl (or Super) + A, C, X, V select all, copy, cut and paste through the pasteboard (a
 //   secure field never copies out), Return runs the field's submit action (a text editor takes a new line),
@@ -126,6 +126,8 @@ class ViewInteractionSession {
   void setRedrawHandler(std::function<void()> handler) { redrawHandler_ = std::move(handler); }
   // Whether a field has the focus: the host routes key presses through its input method first.
   bool wantsTextInput();
+  // Whether the focused field is a secure one: the host tells its input method (a password's purpose).
+  bool wantsSecureTextInput();
   // The caret's rectangle in the tree's coordinates, for the input method's candidate window.
   std::optional<Rect> textInputRect();
 

@@ -139,6 +139,38 @@ const LayoutNode* findIdentifier(const LayoutNode& root, std::string_view identi
   return find(root, [&](const LayoutNode& n) { return n.node->identifier == identifier; });
 }
 
+namespace {
+bool descend(const LayoutNode& from, const LayoutNode* target, std::vector<std::size_t>& path) {
+  if (&from == target) return true;
+  for (std::size_t i = 0; i < from.children.size(); ++i) {
+    path.push_back(i);
+    if (descend(from.children[i], target, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+}  // namespace
+
+std::optional<std::vector<std::size_t>> pathTo(const LayoutNode& root, const LayoutNode* node) {
+  std::vector<std::size_t> path;
+  if (!node || !descend(root, node, path)) return std::nullopt;
+  return path;
+}
+
+std::vector<const LayoutNode*> nodesOnPath(const LayoutNode& root, const std::vector<std::size_t>& path) {
+  std::vector<const LayoutNode*> nodes{&root};
+  for (std::size_t index : path) {
+    if (index >= nodes.back()->children.size()) return {};
+    nodes.push_back(&nodes.back()->children[index]);
+  }
+  return nodes;
+}
+
+const LayoutNode* nodeAtPath(const LayoutNode& root, const std::vector<std::size_t>& path) {
+  const auto nodes = nodesOnPath(root, path);
+  return nodes.empty() ? nullptr : nodes.back();
+}
+
 std::string shownText(const LayoutNode& node) {
   if (node.node->kind != ViewKind::text) return {};
   if (node.lines.empty()) return node.node->text;

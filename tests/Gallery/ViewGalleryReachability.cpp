@@ -61,26 +61,13 @@ bool pressesAtCentre(const LayoutNode& root, const LayoutNode& control) {
 
 using Path = std::vector<std::size_t>;
 
-bool pathTo(const LayoutNode& from, const LayoutNode* target, Path& path) {
-  if (&from == target) return true;
-  for (std::size_t i = 0; i < from.children.size(); ++i) {
-    path.push_back(i);
-    if (pathTo(from.children[i], target, path)) return true;
-    path.pop_back();
-  }
-  return false;
-}
-
 // The control at the path, and the innermost scroll view above it whose viewport does not hold its centre.
 const LayoutNode* at(const LayoutNode& root, const Path& path, const LayoutNode** hidingScroll) {
-  const LayoutNode* node = &root;
-  std::vector<const LayoutNode*> above;
-  for (std::size_t index : path) {
-    if (index >= node->children.size()) return nullptr;
-    above.push_back(node);
-    node = &node->children[index];
-  }
   *hidingScroll = nullptr;
+  std::vector<const LayoutNode*> above = ViewQuery::nodesOnPath(root, path);
+  if (above.empty()) return nullptr;
+  const LayoutNode* node = above.back();
+  above.pop_back();
   const platform::Point centre{node->frame.midX(), node->frame.midY()};
   for (auto it = above.rbegin(); it != above.rend() && !*hidingScroll; ++it) {
     const platform::Rect& f = (*it)->frame;
@@ -114,8 +101,7 @@ TEST(ViewGalleryTests, EveryEnabledControlOfEveryCellTakesAPressAtItsCentre) {
     collect(root, true, found);
     const std::string sheet = path.substr(path.find_last_of('/') + 1);
     for (const LayoutNode* control : found) {
-      Path controlPath;
-      pathTo(root, control, controlPath);
+      const Path controlPath = ViewQuery::pathTo(root, control).value_or(Path{});
       const std::string where = sheet + " / " + cell.caption + " / " + describe(*control);
       const LayoutNode* hiding = nullptr;
       at(root, controlPath, &hiding);

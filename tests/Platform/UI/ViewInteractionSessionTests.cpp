@@ -78,6 +78,45 @@ TEST_F(ViewInteractionSessionTests, AClickFocusesAFieldAndTypingEditsItsBinding)
   EXPECT_EQ(form.name, "dX ");
 }
 
+TEST_F(ViewInteractionSessionTests, EditingKeysWorkByCharacterNeverInsideOne) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<std::string> keys;  // after a click at the end; "+x" commits x
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"backspace removes a whole character", "a你好", {"backspace"}, "a你"},
+      {"delete after moving left", "a你好", {"left", "left", "delete"}, "a好"},
+      {"shift-left selects one character", "çğü", {"left", "left", "left", "right", "left", "left"}, "çğü"},
+      {"typing over a selection", "çğü", {"home", "right", "shift+right", "+Ş"}, "çŞü"},
+      {"command-left goes home", "abc", {"ctrl+left", "+>"}, ">abc"},
+      {"select all and delete", "Ayşe", {"ctrl+a", "delete"}, ""},
+      {"control characters are dropped", "", {"+a\tb\nc\x01"}, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.name = c.start;
+    session.setNeedsRebuild();
+    const LayoutNode* name = field("Name");
+    session.click({name->frame.maxX() - 2, name->frame.midY()});
+    for (const std::string& key : c.keys) {
+      if (key.starts_with("+"))
+        session.commitText(key.substr(1));
+      else if (key.starts_with("shift+"))
+        session.keyDown(key.substr(6), KeyModifier::shift);
+      else if (key.starts_with("ctrl+"))
+        session.keyDown(key.substr(5), KeyModifier::control);
+      else
+        session.keyDown(key);
+    }
+    EXPECT_EQ(form.name, c.expected);
+    const auto selection = session.selection();
+    ASSERT_TRUE(selection);
+    EXPECT_LE(selection->end(), form.name.size());
+  }
+}
+
 TEST_F(ViewInteractionSessionTests, AClickPlacesTheCaretNearestThePointer) {
   form.name = "abcdef";  // 5 points a character, drawn from 8 points in
   const LayoutNode* name = field("Name");
@@ -135,7 +174,7 @@ TEST_F(ViewInteractionSessionTests, AnInputMethodComposesBeforeItCommits) {
   session.click(centre(field("Name")));
   session.commitText("a");
   session.setPreedit("ni", 2);
-  EXPECT_EQ(form.name, "a");  // not in the text until committed
+  EXPECT_EQ(form.name, "a");                               // not in the text until committed
   EXPECT_EQ(field("Name")->node->binding.value(), "ani");  // but drawn in the field
   const auto caret = session.textInputRect();
   ASSERT_TRUE(caret);
@@ -174,6 +213,48 @@ TEST_F(ViewInteractionSessionTests, AnEditorPlacesTheCaretOnItsWrappedLinesAndTa
   EXPECT_EQ(session.selection()->end(), 14u);
   session.keyDown("return");  // an editor's Return is a new line, over the selection
   EXPECT_EQ(text, "he\nain");
+}
+
+TEST_F(ViewInteractionSessionTests, AButtonKeepsTheFocusWhereItIsAndAPressElsewhereEndsTheEdit) {
+  session.click(centre(field("Key")));
+  EXPECT_TRUE(session.wantsSecureTextInput());
+  session.commitText("sk-1");
+  EXPECT_TRUE(session.click(centre(ViewQuery::findButton(session.tree(), "Save"))));
+  EXPECT_EQ(form.saved, 1);
+  EXPECT_EQ(session.focusedNode(), field("Key"));
+  session.commitText("2");
+  EXPECT_EQ(form.secret, "sk-12");
+  session.click({290, 90});  // nothing there
+  EXPECT_EQ(session.focusedNode(), nullptr);
+  EXPECT_FALSE(session.wantsSecureTextInput());
+}
+
+TEST_F(ViewInteractionSessionTests, APressedButtonShowsItsPressedLookWhileThePointerIsInsideIt) {
+  int fired = 0;
+  const ButtonStyle dimming = [](const View& label, bool pressed) {
+    return label.frame(40, 20).contentShape({}).opacity(pressed ? 0.5 : 1);
+  };
+  session.setContent([&] {
+    return HStack({Button(
+                       Text("Go"), [&] { ++fired; }, dimming),
+                   Spacer()},
+                  0);
+  });
+  session.setSize({100, 20});
+  const auto look = [&] {
+    return ViewQuery::find(session.tree(), [](const LayoutNode& n) { return n.node->kind == ViewKind::opacity; })
+        ->node->opacity;
+  };
+  EXPECT_EQ(look(), 1);
+  session.pointerDown({20, 10});
+  EXPECT_EQ(look(), 0.5);
+  session.pointerMoved({90, 10});  // dragged off: the look lets go, the press stays armed
+  EXPECT_EQ(look(), 1);
+  session.pointerMoved({30, 10});
+  EXPECT_EQ(look(), 0.5);
+  EXPECT_TRUE(session.pointerUp({30, 10}));
+  EXPECT_EQ(look(), 1);
+  EXPECT_EQ(fired, 1);
 }
 
 TEST_F(ViewInteractionSessionTests, DisabledControlsTakeNoPressAndNoFocus) {
@@ -222,7 +303,8 @@ TEST_F(ViewInteractionSessionTests, HoverTellsTheNodesTheyAreEnteredAndLeft) {
 
 TEST_F(ViewInteractionSessionTests, TheWheelScrollsTheScrollViewUnderThePointerWithinItsContent) {
   std::vector<View> rows;
-  for (int i = 0; i < 20; ++i) rows.push_back(Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10));
+  for (int i = 0; i < 20; ++i)
+    rows.push_back(Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10));
   session.setContent([&] { return Scroll(VStack(rows, 0)).frame(100, 50); });
   session.setSize({100, 50});
   EXPECT_EQ(ViewQuery::findText(session.tree(), "Row 0")->frame.minY(), 0);
@@ -247,7 +329,9 @@ TEST_F(ViewInteractionSessionTests, TheWheelScrollsTheScrollViewUnderThePointerW
 TEST_F(ViewInteractionSessionTests, ContentOutsideAScrollViewportTakesNoHits) {
   int rowTaps = 0, below = 0;
   std::vector<View> rows;
-  for (int i = 0; i < 20; ++i) rows.push_back(Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10).onTap([&] { ++rowTaps; }));
+  for (int i = 0; i < 20; ++i)
+    rows.push_back(
+        Text("Row " + std::to_string(i)).font(ViewFont::system(10)).frame(100, 10).onTap([&] { ++rowTaps; }));
   session.setContent([&] {
     // The button lies under the scroll view, where its content runs on below the viewport.
     return ZStack({VStack({Spacer().frame(100, 50), Button(Text("Below"), [&] { ++below; }).frame(100, 10)}, 0),
