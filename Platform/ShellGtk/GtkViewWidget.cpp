@@ -311,6 +311,7 @@ GtkViewWidget::~GtkViewWidget() {
   // Out of its window, if it is still in one.
   if (GtkWidget* parent = gtk_widget_get_parent(area_)) {
     if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), area_);
   }
   g_object_unref(area_);
 }

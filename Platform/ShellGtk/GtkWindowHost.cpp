@@ -16,9 +16,11 @@
 #include "Platform/Shell/Pointer.h"
 #include "Platform/Shell/HostingView.h"
 #include "Platform/Shell/KeyModifierMask.h"
+#include "Platform/Shell/Menu.h"
 #include "Platform/Shell/Window.h"
 #include "Platform/Shell/WindowLevel.h"
 #include "Platform/Shell/WindowStyleMask.h"
+#include "Platform/ShellGtk/GtkMenuBar.h"
 #include "Platform/ShellGtk/GtkViewWidget.h"
 
 namespace platform::shell::gtk {
@@ -26,6 +28,9 @@ namespace platform::shell::gtk {
 struct GtkWindowHost::Entry {
   Window* model = nullptr;
   GtkWidget* window = nullptr;
+  // The menu bar (for windows that can be main, once there is a main menu) above the hosting widget.
+  GtkWidget* box = nullptr;
+  std::unique_ptr<GtkMenuBar> bar;
   std::unique_ptr<GtkViewWidget> view;
   // Set while the host hands a change from the desktop to the model, so the model's notice is not sent back.
   bool fromDesktop = false;
@@ -97,10 +102,11 @@ void setKeptAbove(GtkWidget* window, bool above) {
   XFlush(display);
 }
 
+// Linux's shortcuts take Control where the model's key equivalents take Command.
 KeyModifierMask keyMask(ui::KeyModifiers modifiers) {
   KeyModifierMask mask = KeyModifierMask::none;
   if (modifiers & ui::KeyModifier::shift) mask = mask | KeyModifierMask::shift;
-  if (modifiers & ui::KeyModifier::control) mask = mask | KeyModifierMask::control;
+  if (modifiers & ui::KeyModifier::control) mask = mask | KeyModifierMask::command;
   if (modifiers & ui::KeyModifier::alt) mask = mask | KeyModifierMask::option;
   if (modifiers & ui::KeyModifier::super) mask = mask | KeyModifierMask::command;
   return mask;
@@ -160,7 +166,9 @@ void resignKeyOf(Window& window) {
 
 }  // namespace
 
-GtkWindowHost::GtkWindowHost() : earlier_(WindowHost::install(this)) {}
+GtkWindowHost::GtkWindowHost() : earlier_(WindowHost::install(this)) {
+  if (Application* application = Application::shared()) mainMenu_ = application->mainMenu();
+}
 
 GtkWindowHost::~GtkWindowHost() {
   WindowHost::install(earlier_);
@@ -169,6 +177,7 @@ GtkWindowHost::~GtkWindowHost() {
     if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(entry->window)))
       g_signal_handlers_disconnect_by_data(surface, entry.get());
     entry->view.reset();
+    entry->bar.reset();
     gtk_window_destroy(GTK_WINDOW(entry->window));
   }
 }
@@ -196,8 +205,11 @@ GtkWindowHost::Entry& GtkWindowHost::entry(Window& window) {
   const Rect content = window.contentRect();
   gtk_window_set_default_size(GTK_WINDOW(e.window), std::max(1, int(std::lround(content.width()))),
                               std::max(1, int(std::lround(content.height()))));
+  e.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_window_set_child(GTK_WINDOW(e.window), e.box);
   applyStyle(e);
   attachContent(e);
+  attachMenu(e);
 
   g_signal_connect(e.window, "close-request", callback([](GtkWindow*, gpointer data) -> gboolean {
                      // The model decides: its close orders the window out, and the host hides it.
@@ -322,7 +334,25 @@ void GtkWindowHost::attachContent(Entry& e) {
     raw->model->setContentSize(size);
     raw->fromDesktop = false;
   });
-  gtk_window_set_child(GTK_WINDOW(e.window), e.view->widget());
+  gtk_box_append(GTK_BOX(e.box), e.view->widget());
+}
+
+void GtkWindowHost::attachMenu(Entry& e) {
+  e.bar.reset();
+  if (!mainMenu_ || !e.model->canBecomeMain()) return;
+  e.bar = std::make_unique<GtkMenuBar>(mainMenu_);
+  gtk_box_prepend(GTK_BOX(e.box), e.bar->widget());
+  e.bar->insertActions(e.window);
+}
+
+void GtkWindowHost::mainMenuChanged(const std::shared_ptr<Menu>& menu) {
+  mainMenu_ = menu;
+  for (auto& [model, e] : entries_) attachMenu(*e);
+}
+
+GtkMenuBar* GtkWindowHost::menuBar(const Window& window) const {
+  const auto found = entries_.find(&window);
+  return found == entries_.end() ? nullptr : found->second->bar.get();
 }
 
 void GtkWindowHost::windowShown(Window& window) {
@@ -393,6 +423,7 @@ void GtkWindowHost::windowDestroyed(Window& window) {
   g_signal_handlers_disconnect_by_data(e.window, &e);
   if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(e.window))) g_signal_handlers_disconnect_by_data(surface, &e);
   e.view.reset();
+  e.bar.reset();
   gtk_window_destroy(GTK_WINDOW(e.window));
   entries_.erase(found);
 }

@@ -3,12 +3,14 @@
 // the model shows: decorated for titled styles, borderless otherwise, above the others for floating levels (on X11,
 // through the window manager's state), placed where the model's frame says (on X11; Wayland lets no application
 // place its windows). A window whose content is a hosting view shows its tree through a hosting widget driving the
-// hosting view's own interaction session. Back into the model go: clicks (the window becomes key), keys the tree
-// did not use (Escape as the cancel operation, the rest as the main menu's key equivalents), size changes made by
-// the person or the desktop, the window's active state as key status, minimising, and the close button (the
-// model's close). Pointer events go through the window's own dispatch (`Window::sendEvent`), with the model's
-// pointer moved to where they happened, so a draggable panel follows the pointer; the cursor stack shows as GDK
-// cursors.
+// hosting view's own interaction session; the application's main menu shows as a menu bar at the top of every
+// window that can be main.
+//
+// Back into the model go: pointer events through the window's own dispatch (`Window::sendEvent`), with the model's
+// pointer moved to where they happened, so a draggable panel follows the pointer; keys the tree did not use
+// (Escape as the cancel operation, the rest as the main menu's key equivalents); size changes made by the person
+// or the desktop; the window's active state as key status; minimising; and the close button (the model's close).
+// The cursor stack shows as GDK cursors.
 #include <map>
 #include <memory>
 
@@ -18,6 +20,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace platform::shell::gtk {
 
+class GtkMenuBar;
 class GtkViewWidget;
 
 class GtkWindowHost final : public WindowHost {
@@ -33,6 +36,8 @@ class GtkWindowHost final : public WindowHost {
   GtkWidget* nativeWindow(const Window& window) const;
   // Its hosting widget, none when its content is no hosting view.
   GtkViewWidget* viewWidget(const Window& window) const;
+  // Its menu bar, none for panels and before the application has a main menu.
+  GtkMenuBar* menuBar(const Window& window) const;
   // Whether the display places windows where the application asks (X11), or only the person can (Wayland).
   static bool canPlaceWindows();
 
@@ -47,6 +52,7 @@ class GtkWindowHost final : public WindowHost {
   void windowContentChanged(Window& window) override;
   void windowDestroyed(Window& window) override;
   void cursorChanged(const CursorStack& stack) override;
+  void mainMenuChanged(const std::shared_ptr<Menu>& menu) override;
 
  private:
   struct Entry;
@@ -55,6 +61,8 @@ class GtkWindowHost final : public WindowHost {
   void applyLevel(Entry& entry);
   void applyFrame(Entry& entry);
   void attachContent(Entry& entry);
+  void attachMenu(Entry& entry);
+  std::shared_ptr<Menu> mainMenu_;
   WindowHost* earlier_ = nullptr;
   std::map<const Window*, std::unique_ptr<Entry>> entries_;
 };

@@ -119,10 +119,13 @@ class DesktopTest : public ::testing::Test {
 
   // Where a point of the window's tree is on the screen.
   Point onScreen(const Window& window, Point inTree) const {
-    GtkWidget* area = host_->viewWidget(window)->widget();
+    return onScreen(window, host_->viewWidget(window)->widget(), inTree);
+  }
+  // Where a point of one of the window's widgets is on the screen.
+  Point onScreen(const Window& window, GtkWidget* widget, Point inWidget) const {
     GtkWidget* native = host_->nativeWindow(window);
     double wx = 0, wy = 0;
-    gtk_widget_translate_coordinates(area, native, inTree.x, inTree.y, &wx, &wy);
+    gtk_widget_translate_coordinates(widget, native, inWidget.x, inWidget.y, &wx, &wy);
     double sx = 0, sy = 0;
     gtk_native_get_surface_transform(GTK_NATIVE(native), &sx, &sy);
     int rx = 0, ry = 0;
