@@ -1,11 +1,13 @@
 #include "bench/showcase/ShowcaseWindows.h"
 
 #include "Platform/Shell/HostingView.h"
+#include "Platform/ShellGtk/GtkUrlLauncher.h"
 #include "Platform/UI/PangoTextMeasurer.h"
 #include "Platform/Url/Url.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnVersionBadgeButton.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
+#include "bench/showcase/GtkFeedbackFilePicker.h"
 
 namespace showcase {
 
@@ -35,14 +37,22 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   ShowcaseWindows windows;
   const tarn::TarnLanguage language = tarn::TarnLanguage::en;
 
+  // The sheet's close button orders its window out; the window is made after the sheet it shows.
+  const auto feedbackWindow = std::make_shared<Window*>(nullptr);
+  // The desktop's clipboard (the general pasteboard), file chooser and browser.
+  tarn::TarnFeedbackSheetPorts ports;
+  ports.filePicker = std::make_shared<GtkFeedbackFilePicker>();
+  ports.opener = [](const platform::Url& url) { platform::shell::gtk::GtkUrlLauncher::open(url.absoluteString()); };
   windows.feedbackSheet = std::make_shared<tarn::TarnFeedbackSheet>(
       "Strevio", kVersion, tarn::TarnProductPalette::deepViolet, language, std::string("https://feedback.invalid"),
-      [w = &windows.feedback] {
-        if (*w) (*w)->orderOut({});
-      });
+      [slot = feedbackWindow] {
+        if (*slot) (*slot)->orderOut({});
+      },
+      ports);
   windows.feedback = std::make_unique<Window>(platform::Rect{40, 60, 560, 860},
                                               WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
                                               platform::shell::WindowBacking::buffered, false);
+  *feedbackWindow = windows.feedback.get();
   windows.feedback->setTitle("Feedback");
   windows.feedback->setBackgroundColor(kGround);
   windows.feedback->setContentView(live([sheet = windows.feedbackSheet] { return sheet->body(); }));
