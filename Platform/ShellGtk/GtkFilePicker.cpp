@@ -6,15 +6,11 @@
 #include <memory>
 
 #include "Platform/ShellGtk/GtkMainLoop.h"
+#include "Platform/ShellGtk/GtkSignal.h"
 
 namespace platform::shell::gtk {
 
 namespace {
-
-template <typename Lambda>
-GCallback callback(Lambda lambda) {
-  return reinterpret_cast<GCallback>(+lambda);
-}
 
 struct Answer {
   bool answered = false;

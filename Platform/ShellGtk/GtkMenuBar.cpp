@@ -6,15 +6,11 @@
 
 #include "Platform/Shell/Menu.h"
 #include "Platform/Shell/MenuItem.h"
+#include "Platform/ShellGtk/GtkSignal.h"
 
 namespace platform::shell::gtk {
 
 namespace {
-
-template <typename Lambda>
-GCallback callback(Lambda lambda) {
-  return reinterpret_cast<GCallback>(+lambda);
-}
 
 // Every menu under the main one, the main one first.
 void eachMenu(Menu& menu, const std::function<void(Menu&)>& visit) {

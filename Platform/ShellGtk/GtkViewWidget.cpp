@@ -9,16 +9,11 @@
 
 #include "Platform/Graphics/CairoGraphicsContext.h"
 #include "Platform/ShellGtk/GtkMainLoop.h"
+#include "Platform/ShellGtk/GtkSignal.h"
 
 namespace platform::shell::gtk {
 
 namespace {
-
-// A signal handler from a lambda without captures (the G_CALLBACK macro cannot take one with commas in it).
-template <typename Lambda>
-GCallback callback(Lambda lambda) {
-  return reinterpret_cast<GCallback>(+lambda);
-}
 
 // One wheel step scrolls about three lines of text.
 constexpr double kWheelStep = 40;

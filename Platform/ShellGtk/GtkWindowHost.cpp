@@ -22,6 +22,7 @@
 #include "Platform/Shell/WindowStyleMask.h"
 #include "Platform/ShellGtk/GtkMenuBar.h"
 #include "Platform/ShellGtk/GtkViewWidget.h"
+#include "Platform/ShellGtk/GtkSignal.h"
 
 namespace platform::shell::gtk {
 
@@ -39,12 +40,6 @@ struct GtkWindowHost::Entry {
 };
 
 namespace {
-
-// A signal handler from a lambda without captures (the G_CALLBACK macro cannot take one with commas in it).
-template <typename Lambda>
-GCallback callback(Lambda lambda) {
-  return reinterpret_cast<GCallback>(+lambda);
-}
 
 bool isX11() {
   GdkDisplay* display = gdk_display_get_default();
@@ -172,14 +167,15 @@ GtkWindowHost::GtkWindowHost() : earlier_(WindowHost::install(this)) {
 
 GtkWindowHost::~GtkWindowHost() {
   WindowHost::install(earlier_);
-  for (auto& [model, entry] : entries_) {
-    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
-    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(entry->window)))
-      g_signal_handlers_disconnect_by_data(surface, entry.get());
-    entry->view.reset();
-    entry->bar.reset();
-    gtk_window_destroy(GTK_WINDOW(entry->window));
-  }
+  for (auto& [model, entry] : entries_) close(*entry);
+}
+
+void GtkWindowHost::close(Entry& e) {
+  g_signal_handlers_disconnect_by_data(e.window, &e);
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(e.window))) g_signal_handlers_disconnect_by_data(surface, &e);
+  e.view.reset();
+  e.bar.reset();
+  gtk_window_destroy(GTK_WINDOW(e.window));
 }
 
 bool GtkWindowHost::canPlaceWindows() { return isX11(); }
@@ -419,12 +415,7 @@ void GtkWindowHost::cursorChanged(const CursorStack& stack) {
 void GtkWindowHost::windowDestroyed(Window& window) {
   const auto found = entries_.find(&window);
   if (found == entries_.end()) return;
-  Entry& e = *found->second;
-  g_signal_handlers_disconnect_by_data(e.window, &e);
-  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(e.window))) g_signal_handlers_disconnect_by_data(surface, &e);
-  e.view.reset();
-  e.bar.reset();
-  gtk_window_destroy(GTK_WINDOW(e.window));
+  close(*found->second);
   entries_.erase(found);
 }
 

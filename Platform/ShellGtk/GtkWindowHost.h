@@ -62,6 +62,8 @@ class GtkWindowHost final : public WindowHost {
   void applyFrame(Entry& entry);
   void attachContent(Entry& entry);
   void attachMenu(Entry& entry);
+  // Takes the GTK window down, leaving the entry to be removed.
+  static void close(Entry& entry);
   std::shared_ptr<Menu> mainMenu_;
   WindowHost* earlier_ = nullptr;
   std::map<const Window*, std::unique_ptr<Entry>> entries_;
