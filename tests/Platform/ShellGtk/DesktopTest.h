@@ -74,8 +74,10 @@ class DesktopTest : public ::testing::Test {
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("GDK_BACKEND", "x11", 1);
-    // The software renderer draws the same pixels as the offscreen sheets; no GL under Xvfb.
+    // The software renderer draws the same pixels as the offscreen sheets; no GL under Xvfb (GDK would still
+    // start the GL driver to probe it).
     ::setenv("GSK_RENDERER", "cairo", 1);
+    ::setenv("GDK_DEBUG", "gl-disable", 1);
     // GTK's own input method, which composes dead keys; no accessibility bus to wait for.
     ::setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
     ::setenv("GTK_A11Y", "none", 1);

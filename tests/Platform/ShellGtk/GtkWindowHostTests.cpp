@@ -26,11 +26,13 @@ TEST_F(GtkWindowHostTests, AClickAtAButtonsFrameRunsItsAction) {
   auto window = open(view, {100, 300, 320, 200}, WindowStyle::titled | WindowStyle::closable);
   const ui::LayoutNode* button = ui::ViewQuery::findIdentifier(hosting(*window).session().tree(), "press");
   ASSERT_TRUE(button);
-  clickNode(*window, *button);
+  // The tree is built again after the click: keep the frame, not the node.
+  const Rect frame = button->frame;
+  clickAt(onScreen(*window, {frame.midX(), frame.midY()}));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return presses == 1; }, 5s));
   EXPECT_TRUE(window->isKeyWindow());
   // Next to the button, nothing runs.
-  clickAt(onScreen(*window, {button->frame.maxX() + 30, button->frame.midY()}));
+  clickAt(onScreen(*window, {frame.maxX() + 30, frame.midY()}));
   GtkMainLoop::runFor(300ms);
   EXPECT_EQ(presses, 1);
 }
