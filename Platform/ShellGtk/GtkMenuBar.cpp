@@ -170,6 +170,18 @@ void GtkMenuBar::refresh() {
   }
 }
 
+std::vector<std::string> GtkMenuBar::menuTitles() const {
+  std::vector<std::string> titles;
+  for (int i = 0; i < g_menu_model_get_n_items(G_MENU_MODEL(model_)); ++i) {
+    char* label = nullptr;
+    if (g_menu_model_get_item_attribute(G_MENU_MODEL(model_), i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) {
+      titles.emplace_back(label);
+      g_free(label);
+    }
+  }
+  return titles;
+}
+
 void GtkMenuBar::insertActions(GtkWidget* window) const {
   gtk_widget_insert_action_group(window, actionPrefix, G_ACTION_GROUP(actions_));
 }

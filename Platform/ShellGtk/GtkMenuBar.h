@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GSimpleActionGroup GSimpleActionGroup;
@@ -39,6 +40,8 @@ class GtkMenuBar {
   // The action of an entry, as the bar's group names it (without the prefix).
   static std::string actionName(const MenuItem& item);
   GSimpleActionGroup* actions() const { return actions_; }
+  // The titles of the bar's menus, as shown.
+  std::vector<std::string> menuTitles() const;
   // The text GTK shows for an entry's key equivalent, as an accelerator ("<Control>q"); empty without one.
   static std::string accelerator(const MenuItem& item);
 

@@ -4,7 +4,10 @@
 #include "Platform/ShellGtk/GtkUrlLauncher.h"
 #include "Platform/UI/PangoTextMeasurer.h"
 #include "Platform/Url/Url.h"
+#include "Platform/Shell/Application.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
+#include "TarnKit/Design/TarnLanguagePicker.h"
+#include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Design/TarnVersionBadgeButton.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "bench/showcase/GtkFeedbackFilePicker.h"
@@ -29,6 +32,29 @@ std::unique_ptr<HostingView> live(std::function<View()> body) {
   auto hosting = std::make_unique<HostingView>(body(), measurer);
   hosting->session().setContent(std::move(body));
   return hosting;
+}
+
+tarn::TarnMenuElement::Title text(const char* en, const char* tr) {
+  return [en, tr] { return tarn::tarnText(en, tr); };
+}
+
+// The suite's menus: the language follows the defaults, so a choice in the picker or the menu shows in the
+// labels the next time a menu opens.
+std::shared_ptr<tarn::TarnAppMenuController> suiteMenus(ShowcaseWindows& windows) {
+  using platform::shell::KeyModifierMask;
+  const auto choose = [](tarn::TarnLanguage language) { tarn::TarnLanguage::setCurrent(language); };
+  std::vector<tarn::TarnMenuElement> file{tarn::TarnMenuElement::item(
+      text("Feedback…", "Geri Bildirim…"), "f", KeyModifierMask::command | KeyModifierMask::shift, {}, {},
+      false, [feedback = windows.feedback.get()] { feedback->makeKeyAndOrderFront(); })};
+  std::vector<tarn::TarnCustomMenu> custom{tarn::TarnCustomMenu(
+      text("View", "G\u00f6r\u00fcn\u00fcm"),
+      {tarn::TarnMenuElement::item(text("Show Floating Panel", "Y\u00fczen Paneli G\u00f6ster"), "p",
+                                   KeyModifierMask::command, {}, {}, false,
+                                   [panel = windows.floating.get()] { panel->orderFront(); }),
+       tarn::TarnMenuElement::divider(), tarn::TarnMenuElement::languageSubmenu(&tarn::TarnLanguage::current, choose)})};
+  return std::make_shared<tarn::TarnAppMenuController>("Strevio", &tarn::TarnLanguage::current, tarn::TarnMenuElement::Title{},
+                                                       std::function<void()>{}, file, std::nullopt, custom, "w",
+                                                       KeyModifierMask::command);
 }
 
 }  // namespace
@@ -62,17 +88,21 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   logger->log(tarn::TarnLogLevel::info, "lifecycle", "Strevio v2.4.1 (318) launched in the showcase");
   const auto badge = tarn::TarnVersionBadgeButton::make("Strevio", kVersion, logger,
                                                         tarn::TarnProductPalette::deepViolet, language, true, true);
-  windows.kept = {logger, badge};
+  auto picker = std::make_shared<tarn::TarnLanguagePicker>(
+      std::nullopt, &tarn::TarnLanguage::current, [](tarn::TarnLanguage language) { tarn::TarnLanguage::setCurrent(language); },
+      true);
+  windows.kept = {logger, badge, picker};
   windows.chrome = std::make_unique<Window>(platform::Rect{660, 520, 460, 300},
                                             WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
                                             platform::shell::WindowBacking::buffered, false);
   windows.chrome->setTitle("Version and logs");
   windows.chrome->setBackgroundColor(kGround);
-  windows.chrome->setContentView(live([badge] {
+  windows.chrome->setContentView(live([badge, picker] {
     return VStack({HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary), Spacer(),
                            badge->body()},
                           10),
-                   Spacer()})
+                   picker->body(), Spacer()},
+                  14, HorizontalAlignment::leading)
         .padding(14);
   }));
 
@@ -91,6 +121,11 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
         .frame(FrameSpec{240, 120, {}, {}, {}, {}, {}, {}, {}});
   }));
 
+  windows.menus = suiteMenus(windows);
+  if (platform::shell::Application* application = platform::shell::Application::shared()) {
+    application->setMainMenu(windows.menus->mainMenu());
+    application->setWindowsMenu(windows.menus->windowsMenu());
+  }
   windows.feedback->makeKeyAndOrderFront();
   windows.chrome->orderFront();
   windows.floating->orderFront();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Shell/Window.h"
+#include "TarnKit/Design/TarnAppMenuController.h"
 #include "TarnKit/Design/TarnDraggableFloatingPanel.h"
 #include "TarnKit/Design/TarnFeedbackSheet.h"
 
@@ -21,13 +22,16 @@ struct ShowcaseWindows {
   std::unique_ptr<tarn::TarnDraggableFloatingPanel> floating;
 
   std::shared_ptr<tarn::TarnFeedbackSheet> feedbackSheet;
+  // The suite's main menu in the interface language (English or Turkish), with the language submenu; the
+  // application's main menu while the windows live.
+  std::shared_ptr<tarn::TarnAppMenuController> menus;
   std::vector<std::shared_ptr<void>> kept;
 
   // Every window, for the program's "all closed" check.
   std::vector<platform::shell::Window*> all() const { return {feedback.get(), chrome.get(), floating.get()}; }
 };
 
-// Makes and shows the windows; the logs go to the folder.
+// Makes and shows the windows and installs the main menu on the shared application; the logs go to the folder.
 ShowcaseWindows openShowcaseWindows(const std::string& logFolder);
 
 }  // namespace showcase

@@ -3,12 +3,14 @@
 // sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <utility>
 
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/ShellGtk/GtkMenuBar.h"
 #include "Platform/ShellGtk/GtkPasteboard.h"
 #include "Platform/UI/ViewQuery.h"
 #include "bench/showcase/ShowcaseWindows.h"
@@ -56,6 +58,24 @@ TEST_F(ViewShowcaseTests, EveryWindowOpensWithItsTitle) {
     EXPECT_EQ(attributes.map_state, IsViewable) << window->title();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(host_->nativeWindow(*window))), window->title().c_str());
   }
+}
+
+TEST_F(ViewShowcaseTests, TheSuitesMenuBarFollowsTheLanguageChosen) {
+  GtkMenuBar* bar = host_->menuBar(*windows_.feedback);
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(host_->menuBar(*windows_.floating)) << "panels have no menu bar";
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
+  bar->refresh();
+  const auto english = bar->menuTitles();
+  EXPECT_NE(std::find(english.begin(), english.end(), "View"), english.end()) << english.size();
+  EXPECT_NE(std::find(english.begin(), english.end(), "Edit"), english.end());
+  // As a choice in the picker or the language menu does; the titles change when a menu next opens.
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::tr);
+  bar->refresh();
+  const auto turkish = bar->menuTitles();
+  EXPECT_NE(std::find(turkish.begin(), turkish.end(), "G\u00f6r\u00fcn\u00fcm"), turkish.end());
+  EXPECT_NE(std::find(turkish.begin(), turkish.end(), "D\u00fczen"), turkish.end());
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
 }
 
 TEST_F(ViewShowcaseTests, TheFloatingPanelFollowsADragByItsBackground) {
