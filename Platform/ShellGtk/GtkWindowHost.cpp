@@ -14,6 +14,7 @@
 #include "Platform/Shell/CursorStack.h"
 #include "Platform/Shell/Event.h"
 #include "Platform/Shell/Pointer.h"
+#include "Platform/Shell/ScreenList.h"
 #include "Platform/Shell/HostingView.h"
 #include "Platform/Shell/KeyModifierMask.h"
 #include "Platform/Shell/Menu.h"
@@ -163,10 +164,58 @@ void resignKeyOf(Window& window) {
 
 GtkWindowHost::GtkWindowHost() : earlier_(WindowHost::install(this)) {
   if (Application* application = Application::shared()) mainMenu_ = application->mainMenu();
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    monitorsHandler_ = g_signal_connect(gdk_display_get_monitors(display), "items-changed",
+                                        callback([](GListModel*, guint, guint, guint, gpointer) { publishScreens(); }),
+                                        nullptr);
+  }
+  publishScreens();
+}
+
+void GtkWindowHost::publishScreens() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return;
+  const double height = desktopHeight();
+  // GDK's rectangles run down from the top of the desktop; the model's screens run up from its bottom.
+  const auto flip = [height](const GdkRectangle& r) {
+    return Rect{double(r.x), height - r.y - r.height, double(r.width), double(r.height)};
+  };
+  std::vector<Screen> screens;
+  GListModel* monitors = gdk_display_get_monitors(display);
+  for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+    GdkRectangle geometry{}, workarea{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    workarea = geometry;
+    // Only X11 tells the part free of panels and docks.
+    if (GDK_IS_X11_MONITOR(monitor)) gdk_x11_monitor_get_workarea(monitor, &workarea);
+    screens.push_back({flip(geometry), flip(workarea)});
+    g_object_unref(monitor);
+  }
+  const std::optional<std::size_t> main = screens.empty() ? std::nullopt : std::optional<std::size_t>(0);
+  ScreenList::application()->setScreens(std::move(screens), main);
+}
+
+std::optional<Screen> GtkWindowHost::screenOf(GtkWidget* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  GdkDisplay* display = gdk_display_get_default();
+  if (!surface || !display) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface);
+  if (!monitor) return std::nullopt;
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  for (const Screen& screen : ScreenList::application()->screens()) {
+    if (screen.frame.width() == geometry.width && screen.frame.height() == geometry.height &&
+        screen.frame.minX() == geometry.x)
+      return screen;
+  }
+  return std::nullopt;
 }
 
 GtkWindowHost::~GtkWindowHost() {
   WindowHost::install(earlier_);
+  if (GdkDisplay* display = gdk_display_get_default(); display && monitorsHandler_)
+    g_signal_handler_disconnect(gdk_display_get_monitors(display), monitorsHandler_);
   for (auto& [model, entry] : entries_) close(*entry);
 }
 
@@ -360,6 +409,7 @@ void GtkWindowHost::windowShown(Window& window) {
   gtk_window_present(GTK_WINDOW(e.window));
   // Placed again once mapped: some window managers place a new window themselves.
   applyFrame(e);
+  window.setScreen(screenOf(e.window));
   if (e.view) gtk_widget_grab_focus(e.view->widget());
 }
 

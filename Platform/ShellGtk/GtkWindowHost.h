@@ -10,10 +10,12 @@
 // pointer moved to where they happened, so a draggable panel follows the pointer; keys the tree did not use
 // (Escape as the cancel operation, the rest as the main menu's key equivalents); size changes made by the person
 // or the desktop; the window's active state as key status; minimising; and the close button (the model's close).
-// The cursor stack shows as GDK cursors.
+// The cursor stack shows as GDK cursors, the monitors as the application's screens.
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "Platform/Shell/Screen.h"
 #include "Platform/Shell/WindowHost.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -64,6 +66,10 @@ class GtkWindowHost final : public WindowHost {
   void attachMenu(Entry& entry);
   // Takes the GTK window down, leaving the entry to be removed.
   static void close(Entry& entry);
+  // The monitors as the application's screens (ScreenList::application()), again whenever they change.
+  static void publishScreens();
+  static std::optional<Screen> screenOf(GtkWidget* window);
+  unsigned long monitorsHandler_ = 0;
   std::shared_ptr<Menu> mainMenu_;
   WindowHost* earlier_ = nullptr;
   std::map<const Window*, std::unique_ptr<Entry>> entries_;

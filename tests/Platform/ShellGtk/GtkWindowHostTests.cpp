@@ -9,6 +9,7 @@
 
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Shell/Panel.h"
+#include "Platform/Shell/ScreenList.h"
 #include "Platform/UI/ViewQuery.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
 
@@ -66,6 +67,14 @@ TEST_F(GtkWindowHostTests, TypingIntoAFocusedFieldReachesItsBindingAlsoThroughAD
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return name == "caFé"; }, 5s)) << name;
   press(XK_BackSpace);
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return name == "caF"; }, 5s)) << name;
+}
+
+TEST_F(GtkWindowHostTests, TheMonitorsAreTheApplicationsScreensAndAShownWindowKnowsItsOwn) {
+  const Screen desktop{{0, 0, 1280, double(desktopHeight)}, {0, 0, 1280, double(desktopHeight)}};
+  EXPECT_EQ(ScreenList::application()->screens(), std::vector<Screen>{desktop});
+  EXPECT_EQ(ScreenList::application()->mainScreen(), desktop);
+  auto window = open(ui::Text("On a screen").padding(20), {100, 300, 200, 100}, WindowStyle::titled);
+  EXPECT_EQ(window->screen(), desktop);
 }
 
 class CancellingPanel : public Panel {
