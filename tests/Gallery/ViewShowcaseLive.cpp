@@ -14,7 +14,7 @@
 #include "Platform/ShellGtk/GtkPasteboard.h"
 #include "Platform/UI/ViewQuery.h"
 #include "bench/showcase/ShowcaseWindows.h"
-#include "tests/Platform/ShellGtk/ClipboardPeerProcess.h"
+#include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
 
 namespace platform::shell::gtk {
@@ -118,7 +118,7 @@ TEST_F(ViewShowcaseTests, AScreenshotCopiedInAnotherProgramIsPastedIntoTheFeedba
     }
   const std::string file = desktopProcess().home->root().path() + "/screenshot.png";
   std::ofstream(file, std::ios::binary) << *PNGCodec::encode(shot);
-  ClipboardPeerProcess peer({"copy", std::string(Pasteboard::pngType), file});
+  DesktopPeerProcess peer({"copy", std::string(Pasteboard::pngType), file});
   ASSERT_TRUE(peer.started());
   auto clipboard = std::dynamic_pointer_cast<GtkPasteboard>(Pasteboard::general());
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return clipboard->offers(Pasteboard::pngType); }, 10s));

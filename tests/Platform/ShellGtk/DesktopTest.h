@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Shell/Application.h"
 #include "Platform/Shell/HostingView.h"
 #include "Platform/Shell/Window.h"
@@ -154,6 +157,50 @@ class DesktopTest : public ::testing::Test {
     XTestFakeKeyEvent(typist_, XKeysymToKeycode(typist_, key), False, 0);
     if (modifierCode) XTestFakeKeyEvent(typist_, modifierCode, False, 0);
     XFlush(typist_);
+  }
+
+  // The pixels of a rectangle of a window (or the root) as the server shows them.
+  GraphicsImage grab(::Window drawable, int x, int y, int width, int height) const {
+    GraphicsImage image;
+    XImage* shot = XGetImage(typist_, drawable, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!shot) return image;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.rgba.resize(std::size_t(width) * height * 4);
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column) {
+        const unsigned long pixel = XGetPixel(shot, column, row);
+        uint8_t* out = &image.rgba[(std::size_t(row) * width + column) * 4];
+        out[0] = uint8_t((pixel >> 16) & 0xFF);
+        out[1] = uint8_t((pixel >> 8) & 0xFF);
+        out[2] = uint8_t(pixel & 0xFF);
+        out[3] = 255;
+      }
+    XDestroyImage(shot);
+    return image;
+  }
+
+  // The screen's pixels against the offscreen render, within a small tolerance; both kept under the build folder
+  // (desktop-screenshots/<name>-from-server.png, <name>-offscreen.png) for a person to look at.
+  static void expectAlike(const GraphicsImage& screen, const GraphicsImage& offscreen, const std::string& name) {
+    ASSERT_EQ(offscreen.width, screen.width);
+    ASSERT_EQ(offscreen.height, screen.height);
+    ASSERT_GT(screen.width, 0u);
+    const std::filesystem::path folder = std::filesystem::path(STREVIO_BUILD_DIR) / "desktop-screenshots";
+    std::filesystem::create_directories(folder);
+    if (const auto png = PNGCodec::encode(screen)) std::ofstream(folder / (name + "-from-server.png"), std::ios::binary) << *png;
+    if (const auto png = PNGCodec::encode(offscreen)) std::ofstream(folder / (name + "-offscreen.png"), std::ios::binary) << *png;
+    double total = 0;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < screen.rgba.size(); i += 4)
+      for (int c = 0; c < 3; ++c) {
+        const int difference = std::abs(int(screen.rgba[i + c]) - int(offscreen.rgba[i + c]));
+        total += difference;
+        if (difference > 16) ++far;
+      }
+    const double samples = double(screen.width) * screen.height * 3;
+    EXPECT_LT(total / samples, 1.0) << "see " << folder;
+    EXPECT_LT(double(far), samples / 100) << "see " << folder;
   }
 
   HostingView& hosting(const Window& window) const { return *dynamic_cast<HostingView*>(window.contentView()); }

@@ -10,7 +10,7 @@
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Pasteboard/TIFFCodec.h"
 #include "Platform/ShellGtk/GtkPasteboard.h"
-#include "tests/Platform/ShellGtk/ClipboardPeerProcess.h"
+#include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
 
 namespace platform::shell::gtk {
@@ -47,7 +47,7 @@ TEST_F(GtkPasteboardTests, APictureCopiedInAnotherProgramIsPastedHere) {
     SCOPED_TRACE(std::string(c.type));
     const std::string file = desktopProcess().home->root().path() + "/copied";
     std::ofstream(file, std::ios::binary) << c.bytes;
-    ClipboardPeerProcess peer({"copy", std::string(c.type), file});
+    DesktopPeerProcess peer({"copy", std::string(c.type), file});
     ASSERT_TRUE(peer.started());
     ASSERT_TRUE(GtkPasteboard::installAsGeneral());
     const auto general = std::dynamic_pointer_cast<GtkPasteboard>(Pasteboard::general());
@@ -70,14 +70,14 @@ TEST_F(GtkPasteboardTests, WhatIsCopiedHereReachesAnotherProgram) {
   ASSERT_TRUE(pasteboard.setImage(picture));
   for (std::string_view type : {Pasteboard::pngType, Pasteboard::tiffType}) {
     SCOPED_TRACE(std::string(type));
-    ClipboardPeerProcess peer({"paste", std::string(type), file});
+    DesktopPeerProcess peer({"paste", std::string(type), file});
     ASSERT_EQ(peer.wait(), 0);
     const auto decoded = type == Pasteboard::pngType ? PNGCodec::decode(readAll(file)) : TIFFCodec::decode(readAll(file));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->rgba, picture.rgba);
   }
   ASSERT_TRUE(pasteboard.setString("Grüße, dünya"));
-  ClipboardPeerProcess peer({"paste", std::string(Pasteboard::plainTextType), file});
+  DesktopPeerProcess peer({"paste", std::string(Pasteboard::plainTextType), file});
   ASSERT_EQ(peer.wait(), 0);
   EXPECT_EQ(readAll(file), "Grüße, dünya");
   EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), "Grüße, dünya");

@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
-#include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Shell/Panel.h"
 #include "Platform/Shell/ScreenList.h"
 #include "Platform/UI/ViewQuery.h"
+#include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
+#include "tests/Platform/ShellGtk/SampleTree.h"
 
 namespace platform::shell::gtk {
 namespace {
@@ -134,60 +134,35 @@ TEST_F(GtkWindowHostTests, APanelMovedByTheModelMovesOnTheServerAndFloatsAbove) 
 }
 
 TEST_F(GtkWindowHostTests, TheServersPixelsMatchTheOffscreenRenderOfTheSameTree) {
-  const ui::View view =
-      ui::VStack({ui::Text("Screenshot").font(ui::ViewFont::system(18, 700)),
-                  ui::HStack({ui::RoundedRectangle(8, GraphicsColor::rgb(0.9, 0.2, 0.3)).frame(
-                                  ui::FrameSpec{60, 40, {}, {}, {}, {}, {}, {}, {}}),
-                              ui::Capsule(GraphicsColor::rgb(0.2, 0.5, 0.9)).frame(
-                                  ui::FrameSpec{40, 40, {}, {}, {}, {}, {}, {}, {}})},
-                             10),
-                  ui::Button(ui::Text("Button").padding(6), [] {})},
-                 10)
-          .padding(16);
-  auto window = open(view, {150, 250, 260, 180}, WindowStyle::titled);
+  auto window = open(screenshotSample(), {150, 250, 260, 180}, WindowStyle::titled);
   GtkViewWidget* widget = host_->viewWidget(*window);
   const int width = gtk_widget_get_width(widget->widget()), height = gtk_widget_get_height(widget->widget());
   ASSERT_GT(width, 0);
   const Point origin = onScreen(*window, {0, 0});
-  XImage* shot = XGetImage(typist_, DefaultRootWindow(typist_), int(origin.x), int(origin.y), unsigned(width),
-                           unsigned(height), AllPlanes, ZPixmap);
-  ASSERT_TRUE(shot);
-  GraphicsImage screen;
-  screen.width = uint32_t(width);
-  screen.height = uint32_t(height);
-  screen.rgba.resize(std::size_t(width) * height * 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned long pixel = XGetPixel(shot, x, y);
-      uint8_t* out = &screen.rgba[(std::size_t(y) * width + x) * 4];
-      out[0] = uint8_t((pixel >> 16) & 0xFF);
-      out[1] = uint8_t((pixel >> 8) & 0xFF);
-      out[2] = uint8_t(pixel & 0xFF);
-      out[3] = 255;
-    }
-  XDestroyImage(shot);
-  const GraphicsImage offscreen =
-      GtkViewWidget::renderImage(hosting(*window).session(), {double(width), double(height)}, 1, window->backgroundColor());
-  ASSERT_EQ(offscreen.width, screen.width);
-  ASSERT_EQ(offscreen.height, screen.height);
+  const GraphicsImage screen = grab(DefaultRootWindow(typist_), int(origin.x), int(origin.y), width, height);
+  const GraphicsImage offscreen = GtkViewWidget::renderImage(hosting(*window).session(),
+                                                             {double(width), double(height)}, 1, window->backgroundColor());
+  expectAlike(screen, offscreen, "window");
+}
 
-  // Kept for a person to look at.
-  const std::filesystem::path folder = std::filesystem::path(STREVIO_BUILD_DIR) / "desktop-screenshots";
-  std::filesystem::create_directories(folder);
-  if (const auto png = PNGCodec::encode(screen)) std::ofstream(folder / "window-from-server.png", std::ios::binary) << *png;
-  if (const auto png = PNGCodec::encode(offscreen)) std::ofstream(folder / "window-offscreen.png", std::ios::binary) << *png;
-
-  double total = 0;
-  int far = 0;
-  for (std::size_t i = 0; i < screen.rgba.size(); i += 4)
-    for (int c = 0; c < 3; ++c) {
-      const int difference = std::abs(int(screen.rgba[i + c]) - int(offscreen.rgba[i + c]));
-      total += difference;
-      if (difference > 16) ++far;
-    }
-  const double mean = total / (double(width) * height * 3);
-  EXPECT_LT(mean, 1.0) << "see " << folder;
-  EXPECT_LT(far, width * height * 3 / 100) << "see " << folder;
+TEST_F(GtkWindowHostTests, AtTwiceTheScaleTheServersPixelsMatchTheOffscreenRenderAtThatScale) {
+  // GDK reads the scale when it opens the display: another program shows the window.
+  DesktopPeerProcess peer({"show", "260", "180"}, {"GDK_SCALE=2"});
+  const auto ready = peer.readLine();
+  ASSERT_TRUE(ready);
+  std::istringstream words(*ready);
+  std::string word;
+  unsigned long xid = 0;
+  int scale = 0;
+  words >> word >> xid >> scale;
+  ASSERT_EQ(word, "ready");
+  ASSERT_EQ(scale, 2);
+  const GraphicsImage screen = grab(::Window(xid), 0, 0, 520, 360);
+  ui::PangoTextMeasurer measurer(2);
+  ui::ViewInteractionSession session(measurer);
+  session.setContent([] { return screenshotSample(); });
+  const GraphicsImage offscreen = GtkViewWidget::renderImage(session, {260, 180}, 2, screenshotGround);
+  expectAlike(screen, offscreen, "window-scale-2");
 }
 
 }  // namespace
