@@ -29,8 +29,15 @@ TEST_F(GtkWindowHostTests, AClickAtAButtonsFrameRunsItsAction) {
   ASSERT_TRUE(button);
   // The tree is built again after the click: keep the frame, not the node.
   const Rect frame = button->frame;
+  // Nothing changes, nothing is drawn.
+  GtkViewWidget& widget = *host_->viewWidget(*window);
+  const int drawn = widget.drawCount();
+  GtkMainLoop::runFor(500ms);
+  EXPECT_EQ(widget.drawCount(), drawn);
   clickAt(onScreen(*window, {frame.midX(), frame.midY()}));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return presses == 1; }, 5s));
+  // The pressed look came and went.
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return widget.drawCount() > drawn; }, 5s));
   EXPECT_TRUE(window->isKeyWindow());
   // Next to the button, nothing runs.
   clickAt(onScreen(*window, {frame.maxX() + 30, frame.midY()}));
