@@ -8,7 +8,6 @@
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnLanguagePicker.h"
 #include "TarnKit/Localization/TarnLocalization.h"
-#include "TarnKit/Design/TarnVersionBadgeButton.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "bench/showcase/GtkFeedbackFilePicker.h"
 
@@ -91,8 +90,9 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   auto picker = std::make_shared<tarn::TarnLanguagePicker>(
       std::nullopt, &tarn::TarnLanguage::current, [](tarn::TarnLanguage language) { tarn::TarnLanguage::setCurrent(language); },
       true);
-  windows.kept = {logger, badge, picker};
-  windows.chrome = std::make_unique<Window>(platform::Rect{660, 520, 460, 300},
+  windows.versionBadge = badge;
+  windows.kept = {logger, picker};
+  windows.chrome = std::make_unique<Window>(platform::Rect{500, 300, 760, 600},
                                             WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
                                             platform::shell::WindowBacking::buffered, false);
   windows.chrome->setTitle("Version and logs");
@@ -107,7 +107,7 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   }));
 
   windows.floating = std::make_unique<tarn::TarnDraggableFloatingPanel>(
-      platform::Rect{660, 300, 240, 120}, WindowStyle::borderless, platform::shell::WindowBacking::buffered, false);
+      platform::Rect{640, 120, 240, 120}, WindowStyle::borderless, platform::shell::WindowBacking::buffered, false);
   windows.floating->setTitle("Floating panel");
   windows.floating->setFloatingPanel(true);
   windows.floating->setBackgroundColor(kGround);

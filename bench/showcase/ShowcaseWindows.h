@@ -10,6 +10,7 @@
 #include "TarnKit/Design/TarnAppMenuController.h"
 #include "TarnKit/Design/TarnDraggableFloatingPanel.h"
 #include "TarnKit/Design/TarnFeedbackSheet.h"
+#include "TarnKit/Design/TarnVersionBadgeButton.h"
 
 namespace showcase {
 
@@ -22,6 +23,7 @@ struct ShowcaseWindows {
   std::unique_ptr<tarn::TarnDraggableFloatingPanel> floating;
 
   std::shared_ptr<tarn::TarnFeedbackSheet> feedbackSheet;
+  std::shared_ptr<tarn::TarnVersionBadgeButton> versionBadge;
   // The suite's main menu in the interface language (English or Turkish), with the language submenu; the
   // application's main menu while the windows live.
   std::shared_ptr<tarn::TarnAppMenuController> menus;

@@ -78,6 +78,32 @@ TEST_F(ViewShowcaseTests, TheSuitesMenuBarFollowsTheLanguageChosen) {
   tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
 }
 
+TEST_F(ViewShowcaseTests, TheFeedbackSheetsFieldsTakeWhatIsTypedAndTheVersionBadgeOpensItsPanel) {
+  Window& feedback = *windows_.feedback;
+  auto& sheet = dynamic_cast<HostingView&>(*feedback.contentView()).session();
+  const ui::LayoutNode* email = ui::ViewQuery::find(sheet.tree(), [](const ui::LayoutNode& node) {
+    return node.node->kind == ui::ViewKind::textField && node.node->placeholder == "name@example.com";
+  });
+  ASSERT_TRUE(email);
+  clickAt(onScreen(feedback, {email->frame.midX(), email->frame.midY()}));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return sheet.wantsTextInput(); }, 5s));
+  typeText(typist_, "ada@example.org");
+  const auto& state = *windows_.feedbackSheet->uiState();
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return state.email() == "ada@example.org"; }, 5s)) << state.email();
+
+  Window& chrome = *windows_.chrome;
+  auto& session = dynamic_cast<HostingView&>(*chrome.contentView()).session();
+  const ui::LayoutNode* badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
+  ASSERT_TRUE(badge);
+  const Point atBadge = onScreen(chrome, {badge->frame.midX(), badge->frame.midY()});
+  // The click that makes a window key is held back (the badge does not take the first click), as on the desktop.
+  clickAt(atBadge);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return chrome.isKeyWindow(); }, 5s));
+  GtkMainLoop::runFor(100ms);
+  clickAt(atBadge);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.versionBadge->isPresented(); }, 5s));
+}
+
 TEST_F(ViewShowcaseTests, TheFloatingPanelFollowsADragByItsBackground) {
   Window& panel = *windows_.floating;
   const auto before = serverPosition(panel);

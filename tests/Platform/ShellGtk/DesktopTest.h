@@ -38,6 +38,20 @@ namespace platform::shell::gtk {
 using namespace std::chrono_literals;
 using strevio::test::VirtualDisplay;
 
+// Types the text (Latin-1 characters) as a person would, with Shift where the key map wants it.
+inline void typeText(::Display* display, const std::string& text) {
+  for (const char c : text) {
+    const KeySym symbol = static_cast<unsigned char>(c);  // Latin-1 key symbols are their characters
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+    if (shifted) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), True, 0);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    if (shifted) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, 0);
+  }
+  XFlush(display);
+}
+
 // The process's display, stopped with the process.
 struct DesktopProcess {
   ~DesktopProcess() {

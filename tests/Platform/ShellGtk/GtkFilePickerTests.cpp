@@ -28,19 +28,6 @@ void after(std::chrono::milliseconds delay, std::function<void()> typing) {
       held);
 }
 
-void typeText(::Display* display, const std::string& text) {
-  for (const char c : text) {
-    const KeySym symbol = static_cast<unsigned char>(c);  // Latin-1 key symbols are their characters
-    const KeyCode code = XKeysymToKeycode(display, symbol);
-    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
-    if (shifted) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), True, 0);
-    XTestFakeKeyEvent(display, code, True, 0);
-    XTestFakeKeyEvent(display, code, False, 0);
-    if (shifted) XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, 0);
-  }
-  XFlush(display);
-}
-
 TEST_F(GtkFilePickerTests, ThePathAPersonTypesIsChosenAndCancellingChoosesNothing) {
   const std::string file = desktopProcess().home->root().path() + "/chosen.png";
   std::ofstream(file) << "picture";
