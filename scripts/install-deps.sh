@@ -14,7 +14,8 @@ packages=(
   fonts-lohit-deva fonts-lexi-gulim fonts-tlwg-garuda-ttf
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng libtiff-dev libpng-dev
   libglib2.0-dev libglib2.0-bin shared-mime-info libgdk-pixbuf-2.0-dev webp-pixbuf-loader
-  libx11-dev libxtst-dev xvfb libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-tur libfftw3-dev
+  libx11-dev libxtst-dev xvfb libgtk-4-dev openbox libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  tesseract-ocr-tur libfftw3-dev
   libsecret-1-dev gnome-keyring libsecret-tools dbus-daemon dbus-bin xdg-utils
   hyperfine mediainfo strace time ccache man-db
   chromium nodejs

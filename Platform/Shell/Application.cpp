@@ -7,6 +7,7 @@
 #include "Platform/Shell/Menu.h"
 #include "Platform/Shell/Window.h"
 #include "Platform/Shell/WindowDelegate.h"
+#include "Platform/Shell/WindowHost.h"
 
 namespace platform::shell {
 
@@ -147,6 +148,11 @@ void Application::registerWindow(Window* window) { windows_.push_back(window); }
 void Application::unregisterWindow(Window* window) {
   windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
   if (keyWindow_ == window) keyWindow_ = nullptr;
+}
+
+void Application::setMainMenu(std::shared_ptr<Menu> menu) {
+  mainMenu_ = std::move(menu);
+  if (WindowHost* host = WindowHost::current()) host->mainMenuChanged(mainMenu_);
 }
 
 void Application::changeKeyWindow(Window* window) {

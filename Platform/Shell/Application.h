@@ -35,7 +35,8 @@ class Application : public Responder {
   void setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
 
   const std::shared_ptr<Menu>& mainMenu() const { return mainMenu_; }
-  void setMainMenu(std::shared_ptr<Menu> menu) { mainMenu_ = std::move(menu); }
+  // The installed window host is told of the new menu.
+  void setMainMenu(std::shared_ptr<Menu> menu);
   // The menu that lists the windows.
   const std::shared_ptr<Menu>& windowsMenu() const { return windowsMenu_; }
   void setWindowsMenu(std::shared_ptr<Menu> menu) { windowsMenu_ = std::move(menu); }

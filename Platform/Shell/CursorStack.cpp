@@ -1,5 +1,7 @@
 #include "Platform/Shell/CursorStack.h"
 
+#include "Platform/Shell/WindowHost.h"
+
 namespace platform::shell {
 
 CursorStack& CursorStack::shared() {
@@ -10,6 +12,7 @@ CursorStack& CursorStack::shared() {
 void CursorStack::push(Cursor cursor) {
   stack_.push_back(cursor);
   ++pushes_;
+  changed();
 }
 
 void CursorStack::pop() {
@@ -19,6 +22,12 @@ void CursorStack::pop() {
     return;
   }
   stack_.pop_back();
+  changed();
+}
+
+void CursorStack::changed() const {
+  // Only the application's stack is shown; tests give views stacks of their own.
+  if (WindowHost* host = WindowHost::current(); host && this == &shared()) host->cursorChanged(*this);
 }
 
 }  // namespace platform::shell

@@ -1,7 +1,8 @@
 #pragma once
 // The cursor stack: a gesture pushes the cursor it shows and pops it when it ends; the arrow shows while the
 // stack is empty. A pop on an empty stack changes nothing and is counted, so that tests see an unbalanced pop.
-// The application's stack is `shared()`; views take a stack by pointer so that tests give them their own.
+// The application's stack is `shared()` (its changes reach the window host); views take a stack by pointer so
+// that tests give them their own.
 #include <vector>
 
 #include "Platform/Shell/Cursor.h"
@@ -24,6 +25,7 @@ class CursorStack {
   bool isBalanced() const { return stack_.empty() && unbalancedPops_ == 0; }
 
  private:
+  void changed() const;
   std::vector<Cursor> stack_;
   int pushes_ = 0;
   int pops_ = 0;

@@ -7,6 +7,7 @@
 #include "Platform/Shell/Event.h"
 #include "Platform/Shell/NativeView.h"
 #include "Platform/Shell/WindowDelegate.h"
+#include "Platform/Shell/WindowHost.h"
 
 namespace platform::shell {
 
@@ -47,6 +48,7 @@ Window::Window(Rect contentRect, WindowStyleMask styleMask, WindowBacking backin
 }
 
 Window::~Window() {
+  if (WindowHost* host = WindowHost::current()) host->windowDestroyed(*this);
   if (application_) application_->unregisterWindow(this);
 }
 
@@ -68,6 +70,25 @@ void Window::setFrame(Rect frame) {
   if (moved && delegate_) delegate_->windowDidMove(*this);
   if (resized && delegate_) delegate_->windowDidResize(*this);
   if (resized) post(didResizeNotification);
+  if (WindowHost* host = WindowHost::current(); host && (moved || resized)) host->windowFrameChanged(*this);
+}
+
+void Window::setStyleMask(WindowStyleMask mask) {
+  if (mask == styleMask_) return;
+  styleMask_ = mask;
+  if (WindowHost* host = WindowHost::current()) host->windowStyleChanged(*this);
+}
+
+void Window::setLevel(WindowLevel level) {
+  if (level == level_) return;
+  level_ = level;
+  if (WindowHost* host = WindowHost::current()) host->windowLevelChanged(*this);
+}
+
+void Window::setTitle(std::string title) {
+  if (title == title_) return;
+  title_ = std::move(title);
+  if (WindowHost* host = WindowHost::current()) host->windowTitleChanged(*this);
 }
 
 void Window::setFrameOrigin(Point origin) { setFrame({origin, frame_.size}); }
@@ -83,6 +104,7 @@ NativeView* Window::setContentView(std::unique_ptr<NativeView> view) {
     contentView_->setHostWindow(this);
     contentView_->setNextResponder(this);
   }
+  if (WindowHost* host = WindowHost::current()) host->windowContentChanged(*this);
   return contentView_.get();
 }
 
@@ -93,6 +115,7 @@ void Window::orderFront() {
   visible_ = true;
   if (miniaturized_) deminiaturize();
   changeOcclusion(wasOccluded);
+  if (WindowHost* host = WindowHost::current()) host->windowShown(*this);
 }
 
 void Window::orderOut(const std::any&) {
@@ -108,6 +131,7 @@ void Window::orderOut(const std::any&) {
   }
   if (isMain_) resignMain();
   changeOcclusion(wasOccluded);
+  if (WindowHost* host = WindowHost::current()) host->windowOrderedOut(*this);
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -131,6 +155,7 @@ void Window::becomeKey() {
   isKey_ = true;
   if (delegate_) delegate_->windowDidBecomeKey(*this);
   post(didBecomeKeyNotification);
+  if (WindowHost* host = WindowHost::current()) host->windowBecameKey(*this);
 }
 
 void Window::resignKey() {
@@ -171,6 +196,7 @@ void Window::miniaturize() {
   }
   if (delegate_) delegate_->windowDidMiniaturize(*this);
   changeOcclusion(wasOccluded);
+  if (WindowHost* host = WindowHost::current()) host->windowMiniaturized(*this);
 }
 
 void Window::deminiaturize() {
@@ -180,6 +206,7 @@ void Window::deminiaturize() {
   visible_ = true;
   if (delegate_) delegate_->windowDidDeminiaturize(*this);
   changeOcclusion(wasOccluded);
+  if (WindowHost* host = WindowHost::current()) host->windowShown(*this);
 }
 
 void Window::setCovered(bool covered) {

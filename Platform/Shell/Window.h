@@ -83,9 +83,12 @@ class Window : public Responder {
   void setContentSize(Size size);
 
   WindowStyleMask styleMask() const { return styleMask_; }
-  void setStyleMask(WindowStyleMask mask) { styleMask_ = mask; }
+  void setStyleMask(WindowStyleMask mask);
   WindowLevel level() const { return level_; }
-  void setLevel(WindowLevel level) { level_ = level; }
+  void setLevel(WindowLevel level);
+  // The title the desktop shows for the window (in its title bar, the task list).
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title);
   WindowCollectionBehavior collectionBehavior() const { return collectionBehavior_; }
   void setCollectionBehavior(WindowCollectionBehavior behavior) { collectionBehavior_ = behavior; }
   WindowBacking backing() const { return backing_; }
@@ -210,6 +213,7 @@ class Window : public Responder {
   Application* application_ = nullptr;
   int windowNumber_ = 0;
   Rect frame_;
+  std::string title_;
   WindowStyleMask styleMask_;
   WindowBacking backing_ = WindowBacking::buffered;
   bool deferred_ = false;

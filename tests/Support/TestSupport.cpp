@@ -193,15 +193,23 @@ ProcessOutput runStrevio(const std::vector<std::string>& arguments, const RunOpt
 
 std::string strevioBinary() { return STREVIO_BINARY; }
 
-void expectDoesNotNeed(const std::string& binary, const std::string& library) {
+namespace {
+void expectNeeded(const std::string& binary, const std::string& library, bool needed) {
   if (!std::filesystem::exists(binary)) GTEST_SKIP() << "the binary is not built: " << binary;
   const std::optional<std::string> readelf = findProgram("readelf");
   if (!readelf) GTEST_SKIP() << "readelf is missing";
   const ProcessOutput output = runProgram(*readelf, {"-d", binary});
   ASSERT_EQ(output.exitCode, 0) << output.err;
   ASSERT_NE(output.out.find("(NEEDED)"), std::string::npos) << "no dynamic section read";
-  EXPECT_EQ(output.out.find(library), std::string::npos) << output.out;
+  EXPECT_EQ(output.out.find(library) != std::string::npos, needed) << output.out;
 }
+}  // namespace
+
+void expectDoesNotNeed(const std::string& binary, const std::string& library) {
+  expectNeeded(binary, library, false);
+}
+
+void expectNeeds(const std::string& binary, const std::string& library) { expectNeeded(binary, library, true); }
 std::string sourceDirectory() { return STREVIO_SOURCE_DIR; }
 std::string buildDirectory() { return STREVIO_BUILD_DIR; }
 std::string cmakeCommand() { return STREVIO_CMAKE_COMMAND; }

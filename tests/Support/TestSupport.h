@@ -65,6 +65,8 @@ std::string strevioBinary();
 // `library`: a library linked only as needed stays out of programs that never call it. Skips the calling test
 // when the binary or readelf is missing.
 void expectDoesNotNeed(const std::string& binary, const std::string& library);
+// The counter-check: the same reading sees a library the binary does need.
+void expectNeeds(const std::string& binary, const std::string& library);
 std::string sourceDirectory();
 std::string buildDirectory();
 // The cmake that configured the build folder.

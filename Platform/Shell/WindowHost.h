@@ -1,0 +1,40 @@
+#pragma once
+// The display that makes the shell's windows real. The model tells the installed host what a person should see:
+// a window or panel shown, ordered out, miniaturised, moved or resized, made key, given a title, level or style,
+// the cursor stack changed, the main menu replaced, a window gone. The host tells the model what happened through
+// the model's own calls (`Window::sendEvent`, `setFrame`, `makeKeyWindow`, `miniaturize`, `setCovered`,
+// `setScreen`), as a person's actions. Without a host installed the model runs alone, as in tests and headless
+// use. Only the main thread uses the host.
+#include <memory>
+
+namespace platform::shell {
+
+class CursorStack;
+class Menu;
+class Window;
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+
+  virtual void windowShown(Window&) {}
+  virtual void windowOrderedOut(Window&) {}
+  virtual void windowMiniaturized(Window&) {}
+  virtual void windowFrameChanged(Window&) {}
+  virtual void windowBecameKey(Window&) {}
+  virtual void windowTitleChanged(Window&) {}
+  virtual void windowLevelChanged(Window&) {}
+  virtual void windowStyleChanged(Window&) {}
+  virtual void windowContentChanged(Window&) {}
+  // Called from the window's destructor: the window is still whole but about to go.
+  virtual void windowDestroyed(Window&) {}
+  virtual void cursorChanged(const CursorStack&) {}
+  virtual void mainMenuChanged(const std::shared_ptr<Menu>&) {}
+
+  // The installed host, none by default.
+  static WindowHost* current();
+  // Installs the host (none: the model runs alone again) and returns the one it replaces.
+  static WindowHost* install(WindowHost* host);
+};
+
+}  // namespace platform::shell

@@ -1,0 +1,77 @@
+#pragma once
+// The hosting widget: shows a view tree in a GTK window and hands a person's input to its interaction session.
+// It lays the tree out at the widget's size, draws it with the Cairo renderer at the surface's scale factor (only
+// when the session says something changed), and feeds pointer presses, moves and releases, wheel and touchpad
+// scrolling, keys and text input into the session. Text input goes through an input-method context while a field
+// has the focus, so dead keys, compose sequences and input methods type as in any GTK program. Keys the tree does
+// not use go to the unhandled-key handler (the window's cancel operation, the menus' key equivalents).
+//
+// GTK types stay out of this header: only programs that open windows include GTK.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/Foundation/Size.h"
+#include "Platform/Graphics/GraphicsColor.h"
+#include "Platform/Graphics/GraphicsImage.h"
+#include "Platform/UI/ViewInteractionSession.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace platform::shell::gtk {
+
+class GtkViewWidget {
+ public:
+  // The session must outlive the widget.
+  explicit GtkViewWidget(ui::ViewInteractionSession& session);
+  ~GtkViewWidget();
+  GtkViewWidget(const GtkViewWidget&) = delete;
+  GtkViewWidget& operator=(const GtkViewWidget&) = delete;
+
+  // The GTK widget (a drawing area), for a window's child; it lives as long as this object.
+  GtkWidget* widget() const { return area_; }
+  ui::ViewInteractionSession& session() { return session_; }
+
+  // Painted under the tree; the tree's transparent parts show it.
+  void setBackground(GraphicsColor color);
+  // A key the tree did not use, by its view-layer name; returns whether someone used it.
+  void setUnhandledKeyHandler(std::function<bool(const std::string& key, ui::KeyModifiers modifiers)> handler);
+  // A press, drag, release or move of the primary button's pointer, in the widget's points (top-left origin).
+  struct PointerEvent {
+    enum class Kind { down, dragged, up, moved };
+    Kind kind = Kind::moved;
+    Point point;
+    ui::KeyModifiers modifiers = ui::KeyModifier::none;
+    int clickCount = 1;
+  };
+  // When set, pointer events go to the handler (the shell window's event dispatch) instead of straight into the
+  // session; the pointer leaving the widget, the wheel, keys and text input still go to the session.
+  void setPointerHandler(std::function<void(const PointerEvent&)> handler);
+  // Told when GTK gives the widget a new size, in points.
+  void setResizeHandler(std::function<void(Size)> handler);
+
+  // The view models changed on their own: the tree is built and drawn again.
+  void contentChanged();
+  // How many frames the widget drew, for tests of "draws only on change".
+  int drawCount() const { return drawCount_; }
+
+  // The tree of the session as the widget draws it: laid out in `size` points, at `scale`, over the background.
+  // The same pixels the widget puts on screen, for comparisons with what the display shows.
+  static GraphicsImage renderImage(ui::ViewInteractionSession& session, Size size, double scale,
+                                   GraphicsColor background);
+
+ private:
+  struct Signals;
+  void afterEvent();
+  ui::ViewInteractionSession& session_;
+  GtkWidget* area_ = nullptr;
+  std::unique_ptr<Signals> signals_;
+  GraphicsColor background_ = GraphicsColor::rgb(0.93, 0.93, 0.93, 1);
+  std::function<bool(const std::string&, ui::KeyModifiers)> unhandledKey_;
+  std::function<void(const PointerEvent&)> pointer_;
+  void deliver(const PointerEvent& event);
+  std::function<void(Size)> resized_;
+  int drawCount_ = 0;
+};
+
+}  // namespace platform::shell::gtk

@@ -1,0 +1,472 @@
+#include "Platform/ShellGtk/GtkWindowHost.h"
+
+#include <gtk/gtk.h>
+
+#include <gdk/x11/gdkx.h>
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <any>
+#include <cmath>
+#include <string>
+
+#include "Platform/Shell/Application.h"
+#include "Platform/Shell/CursorStack.h"
+#include "Platform/Shell/Event.h"
+#include "Platform/Shell/Pointer.h"
+#include "Platform/Shell/ScreenList.h"
+#include "Platform/Shell/HostingView.h"
+#include "Platform/Shell/KeyModifierMask.h"
+#include "Platform/Shell/Menu.h"
+#include "Platform/Shell/Window.h"
+#include "Platform/Shell/WindowLevel.h"
+#include "Platform/Shell/WindowStyleMask.h"
+#include "Platform/ShellGtk/GtkMenuBar.h"
+#include "Platform/ShellGtk/GtkViewWidget.h"
+#include "Platform/ShellGtk/GtkSignal.h"
+
+namespace platform::shell::gtk {
+
+struct GtkWindowHost::Entry {
+  Window* model = nullptr;
+  GtkWidget* window = nullptr;
+  // The menu bar (for windows that can be main, once there is a main menu) above the hosting widget.
+  GtkWidget* box = nullptr;
+  std::unique_ptr<GtkMenuBar> bar;
+  std::unique_ptr<GtkViewWidget> view;
+  // Set while the host hands a change from the desktop to the model, so the model's notice is not sent back.
+  bool fromDesktop = false;
+  gulong activeHandler = 0;
+  gulong stateHandler = 0;
+};
+
+namespace {
+
+bool isX11() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_X11_DISPLAY(display);
+}
+
+// The height of the desktop spanning all monitors: the model's screen coordinates run up from its bottom.
+double desktopHeight() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return 0;
+  GListModel* monitors = gdk_display_get_monitors(display);
+  int bottom = 0;
+  for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+    GdkRectangle geometry{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    bottom = std::max(bottom, geometry.y + geometry.height);
+    g_object_unref(monitor);
+  }
+  return bottom;
+}
+
+::Window xidOf(GtkWidget* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface && GDK_IS_X11_SURFACE(surface) ? gdk_x11_surface_get_xid(surface) : 0;
+}
+
+::Display* xDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
+
+// Asks the window manager to keep the window above the others (or no longer): the property before the window is
+// mapped, the message to the root window after.
+void setKeptAbove(GtkWidget* window, bool above) {
+  const ::Window xid = xidOf(window);
+  if (!xid) return;
+  ::Display* display = xDisplay();
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom aboveAtom = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+  if (!gtk_widget_get_mapped(window)) {
+    if (above) {
+      XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&aboveAtom), 1);
+    } else {
+      XDeleteProperty(display, xid, state);
+    }
+    return;
+  }
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xid;
+  event.xclient.message_type = state;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = above ? 1 : 0;
+  event.xclient.data.l[1] = static_cast<long>(aboveAtom);
+  event.xclient.data.l[3] = 1;  // a normal application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+// Linux's shortcuts take Control where the model's key equivalents take Command.
+KeyModifierMask keyMask(ui::KeyModifiers modifiers) {
+  KeyModifierMask mask = KeyModifierMask::none;
+  if (modifiers & ui::KeyModifier::shift) mask = mask | KeyModifierMask::shift;
+  if (modifiers & ui::KeyModifier::control) mask = mask | KeyModifierMask::command;
+  if (modifiers & ui::KeyModifier::alt) mask = mask | KeyModifierMask::option;
+  if (modifiers & ui::KeyModifier::super) mask = mask | KeyModifierMask::command;
+  return mask;
+}
+
+EventModifierFlags eventFlags(ui::KeyModifiers modifiers) {
+  EventModifierFlags flags = EventModifier::none;
+  if (modifiers & ui::KeyModifier::shift) flags |= EventModifier::shift;
+  if (modifiers & ui::KeyModifier::control) flags |= EventModifier::control;
+  if (modifiers & ui::KeyModifier::alt) flags |= EventModifier::option;
+  if (modifiers & ui::KeyModifier::super) flags |= EventModifier::command;
+  return flags;
+}
+
+// Where a point of the window's content is on the desktop, y up. X11 tells the pointer's true place (the window
+// may be moving under it); elsewhere the model's frame stands in.
+Point screenPoint(const Window& window, Point inContent) {
+  if (isX11()) {
+    ::Display* display = xDisplay();
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask))
+      return {double(rootX), desktopHeight() - rootY};
+  }
+  const Rect content = window.contentRect();
+  return {content.minX() + inContent.x, content.maxY() - inContent.y};
+}
+
+const char* cursorName(Cursor cursor) {
+  switch (cursor) {
+    case Cursor::iBeam:
+      return "text";
+    case Cursor::pointingHand:
+      return "pointer";
+    case Cursor::openHand:
+      return "grab";
+    case Cursor::closedHand:
+      return "grabbing";
+    case Cursor::crosshair:
+      return "crosshair";
+    case Cursor::arrow:
+      break;
+  }
+  return "default";
+}
+
+void resignKeyOf(Window& window) {
+  if (!window.isKeyWindow()) return;
+  Application* application = Application::shared();
+  if (application && application->keyWindow() == &window) {
+    application->changeKeyWindow(nullptr);
+  } else {
+    window.resignKey();
+  }
+}
+
+}  // namespace
+
+GtkWindowHost::GtkWindowHost() : earlier_(WindowHost::install(this)) {
+  if (Application* application = Application::shared()) mainMenu_ = application->mainMenu();
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    monitorsHandler_ = g_signal_connect(gdk_display_get_monitors(display), "items-changed",
+                                        callback([](GListModel*, guint, guint, guint, gpointer) { publishScreens(); }),
+                                        nullptr);
+  }
+  publishScreens();
+}
+
+void GtkWindowHost::publishScreens() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return;
+  const double height = desktopHeight();
+  // GDK's rectangles run down from the top of the desktop; the model's screens run up from its bottom.
+  const auto flip = [height](const GdkRectangle& r) {
+    return Rect{double(r.x), height - r.y - r.height, double(r.width), double(r.height)};
+  };
+  std::vector<Screen> screens;
+  GListModel* monitors = gdk_display_get_monitors(display);
+  for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+    GdkRectangle geometry{}, workarea{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    workarea = geometry;
+    // Only X11 tells the part free of panels and docks.
+    if (GDK_IS_X11_MONITOR(monitor)) gdk_x11_monitor_get_workarea(monitor, &workarea);
+    screens.push_back({flip(geometry), flip(workarea)});
+    g_object_unref(monitor);
+  }
+  const std::optional<std::size_t> main = screens.empty() ? std::nullopt : std::optional<std::size_t>(0);
+  ScreenList::application()->setScreens(std::move(screens), main);
+}
+
+std::optional<Screen> GtkWindowHost::screenOf(GtkWidget* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  GdkDisplay* display = gdk_display_get_default();
+  if (!surface || !display) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface);
+  if (!monitor) return std::nullopt;
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  for (const Screen& screen : ScreenList::application()->screens()) {
+    if (screen.frame.width() == geometry.width && screen.frame.height() == geometry.height &&
+        screen.frame.minX() == geometry.x)
+      return screen;
+  }
+  return std::nullopt;
+}
+
+GtkWindowHost::~GtkWindowHost() {
+  WindowHost::install(earlier_);
+  if (GdkDisplay* display = gdk_display_get_default(); display && monitorsHandler_)
+    g_signal_handler_disconnect(gdk_display_get_monitors(display), monitorsHandler_);
+  for (auto& [model, entry] : entries_) close(*entry);
+}
+
+void GtkWindowHost::close(Entry& e) {
+  g_signal_handlers_disconnect_by_data(e.window, &e);
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(e.window))) g_signal_handlers_disconnect_by_data(surface, &e);
+  e.view.reset();
+  e.bar.reset();
+  gtk_window_destroy(GTK_WINDOW(e.window));
+}
+
+bool GtkWindowHost::canPlaceWindows() { return isX11(); }
+
+GtkWidget* GtkWindowHost::nativeWindow(const Window& window) const {
+  const auto found = entries_.find(&window);
+  return found == entries_.end() ? nullptr : found->second->window;
+}
+
+GtkViewWidget* GtkWindowHost::viewWidget(const Window& window) const {
+  const auto found = entries_.find(&window);
+  return found == entries_.end() ? nullptr : found->second->view.get();
+}
+
+GtkWindowHost::Entry& GtkWindowHost::entry(Window& window) {
+  auto& slot = entries_[&window];
+  if (slot) return *slot;
+  slot = std::make_unique<Entry>();
+  Entry& e = *slot;
+  e.model = &window;
+  e.window = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(e.window), window.title().c_str());
+  const Rect content = window.contentRect();
+  gtk_window_set_default_size(GTK_WINDOW(e.window), std::max(1, int(std::lround(content.width()))),
+                              std::max(1, int(std::lround(content.height()))));
+  e.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_window_set_child(GTK_WINDOW(e.window), e.box);
+  applyStyle(e);
+  attachContent(e);
+  attachMenu(e);
+
+  g_signal_connect(e.window, "close-request", callback([](GtkWindow*, gpointer data) -> gboolean {
+                     // The model decides: its close orders the window out, and the host hides it.
+                     static_cast<Entry*>(data)->model->close();
+                     return TRUE;
+                   }),
+                   &e);
+  e.activeHandler = g_signal_connect(
+      e.window, "notify::is-active", callback([](GObject* object, GParamSpec*, gpointer data) {
+        auto& e = *static_cast<Entry*>(data);
+        e.fromDesktop = true;
+        if (gtk_window_is_active(GTK_WINDOW(object))) {
+          e.model->makeKeyWindow();
+        } else {
+          resignKeyOf(*e.model);
+        }
+        e.fromDesktop = false;
+      }),
+      &e);
+  g_signal_connect(e.window, "realize", callback([](GtkWidget* widget, gpointer data) {
+                     auto& e = *static_cast<Entry*>(data);
+                     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+                     e.stateHandler = g_signal_connect(
+                         surface, "notify::state", callback([](GObject* object, GParamSpec*, gpointer data) {
+                           auto& e = *static_cast<Entry*>(data);
+                           const bool minimized =
+                               gdk_toplevel_get_state(GDK_TOPLEVEL(object)) & GDK_TOPLEVEL_STATE_MINIMIZED;
+                           if (minimized == e.model->isMiniaturized()) return;
+                           e.fromDesktop = true;
+                           if (minimized) {
+                             e.model->miniaturize();
+                           } else {
+                             e.model->deminiaturize();
+                           }
+                           e.fromDesktop = false;
+                         }),
+                         &e);
+                   }),
+                   &e);
+  return e;
+}
+
+void GtkWindowHost::applyStyle(Entry& e) {
+  const WindowStyleMask mask = e.model->styleMask();
+  const bool titled = (mask & WindowStyle::titled) != 0 && (mask & WindowStyle::fullSizeContentView) == 0;
+  // A full-size content view draws its own title area (the unified title bar of the views).
+  gtk_window_set_decorated(GTK_WINDOW(e.window), titled);
+  gtk_window_set_resizable(GTK_WINDOW(e.window), (mask & WindowStyle::resizable) != 0);
+  gtk_window_set_deletable(GTK_WINDOW(e.window), (mask & WindowStyle::closable) != 0);
+}
+
+void GtkWindowHost::applyLevel(Entry& e) {
+  if (isX11()) setKeptAbove(e.window, e.model->level() > WindowLevels::normal);
+}
+
+void GtkWindowHost::applyFrame(Entry& e) {
+  const Rect content = e.model->contentRect();
+  const int width = std::max(1, int(std::lround(content.width())));
+  const int height = std::max(1, int(std::lround(content.height())));
+  gtk_window_set_default_size(GTK_WINDOW(e.window), width, height);
+  if (!isX11()) return;
+  const ::Window xid = xidOf(e.window);
+  if (!xid) return;
+  // The model's origin is the frame's lower-left corner, y up; X's is the top-left, y down.
+  const Rect frame = e.model->frame();
+  const int x = int(std::lround(frame.minX()));
+  const int y = int(std::lround(desktopHeight() - frame.maxY()));
+  XMoveWindow(xDisplay(), xid, x, y);
+  XFlush(xDisplay());
+}
+
+void GtkWindowHost::attachContent(Entry& e) {
+  e.view.reset();
+  auto* hosting = dynamic_cast<HostingView*>(e.model->contentView());
+  if (!hosting) return;
+  e.view = std::make_unique<GtkViewWidget>(hosting->session());
+  e.view->setBackground(e.model->backgroundColor());
+  Window* model = e.model;
+  Entry* raw = &e;
+  // Pointer events take the model's way: the window's dispatch (which makes it key, holds back a first click,
+  // lets a draggable panel move) reaches the hosting view, which feeds the session.
+  e.view->setPointerHandler([model](const GtkViewWidget::PointerEvent& event) {
+    Pointer::moveTo(screenPoint(*model, event.point));
+    EventType type = EventType::mouseMoved;
+    switch (event.kind) {
+      case GtkViewWidget::PointerEvent::Kind::down:
+        type = EventType::leftMouseDown;
+        break;
+      case GtkViewWidget::PointerEvent::Kind::dragged:
+        type = EventType::leftMouseDragged;
+        break;
+      case GtkViewWidget::PointerEvent::Kind::up:
+        type = EventType::leftMouseUp;
+        break;
+      case GtkViewWidget::PointerEvent::Kind::moved:
+        break;
+    }
+    const auto made = Event::mouseEvent({.type = type,
+                                         .locationInWindow = {event.point.x, model->contentRect().height() - event.point.y},
+                                         .modifierFlags = eventFlags(event.modifiers),
+                                         .timestamp = double(g_get_monotonic_time()) / 1e6,
+                                         .windowNumber = model->windowNumber(),
+                                         .eventNumber = 0,
+                                         .clickCount = event.clickCount,
+                                         .pressure = type == EventType::leftMouseUp ? 0.0f : 1.0f});
+    if (made) model->sendEvent(*made);
+  });
+  e.view->setUnhandledKeyHandler([model, hosting](const std::string& key, ui::KeyModifiers modifiers) {
+    // A field keeps the keys that follow a click into it.
+    if (hosting->session().wantsTextInput()) model->makeFirstResponder(hosting);
+    if (key == "escape") {
+      model->cancelOperation(std::any(model));
+      return true;
+    }
+    Application* application = Application::shared();
+    return application && application->performKeyEquivalent(key, keyMask(modifiers));
+  });
+  e.view->setResizeHandler([raw](Size size) {
+    const Rect content = raw->model->contentRect();
+    if (content.width() == size.width && content.height() == size.height) return;
+    raw->fromDesktop = true;
+    raw->model->setContentSize(size);
+    raw->fromDesktop = false;
+  });
+  gtk_box_append(GTK_BOX(e.box), e.view->widget());
+}
+
+void GtkWindowHost::attachMenu(Entry& e) {
+  e.bar.reset();
+  if (!mainMenu_ || !e.model->canBecomeMain()) return;
+  e.bar = std::make_unique<GtkMenuBar>(mainMenu_);
+  gtk_box_prepend(GTK_BOX(e.box), e.bar->widget());
+  e.bar->insertActions(e.window);
+}
+
+void GtkWindowHost::mainMenuChanged(const std::shared_ptr<Menu>& menu) {
+  mainMenu_ = menu;
+  for (auto& [model, e] : entries_) attachMenu(*e);
+}
+
+GtkMenuBar* GtkWindowHost::menuBar(const Window& window) const {
+  const auto found = entries_.find(&window);
+  return found == entries_.end() ? nullptr : found->second->bar.get();
+}
+
+void GtkWindowHost::windowShown(Window& window) {
+  Entry& e = entry(window);
+  if (gtk_widget_get_visible(e.window) && !window.isMiniaturized()) return;
+  gtk_widget_realize(e.window);
+  applyLevel(e);
+  applyFrame(e);
+  gtk_window_present(GTK_WINDOW(e.window));
+  // Placed again once mapped: some window managers place a new window themselves.
+  applyFrame(e);
+  window.setScreen(screenOf(e.window));
+  if (e.view) gtk_widget_grab_focus(e.view->widget());
+}
+
+void GtkWindowHost::windowOrderedOut(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found != entries_.end()) gtk_widget_set_visible(found->second->window, FALSE);
+}
+
+void GtkWindowHost::windowMiniaturized(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found == entries_.end() || found->second->fromDesktop) return;
+  gtk_window_minimize(GTK_WINDOW(found->second->window));
+}
+
+void GtkWindowHost::windowFrameChanged(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found == entries_.end() || found->second->fromDesktop) return;
+  applyFrame(*found->second);
+}
+
+void GtkWindowHost::windowBecameKey(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found == entries_.end() || found->second->fromDesktop) return;
+  if (window.isVisible() && !gtk_window_is_active(GTK_WINDOW(found->second->window)))
+    gtk_window_present(GTK_WINDOW(found->second->window));
+}
+
+void GtkWindowHost::windowTitleChanged(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found != entries_.end()) gtk_window_set_title(GTK_WINDOW(found->second->window), window.title().c_str());
+}
+
+void GtkWindowHost::windowLevelChanged(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found != entries_.end()) applyLevel(*found->second);
+}
+
+void GtkWindowHost::windowStyleChanged(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found != entries_.end()) applyStyle(*found->second);
+}
+
+void GtkWindowHost::windowContentChanged(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found != entries_.end()) attachContent(*found->second);
+}
+
+void GtkWindowHost::cursorChanged(const CursorStack& stack) {
+  for (auto& [model, e] : entries_)
+    if (e->view) gtk_widget_set_cursor_from_name(e->view->widget(), cursorName(stack.current()));
+}
+
+void GtkWindowHost::windowDestroyed(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found == entries_.end()) return;
+  close(*found->second);
+  entries_.erase(found);
+}
+
+}  // namespace platform::shell::gtk

@@ -1,0 +1,135 @@
+#include "bench/showcase/ShowcaseWindows.h"
+
+#include "Platform/Shell/HostingView.h"
+#include "Platform/ShellGtk/GtkUrlLauncher.h"
+#include "Platform/UI/PangoTextMeasurer.h"
+#include "Platform/Url/Url.h"
+#include "Platform/Shell/Application.h"
+#include "TarnKit/Design/TarnGlassTokens.h"
+#include "TarnKit/Design/TarnLanguagePicker.h"
+#include "TarnKit/Localization/TarnLocalization.h"
+#include "TarnKit/Utilities/TarnAppLogger.h"
+#include "bench/showcase/GtkFeedbackFilePicker.h"
+
+namespace showcase {
+
+namespace {
+
+using namespace platform::ui;
+using platform::shell::HostingView;
+using platform::shell::Window;
+namespace WindowStyle = platform::shell::WindowStyle;
+namespace tokens = tarn::TarnGlassTokens;
+
+const tarn::TarnAppVersion kVersion{"2.4.1", "318"};
+// Under the glass surfaces, which are translucent.
+constexpr platform::GraphicsColor kGround = platform::GraphicsColor::rgb(0.07, 0.06, 0.12);
+
+// A hosting view whose tree is built again from the view model at every rebuild.
+std::unique_ptr<HostingView> live(std::function<View()> body) {
+  static const auto measurer = std::make_shared<PangoTextMeasurer>(1);
+  auto hosting = std::make_unique<HostingView>(body(), measurer);
+  hosting->session().setContent(std::move(body));
+  return hosting;
+}
+
+tarn::TarnMenuElement::Title text(const char* en, const char* tr) {
+  return [en, tr] { return tarn::tarnText(en, tr); };
+}
+
+// The suite's menus: the language follows the defaults, so a choice in the picker or the menu shows in the
+// labels the next time a menu opens.
+std::shared_ptr<tarn::TarnAppMenuController> suiteMenus(ShowcaseWindows& windows) {
+  using platform::shell::KeyModifierMask;
+  const auto choose = [](tarn::TarnLanguage language) { tarn::TarnLanguage::setCurrent(language); };
+  std::vector<tarn::TarnMenuElement> file{tarn::TarnMenuElement::item(
+      text("Feedback…", "Geri Bildirim…"), "f", KeyModifierMask::command | KeyModifierMask::shift, {}, {},
+      false, [feedback = windows.feedback.get()] { feedback->makeKeyAndOrderFront(); })};
+  std::vector<tarn::TarnCustomMenu> custom{tarn::TarnCustomMenu(
+      text("View", "G\u00f6r\u00fcn\u00fcm"),
+      {tarn::TarnMenuElement::item(text("Show Floating Panel", "Y\u00fczen Paneli G\u00f6ster"), "p",
+                                   KeyModifierMask::command, {}, {}, false,
+                                   [panel = windows.floating.get()] { panel->orderFront(); }),
+       tarn::TarnMenuElement::divider(), tarn::TarnMenuElement::languageSubmenu(&tarn::TarnLanguage::current, choose)})};
+  return std::make_shared<tarn::TarnAppMenuController>("Strevio", &tarn::TarnLanguage::current, tarn::TarnMenuElement::Title{},
+                                                       std::function<void()>{}, file, std::nullopt, custom, "w",
+                                                       KeyModifierMask::command);
+}
+
+}  // namespace
+
+ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
+  ShowcaseWindows windows;
+  const tarn::TarnLanguage language = tarn::TarnLanguage::en;
+
+  // The sheet's close button orders its window out; the window is made after the sheet it shows.
+  const auto feedbackWindow = std::make_shared<Window*>(nullptr);
+  // The desktop's clipboard (the general pasteboard), file chooser and browser.
+  tarn::TarnFeedbackSheetPorts ports;
+  ports.filePicker = std::make_shared<GtkFeedbackFilePicker>();
+  ports.opener = [](const platform::Url& url) { platform::shell::gtk::GtkUrlLauncher::open(url.absoluteString()); };
+  windows.feedbackSheet = std::make_shared<tarn::TarnFeedbackSheet>(
+      "Strevio", kVersion, tarn::TarnProductPalette::deepViolet, language, std::string("https://feedback.invalid"),
+      [slot = feedbackWindow] {
+        if (*slot) (*slot)->orderOut({});
+      },
+      ports);
+  windows.feedback = std::make_unique<Window>(platform::Rect{40, 60, 560, 860},
+                                              WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
+                                              platform::shell::WindowBacking::buffered, false);
+  *feedbackWindow = windows.feedback.get();
+  windows.feedback->setTitle("Feedback");
+  windows.feedback->setBackgroundColor(kGround);
+  windows.feedback->setContentView(live([sheet = windows.feedbackSheet] { return sheet->body(); }));
+
+  auto logger = std::make_shared<tarn::TarnAppLogger>("Strevio", platform::Url::fileURL(logFolder, true), 2097152, 5,
+                                                      [] { return kVersion; });
+  logger->log(tarn::TarnLogLevel::info, "lifecycle", "Strevio v2.4.1 (318) launched in the showcase");
+  const auto badge = tarn::TarnVersionBadgeButton::make("Strevio", kVersion, logger,
+                                                        tarn::TarnProductPalette::deepViolet, language, true, true);
+  auto picker = std::make_shared<tarn::TarnLanguagePicker>(
+      std::nullopt, &tarn::TarnLanguage::current, [](tarn::TarnLanguage language) { tarn::TarnLanguage::setCurrent(language); },
+      true);
+  windows.versionBadge = badge;
+  windows.kept = {logger, picker};
+  windows.chrome = std::make_unique<Window>(platform::Rect{500, 300, 760, 600},
+                                            WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
+                                            platform::shell::WindowBacking::buffered, false);
+  windows.chrome->setTitle("Version and logs");
+  windows.chrome->setBackgroundColor(kGround);
+  windows.chrome->setContentView(live([badge, picker] {
+    return VStack({HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary), Spacer(),
+                           badge->body()},
+                          10),
+                   picker->body(), Spacer()},
+                  14, HorizontalAlignment::leading)
+        .padding(14);
+  }));
+
+  windows.floating = std::make_unique<tarn::TarnDraggableFloatingPanel>(
+      platform::Rect{640, 120, 240, 120}, WindowStyle::borderless, platform::shell::WindowBacking::buffered, false);
+  windows.floating->setTitle("Floating panel");
+  windows.floating->setFloatingPanel(true);
+  windows.floating->setBackgroundColor(kGround);
+  auto* floating = windows.floating.get();
+  windows.floating->onEscapePressed = [floating] { floating->orderOut({}); };
+  windows.floating->setContentView(live([] {
+    return VStack({Text("Drag me by the background").font(ViewFont::system(13, 600)).foreground(tokens::textPrimary),
+                   Text("Escape hides me").font(ViewFont::system(11)).foreground(tokens::textSecondary)},
+                  6)
+        .padding(16)
+        .frame(FrameSpec{240, 120, {}, {}, {}, {}, {}, {}, {}});
+  }));
+
+  windows.menus = suiteMenus(windows);
+  if (platform::shell::Application* application = platform::shell::Application::shared()) {
+    application->setMainMenu(windows.menus->mainMenu());
+    application->setWindowsMenu(windows.menus->windowsMenu());
+  }
+  windows.feedback->makeKeyAndOrderFront();
+  windows.chrome->orderFront();
+  windows.floating->orderFront();
+  return windows;
+}
+
+}  // namespace showcase

@@ -1,0 +1,164 @@
+// The live showcase on a real X server (see tests/Platform/ShellGtk/DesktopTest.h): its windows open, the floating
+// panel follows a drag by its background, and a screenshot copied in another program is pasted into its feedback
+// sheet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "Platform/Graphics/PNGCodec.h"
+#include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/ShellGtk/GtkMenuBar.h"
+#include "Platform/ShellGtk/GtkPasteboard.h"
+#include "Platform/UI/ViewQuery.h"
+#include "bench/showcase/ShowcaseWindows.h"
+#include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
+#include "tests/Platform/ShellGtk/DesktopTest.h"
+
+namespace platform::shell::gtk {
+namespace {
+
+class ViewShowcaseTests : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    windows_ = showcase::openShowcaseWindows(desktopProcess().home->root().path() + "/logs");
+    for (Window* window : windows_.all()) {
+      GtkViewWidget* widget = host_->viewWidget(*window);
+      ASSERT_TRUE(widget) << window->title();
+      ASSERT_TRUE(GtkMainLoop::runUntil(
+          [&] { return gtk_widget_get_mapped(widget->widget()) && widget->drawCount() > 0; }, 10s))
+          << window->title();
+    }
+    GtkMainLoop::runFor(200ms);
+  }
+  void TearDown() override {
+    windows_ = {};
+    Pasteboard::replaceGeneral(nullptr);
+    DesktopTest::TearDown();
+  }
+
+  std::pair<int, int> serverPosition(const Window& window) const {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(typist_, xid(window), DefaultRootWindow(typist_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  showcase::ShowcaseWindows windows_;
+};
+
+TEST_F(ViewShowcaseTests, EveryWindowOpensWithItsTitle) {
+  for (Window* window : windows_.all()) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(typist_, xid(*window), &attributes);
+    EXPECT_EQ(attributes.map_state, IsViewable) << window->title();
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(host_->nativeWindow(*window))), window->title().c_str());
+  }
+}
+
+TEST_F(ViewShowcaseTests, TheSuitesMenuBarFollowsTheLanguageChosen) {
+  GtkMenuBar* bar = host_->menuBar(*windows_.feedback);
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(host_->menuBar(*windows_.floating)) << "panels have no menu bar";
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
+  bar->refresh();
+  const auto english = bar->menuTitles();
+  EXPECT_NE(std::find(english.begin(), english.end(), "View"), english.end()) << english.size();
+  EXPECT_NE(std::find(english.begin(), english.end(), "Edit"), english.end());
+  // As a choice in the picker or the language menu does; the titles change when a menu next opens.
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::tr);
+  bar->refresh();
+  const auto turkish = bar->menuTitles();
+  EXPECT_NE(std::find(turkish.begin(), turkish.end(), "G\u00f6r\u00fcn\u00fcm"), turkish.end());
+  EXPECT_NE(std::find(turkish.begin(), turkish.end(), "D\u00fczen"), turkish.end());
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
+}
+
+TEST_F(ViewShowcaseTests, TheFeedbackSheetsFieldsTakeWhatIsTypedAndTheVersionBadgeOpensItsPanel) {
+  Window& feedback = *windows_.feedback;
+  auto& sheet = dynamic_cast<HostingView&>(*feedback.contentView()).session();
+  const ui::LayoutNode* email = ui::ViewQuery::find(sheet.tree(), [](const ui::LayoutNode& node) {
+    return node.node->kind == ui::ViewKind::textField && node.node->placeholder == "name@example.com";
+  });
+  ASSERT_TRUE(email);
+  clickAt(onScreen(feedback, {email->frame.midX(), email->frame.midY()}));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return sheet.wantsTextInput(); }, 5s));
+  typeText(typist_, "ada@example.org");
+  const auto& state = *windows_.feedbackSheet->uiState();
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return state.email() == "ada@example.org"; }, 5s)) << state.email();
+
+  Window& chrome = *windows_.chrome;
+  auto& session = dynamic_cast<HostingView&>(*chrome.contentView()).session();
+  const ui::LayoutNode* badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
+  ASSERT_TRUE(badge);
+  const Point atBadge = onScreen(chrome, {badge->frame.midX(), badge->frame.midY()});
+  // The click that makes a window key is held back (the badge does not take the first click), as on the desktop.
+  clickAt(atBadge);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return chrome.isKeyWindow(); }, 5s));
+  GtkMainLoop::runFor(100ms);
+  clickAt(atBadge);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.versionBadge->isPresented(); }, 5s));
+}
+
+TEST_F(ViewShowcaseTests, TheFloatingPanelFollowsADragByItsBackground) {
+  Window& panel = *windows_.floating;
+  const auto before = serverPosition(panel);
+  const Point start = onScreen(panel, {200, 100});  // background, below the texts
+  XTestFakeMotionEvent(typist_, -1, int(start.x), int(start.y), 0);
+  XTestFakeButtonEvent(typist_, 1, True, 0);
+  XFlush(typist_);
+  GtkMainLoop::runFor(100ms);
+  for (int step = 1; step <= 10; ++step) {
+    XTestFakeMotionEvent(typist_, -1, int(start.x) + 8 * step, int(start.y) + 5 * step, 0);
+    XFlush(typist_);
+    GtkMainLoop::runFor(30ms);
+  }
+  XTestFakeButtonEvent(typist_, 1, False, 0);
+  XFlush(typist_);
+  const std::pair<int, int> expected{before.first + 80, before.second + 50};
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return serverPosition(panel) == expected; }, 5s))
+      << serverPosition(panel).first << "," << serverPosition(panel).second << " from " << before.first << ","
+      << before.second;
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !windows_.floating->isDragging(); }, 5s));
+  // Escape hides it.
+  XTestFakeKeyEvent(typist_, XKeysymToKeycode(typist_, XK_Escape), True, 0);
+  XTestFakeKeyEvent(typist_, XKeysymToKeycode(typist_, XK_Escape), False, 0);
+  XFlush(typist_);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !panel.isVisible(); }, 5s));
+}
+
+TEST_F(ViewShowcaseTests, AScreenshotCopiedInAnotherProgramIsPastedIntoTheFeedbackSheet) {
+  ASSERT_TRUE(GtkPasteboard::installAsGeneral());
+  GraphicsImage shot = GraphicsImage::filled(64, 40);
+  for (uint32_t y = 0; y < shot.height; ++y)
+    for (uint32_t x = 0; x < shot.width; ++x) {
+      uint8_t* p = shot.pixel(x, y);
+      p[0] = uint8_t(x * 4);
+      p[1] = 90;
+      p[2] = uint8_t(y * 6);
+      p[3] = 255;
+    }
+  const std::string file = desktopProcess().home->root().path() + "/screenshot.png";
+  std::ofstream(file, std::ios::binary) << *PNGCodec::encode(shot);
+  DesktopPeerProcess peer({"copy", std::string(Pasteboard::pngType), file});
+  ASSERT_TRUE(peer.started());
+  auto clipboard = std::dynamic_pointer_cast<GtkPasteboard>(Pasteboard::general());
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return clipboard->offers(Pasteboard::pngType); }, 10s));
+
+  Window& feedback = *windows_.feedback;
+  auto& session = dynamic_cast<HostingView&>(*feedback.contentView()).session();
+  const ui::LayoutNode* paste = ui::ViewQuery::findText(session.tree(), "Paste Clipboard");
+  ASSERT_TRUE(paste);
+  clickAt(onScreen(feedback, {paste->frame.midX(), paste->frame.midY()}));
+  const auto& state = *windows_.feedbackSheet->uiState();
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return state.screenshots().size() == 1; }, 10s))
+      << state.statusHint().value_or("");
+  EXPECT_EQ(PNGCodec::decode(state.screenshots().front().data)->rgba, shot.rgba);
+}
+
+}  // namespace
+}  // namespace platform::shell::gtk
