@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "Platform/Shell/Menu.h"
 #include "Platform/Shell/MenuItem.h"
 #include "Platform/ShellGtk/GtkSignal.h"
@@ -85,7 +87,7 @@ std::string GtkMenuBar::signature() const {
   eachMenu(*menu_, [&](Menu& menu) {
     text += "[" + menu.title();
     for (const auto& item : menu.items())
-      text += "|" + std::to_string(item->id()) + (item->isHidden() ? "h" : "") + item->title() + item->keyEquivalent();
+      text += fmt::format("|{}{}{}{}", item->id(), item->isHidden() ? "h" : "", item->title(), item->keyEquivalent());
     text += "]";
   });
   return text;

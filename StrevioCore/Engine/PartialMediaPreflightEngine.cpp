@@ -229,7 +229,10 @@ PartialMediaDiagnostic moovMissingDiagnostic(const std::string& name, int64_t lo
 // the extension with a dot.
 std::string bridgeLabel(DetectedMediaContainer container, const std::string& extension) {
   if (container != DetectedMediaContainer::unknown) return std::string(container.displayLabel());
-  return extension.empty() ? std::string("MEDIA") : "." + uppercased(extension);
+  if (extension.empty()) return "MEDIA";
+  std::string label = ".";
+  label += uppercased(extension);
+  return label;
 }
 
 std::string underlyingOrPathExtension(const UnwrappedFilename& unwrapped, const platform::Url& url) {
