@@ -356,10 +356,13 @@ TEST(MediaHeaderReader, WhereItIsSureItGivesTheModulesFactsFieldByField) {
   ASSERT_GE(files.size(), 100u) << "too few files could be made";
   addDamagedCopies(files, folder.path());
 
-  int sure = 0, notSure = 0;
+  int sure = 0, sureOriginals = 0, originals = 0;
   std::vector<std::string> missedCommon;
   for (const Made& file : files) {
     const std::optional<MediaAsset> native = MediaHeaderReader::read(file.path);
+    const bool original = !file.variant.name.starts_with("cut-") && !file.variant.name.starts_with("damaged-");
+    originals += original ? 1 : 0;
+    sureOriginals += original && native ? 1 : 0;
     std::optional<MediaAsset> module;
     std::string moduleError;
     try {
@@ -368,7 +371,6 @@ TEST(MediaHeaderReader, WhereItIsSureItGivesTheModulesFactsFieldByField) {
       moduleError = error.what();
     }
     if (!native) {
-      ++notSure;
       if (file.variant.expectSure) missedCommon.push_back(file.variant.name);
       continue;
     }
@@ -376,7 +378,8 @@ TEST(MediaHeaderReader, WhereItIsSureItGivesTheModulesFactsFieldByField) {
     ASSERT_TRUE(module) << file.variant.name << ": sure, but the module fails: " << moduleError;
     EXPECT_EQ(describe(*native), describe(*module)) << file.variant.name;
   }
-  std::printf("native reader: sure about %d of %zu files, not sure about %d\n", sure, files.size(), notSure);
+  std::printf("native reader: sure about %d of %zu files (%d of the %d made whole, %d of the cut or damaged copies)\n",
+              sure, files.size(), sureOriginals, originals, sure - sureOriginals);
   EXPECT_TRUE(missedCommon.empty()) << "not sure about common files: " << fmt::format("{}", fmt::join(missedCommon, ", "));
 }
 
