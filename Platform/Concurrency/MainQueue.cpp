@@ -1,6 +1,7 @@
 #include "Platform/Concurrency/MainQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -37,11 +38,20 @@ void MainQueue::runUntilComplete(asio::awaitable<void> task) {
 
 void MainQueue::post(std::function<void()> work) { asio::post(context(), std::move(work)); }
 
+namespace {
+std::atomic<unsigned> requestedWorkerCount{0};
+}  // namespace
+
+void WorkerPool::setThreadCountBeforeFirstUse(unsigned threads) { requestedWorkerCount = std::max(2u, threads); }
+
 asio::thread_pool& WorkerPool::shared() {
   // The main queue is created first so that it is destroyed after the pool has joined its threads,
   // which may still be posting results to it at exit.
   MainQueue::context();
-  static asio::thread_pool pool(std::max(2u, std::thread::hardware_concurrency()));
+  static asio::thread_pool pool([] {
+    const unsigned requested = requestedWorkerCount;
+    return requested != 0 ? requested : std::max(2u, std::thread::hardware_concurrency());
+  }());
   return pool;
 }
 

@@ -30,6 +30,9 @@ class WorkerPool {
  public:
   // One pool for the process, as many threads as the hardware runs at once (at least two).
   static asio::thread_pool& shared();
+  // A program that runs one task at a time asks for fewer threads (at least two) before the pool's first
+  // use, so that starting does not cost a thread per core; later calls change nothing.
+  static void setThreadCountBeforeFirstUse(unsigned threads);
 };
 
 // Posts `function` to the context of `tracked`, an executor that tracks outstanding work, and hands that
