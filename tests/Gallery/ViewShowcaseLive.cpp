@@ -163,7 +163,7 @@ TEST_F(ViewShowcaseTests, AScreenshotCopiedInAnotherProgramIsPastedIntoTheFeedba
   EXPECT_EQ(PNGCodec::decode(state.screenshots().front().data)->rgba, shot.rgba);
 }
 
-TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkAndEscapeClosesIt) {
+TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkAndEscapeOrItsCloseButtonClosesIt) {
   Window& chrome = *windows_.chrome;
   auto& session = hosting(chrome).session();
   const ui::LayoutNode* badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
@@ -205,9 +205,10 @@ TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkA
   const auto content = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge")->node->presentations.at(0).content;
   ui::ViewInteractionSession offscreen(*measurer_);
   offscreen.setContent([content] { return ui::View(content()); });
-  expectAlike(screen,
-              GtkViewWidget::renderImage(offscreen, {double(width), double(height)}, 1, sheet.viewWidget().background()),
-              "version-panel");
+  expectAlike(
+      screen,
+      GtkViewWidget::renderImage(offscreen, {double(width), double(height)}, 1, sheet.viewWidget().background()),
+      "version-panel");
 
   // A control inside it takes the click: the level filter's last segment.
   const ui::LayoutNode* errors = ui::ViewQuery::findButton(sheet.session().tree(), "ERROR");
@@ -221,6 +222,24 @@ TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkA
   EXPECT_TRUE(GtkMainLoop::runUntil(
       [&] { return !windows_.versionBadge->isPresented() && widget.presentations().shown().empty(); }, 5s));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !isViewable(typist_, own); }, 5s));
+
+  // Opened again, a fresh panel closes on its own close button.
+  clickAt(atBadge);
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const auto shown = widget.presentations().shown();
+        return shown.size() == 1 && shown[0]->viewWidget().drawCount() > 0;
+      },
+      10s))
+      << "the panel did not open again";
+  GtkMainLoop::runFor(300ms);
+  GtkPresentation& again = *widget.presentations().shown()[0];
+  EXPECT_EQ(windows_.versionBadge->panel()->selectedMinLevel(), tarn::TarnLogLevel::debug) << "a fresh panel";
+  const ui::LayoutNode* close = ui::ViewQuery::findSymbol(again.session().tree(), "xmark.circle.fill");
+  ASSERT_TRUE(close);
+  clickAt(onScreenOf(typist_, again.viewWidget().widget(), {close->frame.midX(), close->frame.midY()}));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return !windows_.versionBadge->isPresented() && widget.presentations().shown().empty(); }, 5s));
 }
 
 }  // namespace
