@@ -9,6 +9,7 @@
 
 #include "Platform/Graphics/CairoGraphicsContext.h"
 #include "Platform/ShellGtk/GtkMainLoop.h"
+#include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/ShellGtk/GtkSignal.h"
 
 namespace platform::shell::gtk {
@@ -156,7 +157,11 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
                      if (self->resized_) self->resized_(size);
                    }),
                    this);
-  session_.setRedrawHandler([area = area_] { gtk_widget_queue_draw(area); });
+  session_.setRedrawHandler([this] {
+    gtk_widget_queue_draw(area_);
+    // A change may have set or cleared a presentation's flag.
+    if (presentations_) presentations_->sessionChanged();
+  });
 
   // Pointer: presses and releases from a drag gesture (it sees the release wherever it happens), moves from a
   // motion controller (hover as well as the drag).
@@ -288,9 +293,12 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
                    &s);
   gtk_widget_add_controller(area_, s.focus);
   GtkMainLoop::registerWidget(this);
+  presentations_ = std::make_unique<GtkPresentationController>(*this);
 }
 
 GtkViewWidget::~GtkViewWidget() {
+  // Its sheets and popovers close while it is still whole (a popover's parent is this widget).
+  presentations_.reset();
   GtkMainLoop::unregisterWidget(this);
   Signals& s = *signals_;
   session_.setRedrawHandler(nullptr);

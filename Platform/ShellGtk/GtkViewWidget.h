@@ -20,6 +20,8 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace platform::shell::gtk {
 
+class GtkPresentationController;
+
 class GtkViewWidget {
  public:
   // The session must outlive the widget.
@@ -34,6 +36,7 @@ class GtkViewWidget {
 
   // Painted under the tree; the tree's transparent parts show it.
   void setBackground(GraphicsColor color);
+  GraphicsColor background() const { return background_; }
   // A key the tree did not use, by its view-layer name; returns whether someone used it.
   void setUnhandledKeyHandler(std::function<bool(const std::string& key, ui::KeyModifiers modifiers)> handler);
   // A press, drag, release or move of the primary button's pointer, in the widget's points (top-left origin).
@@ -60,6 +63,9 @@ class GtkViewWidget {
   static GraphicsImage renderImage(ui::ViewInteractionSession& session, Size size, double scale,
                                    GraphicsColor background);
 
+  // The sheets and popovers the tree presents, shown in surfaces of their own while their flags are set.
+  GtkPresentationController& presentations() { return *presentations_; }
+
  private:
   struct Signals;
   void afterEvent();
@@ -72,6 +78,7 @@ class GtkViewWidget {
   void deliver(const PointerEvent& event);
   std::function<void(Size)> resized_;
   int drawCount_ = 0;
+  std::unique_ptr<GtkPresentationController> presentations_;
 };
 
 }  // namespace platform::shell::gtk

@@ -149,6 +149,11 @@ class ViewInteractionSession {
   // The node under the pointer (the last of the hit path), none when the pointer is outside.
   const LayoutNode* hoveredNode();
 
+  // What the session was made with, for sessions of presented content that measure, copy and delay alike.
+  TextMeasurer& measurer() const { return measurer_; }
+  const std::shared_ptr<Pasteboard>& pasteboard() const { return pasteboard_; }
+  DelayedScheduler* scheduler() const { return scheduler_; }
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -12,10 +12,13 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/ShellGtk/GtkMenuBar.h"
 #include "Platform/ShellGtk/GtkPasteboard.h"
+#include "Platform/ShellGtk/GtkPresentation.h"
+#include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/UI/ViewQuery.h"
 #include "bench/showcase/ShowcaseWindows.h"
 #include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
+#include "tests/Platform/ShellGtk/SurfaceOnScreen.h"
 
 namespace platform::shell::gtk {
 namespace {
@@ -158,6 +161,85 @@ TEST_F(ViewShowcaseTests, AScreenshotCopiedInAnotherProgramIsPastedIntoTheFeedba
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return state.screenshots().size() == 1; }, 10s))
       << state.statusHint().value_or("");
   EXPECT_EQ(PNGCodec::decode(state.screenshots().front().data)->rgba, shot.rgba);
+}
+
+TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkAndEscapeOrItsCloseButtonClosesIt) {
+  Window& chrome = *windows_.chrome;
+  auto& session = hosting(chrome).session();
+  const ui::LayoutNode* badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
+  ASSERT_TRUE(badge);
+  const Point atBadge = onScreen(chrome, {badge->frame.midX(), badge->frame.midY()});
+  clickAt(atBadge);  // makes the window key; the badge does not take the first click
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return chrome.isKeyWindow(); }, 5s));
+  GtkMainLoop::runFor(100ms);
+  clickAt(atBadge);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return windows_.versionBadge->isPresented(); }, 5s));
+  GtkViewWidget& widget = *host_->viewWidget(chrome);
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const auto shown = widget.presentations().shown();
+        return shown.size() == 1 && gtk_widget_get_mapped(shown[0]->viewWidget().widget()) &&
+               shown[0]->viewWidget().drawCount() > 0;
+      },
+      10s))
+      << "the panel never showed";
+  GtkMainLoop::runFor(300ms);
+  GtkPresentation& sheet = *widget.presentations().shown()[0];
+  EXPECT_EQ(sheet.kind(), ui::Presentation::Kind::sheet);
+  const ::Window own = surfaceXid(sheet.surface());
+  EXPECT_TRUE(isViewable(typist_, own));
+  ::Window owner = 0;
+  EXPECT_TRUE(XGetTransientForHint(typist_, own, &owner));
+  EXPECT_EQ(owner, xid(chrome));
+
+  // The panel, drawn as its offscreen render draws the same content at the same size.
+  const auto panel = windows_.versionBadge->panel();
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(ui::ViewQuery::findText(sheet.session().tree(), panel->title()));
+  GtkWidget* area = sheet.viewWidget().widget();
+  const int width = gtk_widget_get_width(area), height = gtk_widget_get_height(area);
+  EXPECT_GE(width, int(tarn::TarnVersionBadgeButton::sheetMinWidth));
+  EXPECT_GE(height, int(tarn::TarnVersionBadgeButton::sheetMinHeight));
+  const Point origin = onScreenOf(typist_, area, {0, 0});
+  const GraphicsImage screen = grab(DefaultRootWindow(typist_), int(origin.x), int(origin.y), width, height);
+  const auto content = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge")->node->presentations.at(0).content;
+  ui::ViewInteractionSession offscreen(*measurer_);
+  offscreen.setContent([content] { return ui::View(content()); });
+  expectAlike(
+      screen,
+      GtkViewWidget::renderImage(offscreen, {double(width), double(height)}, 1, sheet.viewWidget().background()),
+      "version-panel");
+
+  // A control inside it takes the click: the level filter's last segment.
+  const ui::LayoutNode* errors = ui::ViewQuery::findButton(sheet.session().tree(), "ERROR");
+  ASSERT_TRUE(errors);
+  clickAt(onScreenOf(typist_, area, {errors->frame.midX(), errors->frame.midY()}));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return panel->selectedMinLevel() == tarn::TarnLogLevel::error; }, 5s));
+
+  XTestFakeKeyEvent(typist_, XKeysymToKeycode(typist_, XK_Escape), True, 0);
+  XTestFakeKeyEvent(typist_, XKeysymToKeycode(typist_, XK_Escape), False, 0);
+  XFlush(typist_);
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return !windows_.versionBadge->isPresented() && widget.presentations().shown().empty(); }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !isViewable(typist_, own); }, 5s));
+
+  // Opened again, a fresh panel closes on its own close button.
+  clickAt(atBadge);
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const auto shown = widget.presentations().shown();
+        return shown.size() == 1 && shown[0]->viewWidget().drawCount() > 0;
+      },
+      10s))
+      << "the panel did not open again";
+  GtkMainLoop::runFor(300ms);
+  GtkPresentation& again = *widget.presentations().shown()[0];
+  EXPECT_EQ(windows_.versionBadge->panel()->selectedMinLevel(), tarn::TarnLogLevel::debug) << "a fresh panel";
+  const ui::LayoutNode* close = ui::ViewQuery::findSymbol(again.session().tree(), "xmark.circle.fill");
+  ASSERT_TRUE(close);
+  clickAt(onScreenOf(typist_, again.viewWidget().widget(), {close->frame.midX(), close->frame.midY()}));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return !windows_.versionBadge->isPresented() && widget.presentations().shown().empty(); }, 5s));
 }
 
 }  // namespace
