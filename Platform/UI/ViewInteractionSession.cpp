@@ -122,6 +122,7 @@ struct ViewInteractionSession::State {
   std::unique_ptr<LayoutNode> tree;
 
   std::optional<Path> pressed;  // the armed button
+  std::optional<Path> pressedMenu;  // the menu or picker a press landed on, opened by a release on it
   bool pressedInside = false;
   std::optional<Path> downTarget;  // where a press that armed no button landed, for its tap on release
   std::vector<Path> hovered;       // the nodes told that the pointer is over them
@@ -346,6 +347,16 @@ const LayoutNode* fieldOn(const std::vector<const LayoutNode*>& path) {
   return nullptr;
 }
 
+// The menu a press on the path opens: the deepest one, unless a button lies deeper still (in its label).
+const LayoutNode* menuOn(const std::vector<const LayoutNode*>& path) {
+  const LayoutNode* button = ViewInteraction::buttonOn(path);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (*it == button) return nullptr;
+    if ((*it)->node->kind == ViewKind::menu) return *it;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void ViewInteractionSession::pointerMoved(Point point) {
@@ -489,9 +500,16 @@ void ViewInteractionSession::pointerDown(Point point, KeyModifiers modifiers, in
   s.pendingHelp.clear();
   tooltip_.reset();
   s.pressed.reset();
+  s.pressedMenu.reset();
   s.downTarget.reset();
   s.selectingByDrag = false;
   needsRedraw_ = true;
+  // A press while a menu is open only closes it, as one outside a popover does.
+  if (openMenu_) {
+    closeMenu();
+    if (redrawHandler_) redrawHandler_();
+    return;
+  }
   if (path.empty() || !allEnabled(path)) {
     // A disabled control takes neither the press nor the focus.
     if (!path.empty()) return;
@@ -517,6 +535,15 @@ void ViewInteractionSession::pointerDown(Point point, KeyModifiers modifiers, in
         s.selection = {best, best};
       s.selectingByDrag = true;
     }
+    if (redrawHandler_) redrawHandler_();
+    return;
+  }
+  if (const LayoutNode* menu = menuOn(path)) {
+    // A menu keeps the focus where it is, as a button does, unless it takes the focus itself.
+    Path menuPath;
+    pathOf(root, menu, menuPath);
+    s.pressedMenu = menuPath;
+    if (menu->node->focusable) focus(menu);
     if (redrawHandler_) redrawHandler_();
     return;
   }
@@ -548,8 +575,15 @@ bool ViewInteractionSession::pointerUp(Point point, KeyModifiers) {
   const auto path = ViewInteraction(root).hitPath(point);
   const std::optional<Path> armed = std::exchange(s.pressed, std::nullopt);
   const std::optional<Path> downTarget = std::exchange(s.downTarget, std::nullopt);
+  const std::optional<Path> pressedMenu = std::exchange(s.pressedMenu, std::nullopt);
   bool ran = false;
-  if (armed) {
+  if (pressedMenu) {
+    const LayoutNode* menu = !path.empty() && allEnabled(path) ? menuOn(path) : nullptr;
+    if (menu && menu == nodeAt(root, *pressedMenu)) {
+      presentMenu(*menu);
+      ran = openMenu_.has_value();
+    }
+  } else if (armed) {
     s.needsBuild = true;  // the pressed look goes
     const LayoutNode* button = ViewInteraction::buttonOn(path);
     if (button && button == nodeAt(root, *armed) && button->node->action) {
@@ -696,6 +730,10 @@ bool ViewInteractionSession::keyDown(const std::string& key, KeyModifiers modifi
   const bool shift = modifiers & KeyModifier::shift;
   const bool command = modifiers & (KeyModifier::control | KeyModifier::super);
 
+  if (openMenu_ && key == "escape") {
+    closeMenu();
+    return true;
+  }
   if (key == "tab") {
     ViewInteraction interaction(root);
     const LayoutNode* current = s.focus ? nodeAt(root, *s.focus) : nullptr;
@@ -822,6 +860,10 @@ bool ViewInteractionSession::keyDown(const std::string& key, KeyModifiers modifi
     if (!command && key.size() == 1) return true;  // typed text comes through commitText
   }
 
+  if (field && field->node->kind == ViewKind::menu && (key == "space" || key == "return")) {
+    presentMenu(*field);
+    return true;
+  }
   if (field && field->node->kind != ViewKind::textField && (key == "space" || key == "return") &&
       field->node->kind == ViewKind::button && field->node->action) {
     const std::function<void()> action = field->node->action;
@@ -929,6 +971,37 @@ std::optional<Rect> ViewInteractionSession::textInputRect() {
   const FieldText laidText(measurer_, *field);
   const Point caret = laidText.caret(s.selection.caret + (preedit_.empty() ? 0 : s.preeditCursor));
   return Rect(caret.x, caret.y, 1, laidText.lineHeight());
+}
+
+// --- Menus ---
+
+void ViewInteractionSession::presentMenu(const LayoutNode& menu) {
+  if (menu.node->menuItems.empty()) return;
+  openMenu_ = ViewMenu{menu.node->menuItems, menu.frame};
+  needsRedraw_ = true;
+  if (menuHost_) menuHost_->showMenu(*openMenu_);
+  if (redrawHandler_) redrawHandler_();
+}
+
+bool ViewInteractionSession::chooseMenuItem(std::size_t index) {
+  if (!openMenu_ || index >= openMenu_->items.size()) return false;
+  const MenuItem& item = openMenu_->items[index];
+  if (item.isDivider || !item.enabled) return false;
+  // The menu is closed before the action runs: the action may rebuild the tree or open another menu.
+  const std::function<void()> action = item.action;
+  openMenu_.reset();
+  if (menuHost_) menuHost_->hideMenu();
+  if (action) action();
+  setNeedsRebuild();
+  return true;
+}
+
+void ViewInteractionSession::closeMenu() {
+  if (!openMenu_) return;
+  openMenu_.reset();
+  if (menuHost_) menuHost_->hideMenu();
+  needsRedraw_ = true;
+  if (redrawHandler_) redrawHandler_();
 }
 
 // --- Drawing ---

@@ -25,6 +25,9 @@
 //   the help text of the node under the pointer shows as a tooltip after the tooltip delay.
 // - Scroll: the wheel moves the innermost scroll view under the pointer that can move that way, clamped to its
 //   content: through its view model's scroll position when it keeps one, else through one the session keeps.
+// - Menus and pickers: a press released inside one (or Space or Return while it has the focus) opens its items at
+//   its frame. The menu host shows them (a popover) and reports the choice or the dismissal; without a host the
+//   session keeps the open menu for a query (openMenu), Escape or a press anywhere closes it without a choice.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -63,6 +66,23 @@ inline constexpr KeyModifiers super = 1u << 3;  // the command key of the shortc
 struct ViewTooltip {
   std::string text;
   Point location;  // where the pointer rested
+};
+
+// The items of a menu or picker that was opened, as they were when it opened, and the frame of its node in the
+// tree's coordinates (where a popover points).
+struct ViewMenu {
+  std::vector<MenuItem> items;
+  Rect anchor;
+};
+
+// Shows the menus a session opens, and tells the session what became of them: chooseMenuItem for a choice,
+// closeMenu for a dismissal.
+class ViewMenuHost {
+ public:
+  virtual ~ViewMenuHost() = default;
+  virtual void showMenu(const ViewMenu& menu) = 0;
+  // The session closed the menu itself: take it down without telling the session back.
+  virtual void hideMenu() = 0;
 };
 
 class ViewInteractionSession {
@@ -154,7 +174,18 @@ class ViewInteractionSession {
   const std::shared_ptr<Pasteboard>& pasteboard() const { return pasteboard_; }
   DelayedScheduler* scheduler() const { return scheduler_; }
 
+  // The menu host (none: the session keeps the open menu by itself); it stays alive while it is set.
+  void setMenuHost(ViewMenuHost* host) { menuHost_ = host; }
+  // The menu or picker that is open, none when none is.
+  const std::optional<ViewMenu>& openMenu() const { return openMenu_; }
+  // Chooses the open menu's item: runs its action and closes the menu; false (the menu stays open) for a divider,
+  // a disabled item or an index past the end, or when no menu is open.
+  bool chooseMenuItem(std::size_t index);
+  // Closes the open menu without a choice.
+  void closeMenu();
+
  private:
+  void presentMenu(const LayoutNode& menu);
   struct State;
   std::unique_ptr<State> state_;
   TextMeasurer& measurer_;
@@ -167,6 +198,8 @@ class ViewInteractionSession {
   std::optional<ViewTooltip> tooltip_;
   std::string preedit_;
   std::function<void()> redrawHandler_;
+  ViewMenuHost* menuHost_ = nullptr;
+  std::optional<ViewMenu> openMenu_;
 };
 
 }  // namespace platform::ui
