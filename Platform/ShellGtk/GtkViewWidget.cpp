@@ -11,6 +11,7 @@
 #include "Platform/ShellGtk/GtkMainLoop.h"
 #include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/ShellGtk/GtkSignal.h"
+#include "Platform/ShellGtk/GtkViewMenu.h"
 
 namespace platform::shell::gtk {
 
@@ -294,9 +295,11 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
   gtk_widget_add_controller(area_, s.focus);
   GtkMainLoop::registerWidget(this);
   presentations_ = std::make_unique<GtkPresentationController>(*this);
+  menu_ = std::make_unique<GtkViewMenu>(area_, session_);
 }
 
 GtkViewWidget::~GtkViewWidget() {
+  menu_.reset();  // its popover is a child of the area
   // Its sheets and popovers close while it is still whole (a popover's parent is this widget).
   presentations_.reset();
   GtkMainLoop::unregisterWidget(this);

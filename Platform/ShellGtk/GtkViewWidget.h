@@ -21,6 +21,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace platform::shell::gtk {
 
 class GtkPresentationController;
+class GtkViewMenu;
 
 class GtkViewWidget {
  public:
@@ -66,6 +67,9 @@ class GtkViewWidget {
   // The sheets and popovers the tree presents, shown in surfaces of their own while their flags are set.
   GtkPresentationController& presentations() { return *presentations_; }
 
+  // The session's menu host: its menus and pickers open as popovers at their nodes.
+  GtkViewMenu& menu() const { return *menu_; }
+
  private:
   struct Signals;
   void afterEvent();
@@ -79,6 +83,7 @@ class GtkViewWidget {
   std::function<void(Size)> resized_;
   int drawCount_ = 0;
   std::unique_ptr<GtkPresentationController> presentations_;
+  std::unique_ptr<GtkViewMenu> menu_;
 };
 
 }  // namespace platform::shell::gtk

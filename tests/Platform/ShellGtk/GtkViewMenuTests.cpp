@@ -1,0 +1,116 @@
+// The views' menus and pickers as popovers on a real X server (see DesktopTest.h): clicked open at their frame,
+// an item clicked where the popover shows it, Escape and a click outside closing them without a choice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/ShellGtk/GtkViewMenu.h"
+#include "Platform/UI/ViewQuery.h"
+#include "tests/Platform/ShellGtk/DesktopTest.h"
+#include "tests/Platform/ShellGtk/ViewMenuPopover.h"
+
+namespace platform::shell::gtk {
+namespace {
+
+class GtkViewMenuTests : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    window_ = open(body(), {200, 400, 320, 160}, WindowStyle::titled | WindowStyle::closable);
+    // The tree is built from the view model again at every rebuild, as a live window's is.
+    hosting(*window_).session().setContent([this] { return body(); });
+  }
+  void TearDown() override {
+    window_.reset();
+    DesktopTest::TearDown();
+  }
+
+  ui::View body() {
+    return ui::VStack({ui::Picker(ui::Text("Size: " + sizes_[size_]).padding(6), sizes_, size_,
+                                  [this](std::size_t chosen) { size_ = chosen; })
+                           .identifier("size"),
+                       ui::Text("Elsewhere").identifier("elsewhere")},
+                      40, ui::HorizontalAlignment::leading)
+        .padding(20);
+  }
+  ui::ViewInteractionSession& session() { return hosting(*window_).session(); }
+  GtkViewMenu& menu() { return host_->viewWidget(*window_)->menu(); }
+  Point centreOf(const std::string& id) {
+    const ui::LayoutNode* node = ui::ViewQuery::findIdentifier(session().tree(), id);
+    EXPECT_TRUE(node) << id;
+    return node ? onScreen(*window_, {node->frame.midX(), node->frame.midY()}) : Point{};
+  }
+  // Clicks the picker open and waits for its popover to show its items.
+  void openPicker() {
+    clickAt(centreOf("size"));
+    ASSERT_TRUE(GtkMainLoop::runUntil(
+        [&] { return menu().isShowing() && onScreenInPopover(typist_, menu().popover(), popoverItem(menu().popover(), "Large")); },
+        5s));
+    GtkMainLoop::runFor(100ms);
+  }
+  bool closed() { return !menu().isShowing() && !session().openMenu(); }
+
+  std::vector<std::string> sizes_{"Small", "Medium", "Large"};
+  std::size_t size_ = 1;
+  std::unique_ptr<Window> window_;
+};
+
+TEST_F(GtkViewMenuTests, AClickOnAPickerOpensItsItemsBelowItAndAClickOnOneSelectsIt) {
+  const ui::LayoutNode* picker = ui::ViewQuery::findIdentifier(session().tree(), "size");
+  ASSERT_TRUE(picker);
+  const Point pickerBottom = onScreen(*window_, {picker->frame.minX(), picker->frame.maxY()});
+  openPicker();
+  ASSERT_TRUE(session().openMenu());
+  GtkWidget* popover = menu().popover();
+  // A popup window of its own on the server, under the picker.
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(typist_, popoverWindow(popover), &attributes));
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  const auto large = onScreenInPopover(typist_, popover, popoverItem(popover, "Large"));
+  const auto small = onScreenInPopover(typist_, popover, popoverItem(popover, "Small"));
+  ASSERT_TRUE(large && small);
+  EXPECT_GE(small->minY(), pickerBottom.y - 2);
+  EXPECT_LT(small->minY(), large->minY());
+  // The selection is the checked radio item.
+  const auto active = [&](const char* title) {
+    gboolean on = FALSE;
+    g_object_get(popoverItem(popover, title), "active", &on, nullptr);
+    return bool(on);
+  };
+  EXPECT_TRUE(active("Medium"));
+  EXPECT_FALSE(active("Large"));
+
+  clickAt({large->midX(), large->midY()});
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return size_ == 2 && closed(); }, 5s)) << size_;
+  // The picker shows the choice.
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return ui::ViewQuery::findText(session().tree(), "Size: Large"); }, 5s));
+}
+
+TEST_F(GtkViewMenuTests, EscapeOrAClickOutsideClosesThePopoverWithoutAChoice) {
+  openPicker();
+  press(XK_Escape);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return closed(); }, 5s));
+  EXPECT_TRUE(window_->isVisible()) << "Escape went to the popover, not the window";
+
+  openPicker();
+  clickAt(centreOf("elsewhere"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return closed(); }, 5s));
+  GtkMainLoop::runFor(200ms);
+  EXPECT_EQ(size_, 1u);
+  EXPECT_TRUE(ui::ViewQuery::findText(session().tree(), "Size: Medium"));
+}
+
+TEST_F(GtkViewMenuTests, ArrowsAndReturnChooseInThePopover) {
+  openPicker();
+  // GTK's own keyboard: the first item has the focus, Down moves it on, Return chooses.
+  press(XK_Down);
+  press(XK_Down);
+  GtkMainLoop::runFor(100ms);
+  press(XK_Return);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return size_ == 2 && closed(); }, 5s)) << size_;
+}
+
+}  // namespace
+}  // namespace platform::shell::gtk
