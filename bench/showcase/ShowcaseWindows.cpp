@@ -10,6 +10,7 @@
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "bench/showcase/GtkFeedbackFilePicker.h"
+#include "bench/showcase/ShowcaseLanguage.h"
 
 namespace showcase {
 
@@ -87,9 +88,13 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   logger->log(tarn::TarnLogLevel::info, "lifecycle", "Strevio v2.4.1 (318) launched in the showcase");
   const auto badge = tarn::TarnVersionBadgeButton::make("Strevio", kVersion, logger,
                                                         tarn::TarnProductPalette::deepViolet, language, true, true);
-  auto picker = std::make_shared<tarn::TarnLanguagePicker>(
-      std::nullopt, &tarn::TarnLanguage::current, [](tarn::TarnLanguage language) { tarn::TarnLanguage::setCurrent(language); },
-      true);
+  // The picker shows the language it was made in: it is made again when the language changes.
+  const auto makePicker = [] {
+    return std::make_shared<tarn::TarnLanguagePicker>(
+        std::nullopt, &tarn::TarnLanguage::current,
+        [](tarn::TarnLanguage language) { tarn::TarnLanguage::setCurrent(language); }, true);
+  };
+  auto picker = std::make_shared<std::shared_ptr<tarn::TarnLanguagePicker>>(makePicker());
   windows.versionBadge = badge;
   windows.kept = {logger, picker};
   windows.chrome = std::make_unique<Window>(platform::Rect{500, 300, 760, 600},
@@ -101,7 +106,7 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
     return VStack({HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary), Spacer(),
                            badge->body()},
                           10),
-                   picker->body(), Spacer()},
+                   (*picker)->body(), Spacer()},
                   14, HorizontalAlignment::leading)
         .padding(14);
   }));
@@ -126,6 +131,14 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
     application->setMainMenu(windows.menus->mainMenu());
     application->setWindowsMenu(windows.menus->windowsMenu());
   }
+  // A language chosen in the picker or the language menu shows at once: the picker in the new language, the menu
+  // bars with the new titles (the host builds them again for a main menu set anew).
+  windows.kept.push_back(onLanguageChange([picker, makePicker, chrome = windows.chrome.get(), menus = windows.menus] {
+    *picker = makePicker();
+    if (auto* hosting = dynamic_cast<HostingView*>(chrome->contentView())) hosting->session().setNeedsRebuild();
+    platform::shell::Application* application = platform::shell::Application::shared();
+    if (application && application->mainMenu() == menus->mainMenu()) application->setMainMenu(menus->mainMenu());
+  }));
   windows.feedback->makeKeyAndOrderFront();
   windows.chrome->orderFront();
   windows.floating->orderFront();

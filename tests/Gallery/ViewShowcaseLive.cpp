@@ -1,12 +1,14 @@
 // The live showcase on a real X server (see tests/Platform/ShellGtk/DesktopTest.h): its windows open, the floating
-// panel follows a drag by its background, and a screenshot copied in another program is pasted into its feedback
-// sheet.
+// panel follows a drag by its background, a screenshot copied in another program is pasted into its feedback
+// sheet, and the language picker clicked open switches the interface language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Pasteboard/Pasteboard.h"
@@ -14,11 +16,13 @@
 #include "Platform/ShellGtk/GtkPasteboard.h"
 #include "Platform/ShellGtk/GtkPresentation.h"
 #include "Platform/ShellGtk/GtkPresentationController.h"
+#include "Platform/ShellGtk/GtkViewMenu.h"
 #include "Platform/UI/ViewQuery.h"
 #include "bench/showcase/ShowcaseWindows.h"
 #include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
 #include "tests/Platform/ShellGtk/SurfaceOnScreen.h"
+#include "tests/Platform/ShellGtk/ViewMenuPopover.h"
 
 namespace platform::shell::gtk {
 namespace {
@@ -240,6 +244,85 @@ TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkA
   clickAt(onScreenOf(typist_, again.viewWidget().widget(), {close->frame.midX(), close->frame.midY()}));
   EXPECT_TRUE(GtkMainLoop::runUntil(
       [&] { return !windows_.versionBadge->isPresented() && widget.presentations().shown().empty(); }, 5s));
+}
+
+TEST_F(ViewShowcaseTests, TheLanguagePickerClickedOpenSwitchesTheInterfaceLanguageLive) {
+  const std::string kTurkish = "T\u00fcrk\u00e7e (Turkish)";
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
+  GtkMainLoop::runFor(100ms);
+  Window& chrome = *windows_.chrome;
+  auto& session = dynamic_cast<HostingView&>(*chrome.contentView()).session();
+  GtkViewMenu& menu = host_->viewWidget(chrome)->menu();
+  // The pop-up part of the picker, at its menu indicator.
+  const auto pickerAt = [&] {
+    const ui::LayoutNode* picker =
+        ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) { return node.node->kind == ui::ViewKind::menu; });
+    EXPECT_TRUE(picker);
+    const ui::LayoutNode* chevron = picker ? ui::ViewQuery::find(*picker, [](const ui::LayoutNode& node) {
+      return node.node->symbolName == "chevron.down";
+    }) : nullptr;
+    EXPECT_TRUE(chevron);
+    return chevron ? onScreen(chrome, {chevron->frame.midX(), chevron->frame.midY()}) : Point{};
+  };
+  const auto titles = [&] {
+    GtkMenuBar* bar = host_->menuBar(*windows_.feedback);
+    return bar ? bar->menuTitles() : std::vector<std::string>{};
+  };
+  const auto shows = [](const std::vector<std::string>& list, const std::string& title) {
+    return std::find(list.begin(), list.end(), title) != list.end();
+  };
+  ASSERT_TRUE(shows(titles(), "View"));
+  ASSERT_TRUE(ui::ViewQuery::findText(session.tree(), "Language"));
+  // The window is made key first, by a click beside its views.
+  clickAt(onScreen(chrome, {chrome.contentRect().width() - 10, chrome.contentRect().height() - 10}));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return chrome.isKeyWindow(); }, 5s));
+  GtkMainLoop::runFor(100ms);
+  const auto openPicker = [&] {
+    clickAt(pickerAt());
+    return GtkMainLoop::runUntil([&] { return menu.isShowing() && popoverItem(menu.popover(), kTurkish); }, 5s);
+  };
+
+  // Escape closes it with nothing chosen.
+  ASSERT_TRUE(openPicker());
+  GtkMainLoop::runFor(200ms);
+  press(XK_Escape);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !menu.isShowing() && !session.openMenu(); }, 5s));
+  GtkMainLoop::runFor(200ms);
+  EXPECT_EQ(tarn::TarnLanguage::current(), tarn::TarnLanguage::en);
+
+  // Turkish is far down the list: the wheel brings it into the popover's view, where it is clicked.
+  ASSERT_TRUE(openPicker());
+  GtkMainLoop::runFor(200ms);
+  GtkWidget* popover = menu.popover();
+  GtkWidget* turkish = popoverItem(popover, kTurkish);
+  const auto visible = [&]() -> std::optional<Rect> {
+    const auto item = onScreenInPopover(typist_, popover, turkish);
+    const auto whole = onScreenInPopover(typist_, popover, popover);
+    if (!item || !whole || item->minY() < whole->minY() || item->maxY() > whole->maxY() - 8) return std::nullopt;
+    return item;
+  };
+  const auto whole = onScreenInPopover(typist_, popover, popover);
+  ASSERT_TRUE(whole);
+  for (int step = 0; step < 60 && !visible(); ++step) {
+    XTestFakeMotionEvent(typist_, -1, int(whole->midX()), int(whole->midY()), 0);
+    XTestFakeButtonEvent(typist_, 5, True, 0);
+    XTestFakeButtonEvent(typist_, 5, False, 0);
+    XFlush(typist_);
+    GtkMainLoop::runFor(60ms);
+  }
+  GtkMainLoop::runFor(300ms);  // the scrolling comes to rest
+  const auto settled = visible();
+  ASSERT_TRUE(settled) << kTurkish << " never scrolled into view";
+  clickAt({settled->midX(), settled->midY()});
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return tarn::TarnLanguage::current() == tarn::TarnLanguage::tr; }, 5s));
+  // The menu bar and the window's views change language.
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(titles(), "G\u00f6r\u00fcn\u00fcm"); }, 5s)) << titles().size();
+  EXPECT_TRUE(shows(titles(), "D\u00fczen"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return ui::ViewQuery::findText(session.tree(), "Dil"); }, 5s));
+  EXPECT_TRUE(ui::ViewQuery::findText(session.tree(), kTurkish));
+  EXPECT_FALSE(session.openMenu());
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
+  GtkMainLoop::runFor(100ms);
 }
 
 }  // namespace
