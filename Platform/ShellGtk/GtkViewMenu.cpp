@@ -68,7 +68,8 @@ void GtkViewMenu::showMenu(const ui::ViewMenu& menu) {
   GMenu* model = g_menu_new();
   GMenu* section = g_menu_new();
   const auto closeSection = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
     g_object_unref(section);
     section = g_menu_new();
   };
@@ -80,10 +81,10 @@ void GtkViewMenu::showMenu(const ui::ViewMenu& menu) {
     }
     const std::string name = "item-" + std::to_string(i);
     const std::string target = std::to_string(i);
-    GSimpleAction* action =
-        marksSelection ? g_simple_action_new_stateful(name.c_str(), G_VARIANT_TYPE_STRING,
-                                                      g_variant_new_string(item.checked ? target.c_str() : ""))
-                       : g_simple_action_new(name.c_str(), nullptr);
+    GSimpleAction* action = marksSelection
+                                ? g_simple_action_new_stateful(name.c_str(), G_VARIANT_TYPE_STRING,
+                                                               g_variant_new_string(item.checked ? target.c_str() : ""))
+                                : g_simple_action_new(name.c_str(), nullptr);
     g_simple_action_set_enabled(action, item.enabled);
     g_signal_connect_data(
         action, "activate", callback([](GSimpleAction*, GVariant*, gpointer data) {

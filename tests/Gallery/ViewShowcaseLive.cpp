@@ -255,12 +255,13 @@ TEST_F(ViewShowcaseTests, TheLanguagePickerClickedOpenSwitchesTheInterfaceLangua
   GtkViewMenu& menu = host_->viewWidget(chrome)->menu();
   // The pop-up part of the picker, at its menu indicator.
   const auto pickerAt = [&] {
-    const ui::LayoutNode* picker =
-        ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) { return node.node->kind == ui::ViewKind::menu; });
+    const ui::LayoutNode* picker = ui::ViewQuery::find(
+        session.tree(), [](const ui::LayoutNode& node) { return node.node->kind == ui::ViewKind::menu; });
     EXPECT_TRUE(picker);
-    const ui::LayoutNode* chevron = picker ? ui::ViewQuery::find(*picker, [](const ui::LayoutNode& node) {
-      return node.node->symbolName == "chevron.down";
-    }) : nullptr;
+    const ui::LayoutNode* chevron =
+        picker ? ui::ViewQuery::find(*picker,
+                                     [](const ui::LayoutNode& node) { return node.node->symbolName == "chevron.down"; })
+               : nullptr;
     EXPECT_TRUE(chevron);
     return chevron ? onScreen(chrome, {chevron->frame.midX(), chevron->frame.midY()}) : Point{};
   };

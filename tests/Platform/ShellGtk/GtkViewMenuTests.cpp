@@ -46,7 +46,10 @@ class GtkViewMenuTests : public DesktopTest {
   void openPicker() {
     clickAt(centreOf("size"));
     ASSERT_TRUE(GtkMainLoop::runUntil(
-        [&] { return menu().isShowing() && onScreenInPopover(typist_, menu().popover(), popoverItem(menu().popover(), "Large")); },
+        [&] {
+          return menu().isShowing() &&
+                 onScreenInPopover(typist_, menu().popover(), popoverItem(menu().popover(), "Large"));
+        },
         5s));
     GtkMainLoop::runFor(100ms);
   }

@@ -31,14 +31,15 @@ struct Toolbar {
     };
     MenuItem divider;
     divider.isDivider = true;
-    return VStack({Picker(Text(sizes[size]).padding(4), sizes, size, [this](std::size_t chosen) { size = chosen; })
-                       .identifier("size"),
-                   Menu(Text("Actions").padding(4), {command("Copy"), divider, command("Delete", false), command("Share")})
-                       .disabled(!menuEnabled)
-                       .focusable(menuFocusable)
-                       .identifier("actions"),
-                   Text("Elsewhere").identifier("elsewhere")},
-                  10, HorizontalAlignment::leading)
+    return VStack(
+               {Picker(Text(sizes[size]).padding(4), sizes, size, [this](std::size_t chosen) { size = chosen; })
+                    .identifier("size"),
+                Menu(Text("Actions").padding(4), {command("Copy"), divider, command("Delete", false), command("Share")})
+                    .disabled(!menuEnabled)
+                    .focusable(menuFocusable)
+                    .identifier("actions"),
+                Text("Elsewhere").identifier("elsewhere")},
+               10, HorizontalAlignment::leading)
         .font(ViewFont::system(10))
         .frame(300, 120, Alignment::topLeading());
   }
