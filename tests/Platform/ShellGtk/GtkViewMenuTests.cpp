@@ -2,6 +2,7 @@
 // an item clicked where the popover shows it, Escape and a click outside closing them without a choice.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ class GtkViewMenuTests : public DesktopTest {
   void SetUp() override {
     DesktopTest::SetUp();
     if (IsSkipped()) return;
-    window_ = open(body(), {200, 400, 320, 160}, WindowStyle::titled | WindowStyle::closable);
+    window_ = open(body(), {200, 400, 320, 220}, WindowStyle::titled | WindowStyle::closable);
     // The tree is built from the view model again at every rebuild, as a live window's is.
     hosting(*window_).session().setContent([this] { return body(); });
   }
@@ -31,9 +32,21 @@ class GtkViewMenuTests : public DesktopTest {
     return ui::VStack({ui::Picker(ui::Text("Size: " + sizes_[size_]).padding(6), sizes_, size_,
                                   [this](std::size_t chosen) { size_ = chosen; })
                            .identifier("size"),
+                       ui::Menu(ui::Text("Actions").padding(6), actions()).identifier("actions"),
                        ui::Text("Elsewhere").identifier("elsewhere")},
                       40, ui::HorizontalAlignment::leading)
         .padding(20);
+  }
+  // Copy, a divider, a disabled Delete and Share.
+  std::vector<ui::MenuItem> actions() {
+    std::vector<ui::MenuItem> items(4);
+    items[0].title = "Copy";
+    items[1].isDivider = true;
+    items[2].title = "Delete";
+    items[2].enabled = false;
+    items[3].title = "Share";
+    for (ui::MenuItem& item : items) item.action = [this, title = item.title] { ran_.push_back(title); };
+    return items;
   }
   ui::ViewInteractionSession& session() { return hosting(*window_).session(); }
   GtkViewMenu& menu() { return host_->viewWidget(*window_)->menu(); }
@@ -57,6 +70,7 @@ class GtkViewMenuTests : public DesktopTest {
 
   std::vector<std::string> sizes_{"Small", "Medium", "Large"};
   std::size_t size_ = 1;
+  std::vector<std::string> ran_;
   std::unique_ptr<Window> window_;
 };
 
@@ -113,6 +127,45 @@ TEST_F(GtkViewMenuTests, ArrowsAndReturnChooseInThePopover) {
   GtkMainLoop::runFor(100ms);
   press(XK_Return);
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return size_ == 2 && closed(); }, 5s)) << size_;
+}
+
+TEST_F(GtkViewMenuTests, AMenusDividerSeparatesItsItemsAndADisabledItemCannotBeChosen) {
+  clickAt(centreOf("actions"));
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        return menu().isShowing() &&
+               onScreenInPopover(typist_, menu().popover(), popoverItem(menu().popover(), "Share"));
+      },
+      5s));
+  GtkMainLoop::runFor(100ms);
+  GtkWidget* popover = menu().popover();
+  // Plain items, no radio marks: nothing in the menu is checked.
+  gboolean radio = TRUE;
+  GtkWidget* copy = popoverItem(popover, "Copy");
+  ASSERT_TRUE(copy);
+  g_object_get(copy, "active", &radio, nullptr);
+  EXPECT_FALSE(radio);
+  // The divider is a separator between Copy and the rest.
+  const auto copyAt = onScreenInPopover(typist_, popover, copy);
+  const auto deleteAt = onScreenInPopover(typist_, popover, popoverItem(popover, "Delete"));
+  const auto shareAt = onScreenInPopover(typist_, popover, popoverItem(popover, "Share"));
+  ASSERT_TRUE(copyAt && deleteAt && shareAt);
+  std::function<int(GtkWidget*)> separators = [&](GtkWidget* widget) {
+    int count = GTK_IS_SEPARATOR(widget) && gtk_widget_get_mapped(widget) ? 1 : 0;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      count += separators(child);
+    return count;
+  };
+  EXPECT_EQ(separators(popover), 1);
+  EXPECT_GT(deleteAt->minY() - copyAt->maxY(), shareAt->minY() - deleteAt->maxY());
+  EXPECT_FALSE(gtk_widget_is_sensitive(popoverItem(popover, "Delete")));
+
+  clickAt({deleteAt->midX(), deleteAt->midY()});
+  GtkMainLoop::runFor(300ms);
+  EXPECT_TRUE(menu().isShowing());
+  EXPECT_TRUE(ran_.empty());
+  clickAt({shareAt->midX(), shareAt->midY()});
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return ran_ == std::vector<std::string>{"Share"} && closed(); }, 5s));
 }
 
 }  // namespace
