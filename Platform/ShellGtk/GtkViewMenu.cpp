@@ -61,9 +61,10 @@ void GtkViewMenu::showMenu(const ui::ViewMenu& menu) {
   settleQueued_ = false;
 
   // A menu that marks a selection shows its items as radio items: each action keeps "<index>" as its state
-  // when checked (none otherwise) and the item targets its own index.
-  const bool marksSelection =
-      std::any_of(menu.items.begin(), menu.items.end(), [](const ui::MenuItem& item) { return item.checked; });
+  // when checked (none otherwise) and the item targets its own index. A checkmark symbol beside a title marks
+  // it as well: popover menus show no symbols, only their own marks.
+  const auto marked = [](const ui::MenuItem& item) { return item.checked || item.symbolName == "checkmark"; };
+  const bool marksSelection = std::any_of(menu.items.begin(), menu.items.end(), marked);
   GSimpleActionGroup* actions = g_simple_action_group_new();
   GMenu* model = g_menu_new();
   GMenu* section = g_menu_new();
@@ -83,7 +84,7 @@ void GtkViewMenu::showMenu(const ui::ViewMenu& menu) {
     const std::string target = std::to_string(i);
     GSimpleAction* action = marksSelection
                                 ? g_simple_action_new_stateful(name.c_str(), G_VARIANT_TYPE_STRING,
-                                                               g_variant_new_string(item.checked ? target.c_str() : ""))
+                                                               g_variant_new_string(marked(item) ? target.c_str() : ""))
                                 : g_simple_action_new(name.c_str(), nullptr);
     g_simple_action_set_enabled(action, item.enabled);
     g_signal_connect_data(

@@ -1,8 +1,8 @@
 #pragma once
 // The views' menus and pickers as GTK popovers: the menu host of a hosting widget's session. An opened menu shows
 // as a popover menu pointing at its node, built from a GMenuModel of its items (dividers as sections, disabled
-// items insensitive) with one action each; in a menu that marks a selection (a picker), every item is a radio
-// item and the checked ones are set. GTK gives the popover its keyboard (arrows, Return, type-ahead) and closes it
+// items insensitive) with one action each; in a menu that marks a selection (a picker, or a menu with a checkmark
+// symbol beside an item), every item is a radio item and the marked ones are set. Other symbols are not shown. GTK gives the popover its keyboard (arrows, Return, type-ahead) and closes it
 // on Escape or a click outside. The outcome reaches the session from the main loop once GTK has finished with
 // the popover — the choice as chooseMenuItem, a dismissal as closeMenu — so an action may rebuild the window.
 //

@@ -32,7 +32,9 @@ class GtkViewMenuTests : public DesktopTest {
     return ui::VStack({ui::Picker(ui::Text("Size: " + sizes_[size_]).padding(6), sizes_, size_,
                                   [this](std::size_t chosen) { size_ = chosen; })
                            .identifier("size"),
-                       ui::Menu(ui::Text("Actions").padding(6), actions()).identifier("actions"),
+                       ui::HStack({ui::Menu(ui::Text("Actions").padding(6), actions()).identifier("actions"),
+                                   ui::Menu(ui::Text("Mode").padding(6), modes()).identifier("mode")},
+                                  30),
                        ui::Text("Elsewhere").identifier("elsewhere")},
                       40, ui::HorizontalAlignment::leading)
         .padding(20);
@@ -46,6 +48,14 @@ class GtkViewMenuTests : public DesktopTest {
     items[2].enabled = false;
     items[3].title = "Share";
     for (ui::MenuItem& item : items) item.action = [this, title = item.title] { ran_.push_back(title); };
+    return items;
+  }
+  // A menu that marks its chosen item with a checkmark symbol, as the kit's menu buttons do.
+  static std::vector<ui::MenuItem> modes() {
+    std::vector<ui::MenuItem> items(2);
+    items[0].title = "Grid";
+    items[0].symbolName = "checkmark";
+    items[1].title = "List";
     return items;
   }
   ui::ViewInteractionSession& session() { return hosting(*window_).session(); }
@@ -166,6 +176,20 @@ TEST_F(GtkViewMenuTests, AMenusDividerSeparatesItsItemsAndADisabledItemCannotBeC
   EXPECT_TRUE(ran_.empty());
   clickAt({shareAt->midX(), shareAt->midY()});
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return ran_ == std::vector<std::string>{"Share"} && closed(); }, 5s));
+}
+
+TEST_F(GtkViewMenuTests, AnItemMarkedWithACheckmarkSymbolShowsChecked) {
+  clickAt(centreOf("mode"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return menu().isShowing() && popoverItem(menu().popover(), "List"); }, 5s));
+  const auto active = [&](const char* title) {
+    gboolean on = FALSE;
+    g_object_get(popoverItem(menu().popover(), title), "active", &on, nullptr);
+    return bool(on);
+  };
+  EXPECT_TRUE(active("Grid"));
+  EXPECT_FALSE(active("List"));
+  press(XK_Escape);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return closed(); }, 5s));
 }
 
 }  // namespace
