@@ -297,12 +297,12 @@ TEST_F(ViewShowcaseTests, TheLanguagePickerClickedOpenSwitchesTheInterfaceLangua
   GtkWidget* popover = menu.popover();
   GtkWidget* turkish = popoverItem(popover, kTurkish);
   const auto visible = [&]() -> std::optional<Rect> {
-    const auto item = onScreenInPopover(typist_, popover, turkish);
-    const auto whole = onScreenInPopover(typist_, popover, popover);
+    const auto item = screenFrame(typist_, turkish);
+    const auto whole = screenFrame(typist_, popover);
     if (!item || !whole || item->minY() < whole->minY() || item->maxY() > whole->maxY() - 8) return std::nullopt;
     return item;
   };
-  const auto whole = onScreenInPopover(typist_, popover, popover);
+  const auto whole = screenFrame(typist_, popover);
   ASSERT_TRUE(whole);
   for (int step = 0; step < 60 && !visible(); ++step) {
     XTestFakeMotionEvent(typist_, -1, int(whole->midX()), int(whole->midY()), 0);

@@ -69,11 +69,7 @@ class GtkViewMenuTests : public DesktopTest {
   void openPicker() {
     clickAt(centreOf("size"));
     ASSERT_TRUE(GtkMainLoop::runUntil(
-        [&] {
-          return menu().isShowing() &&
-                 onScreenInPopover(typist_, menu().popover(), popoverItem(menu().popover(), "Large"));
-        },
-        5s));
+        [&] { return menu().isShowing() && screenFrame(typist_, popoverItem(menu().popover(), "Large")); }, 5s));
     GtkMainLoop::runFor(100ms);
   }
   bool closed() { return !menu().isShowing() && !session().openMenu(); }
@@ -92,11 +88,9 @@ TEST_F(GtkViewMenuTests, AClickOnAPickerOpensItsItemsBelowItAndAClickOnOneSelect
   ASSERT_TRUE(session().openMenu());
   GtkWidget* popover = menu().popover();
   // A popup window of its own on the server, under the picker.
-  XWindowAttributes attributes{};
-  ASSERT_TRUE(XGetWindowAttributes(typist_, popoverWindow(popover), &attributes));
-  EXPECT_EQ(attributes.map_state, IsViewable);
-  const auto large = onScreenInPopover(typist_, popover, popoverItem(popover, "Large"));
-  const auto small = onScreenInPopover(typist_, popover, popoverItem(popover, "Small"));
+  EXPECT_TRUE(isViewable(typist_, surfaceXid(popover)));
+  const auto large = screenFrame(typist_, popoverItem(popover, "Large"));
+  const auto small = screenFrame(typist_, popoverItem(popover, "Small"));
   ASSERT_TRUE(large && small);
   EXPECT_GE(small->minY(), pickerBottom.y - 2);
   EXPECT_LT(small->minY(), large->minY());
@@ -142,11 +136,7 @@ TEST_F(GtkViewMenuTests, ArrowsAndReturnChooseInThePopover) {
 TEST_F(GtkViewMenuTests, AMenusDividerSeparatesItsItemsAndADisabledItemCannotBeChosen) {
   clickAt(centreOf("actions"));
   ASSERT_TRUE(GtkMainLoop::runUntil(
-      [&] {
-        return menu().isShowing() &&
-               onScreenInPopover(typist_, menu().popover(), popoverItem(menu().popover(), "Share"));
-      },
-      5s));
+      [&] { return menu().isShowing() && screenFrame(typist_, popoverItem(menu().popover(), "Share")); }, 5s));
   GtkMainLoop::runFor(100ms);
   GtkWidget* popover = menu().popover();
   // Plain items, no radio marks: nothing in the menu is checked.
@@ -156,9 +146,9 @@ TEST_F(GtkViewMenuTests, AMenusDividerSeparatesItsItemsAndADisabledItemCannotBeC
   g_object_get(copy, "active", &radio, nullptr);
   EXPECT_FALSE(radio);
   // The divider is a separator between Copy and the rest.
-  const auto copyAt = onScreenInPopover(typist_, popover, copy);
-  const auto deleteAt = onScreenInPopover(typist_, popover, popoverItem(popover, "Delete"));
-  const auto shareAt = onScreenInPopover(typist_, popover, popoverItem(popover, "Share"));
+  const auto copyAt = screenFrame(typist_, copy);
+  const auto deleteAt = screenFrame(typist_, popoverItem(popover, "Delete"));
+  const auto shareAt = screenFrame(typist_, popoverItem(popover, "Share"));
   ASSERT_TRUE(copyAt && deleteAt && shareAt);
   std::function<int(GtkWidget*)> separators = [&](GtkWidget* widget) {
     int count = GTK_IS_SEPARATOR(widget) && gtk_widget_get_mapped(widget) ? 1 : 0;

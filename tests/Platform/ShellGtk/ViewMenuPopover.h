@@ -3,25 +3,19 @@
 // for tests that click them as a person would.
 #include <gtk/gtk.h>
 
-#include <X11/Xlib.h>
-#include <gdk/x11/gdkx.h>
-
-#include <cmath>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "Platform/Foundation/Point.h"
 #include "Platform/Foundation/Rect.h"
+#include "tests/Platform/ShellGtk/SurfaceOnScreen.h"
 
 namespace platform::shell::gtk {
 
 // The popover's item (a model button) that shows the title, none when it shows none.
 inline GtkWidget* popoverItem(GtkWidget* popover, const std::string& title) {
   std::function<GtkWidget*(GtkWidget*)> search = [&](GtkWidget* widget) -> GtkWidget* {
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "text") && !GTK_IS_LABEL(widget) &&
-        !GTK_IS_EDITABLE(widget)) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "text") && !GTK_IS_EDITABLE(widget)) {
       char* text = nullptr;
       g_object_get(widget, "text", &text, nullptr);
       const bool match = text && title == text;
@@ -35,26 +29,11 @@ inline GtkWidget* popoverItem(GtkWidget* popover, const std::string& title) {
   return popover ? search(popover) : nullptr;
 }
 
-// The X window of the popover's surface.
-inline ::Window popoverWindow(GtkWidget* popover) {
-  GdkSurface* surface = popover ? gtk_native_get_surface(GTK_NATIVE(popover)) : nullptr;
-  return surface ? gdk_x11_surface_get_xid(surface) : 0;
-}
-
-// Where the widget of the popover is on the screen, from the popover's X window; none while it is not shown.
-inline std::optional<Rect> onScreenInPopover(::Display* display, GtkWidget* popover, GtkWidget* widget) {
-  graphene_rect_t bounds;
-  if (!widget || !gtk_widget_get_mapped(widget) || !gtk_widget_compute_bounds(widget, popover, &bounds))
-    return std::nullopt;
-  double sx = 0, sy = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(popover), &sx, &sy);
-  int rx = 0, ry = 0;
-  ::Window child = 0;
-  if (!XTranslateCoordinates(display, popoverWindow(popover), DefaultRootWindow(display),
-                             int(std::lround(bounds.origin.x + sx)), int(std::lround(bounds.origin.y + sy)), &rx, &ry,
-                             &child))
-    return std::nullopt;
-  return Rect{double(rx), double(ry), bounds.size.width, bounds.size.height};
+// Where a shown widget is on the screen; none while it is not shown.
+inline std::optional<Rect> screenFrame(::Display* display, GtkWidget* widget) {
+  if (!widget || !gtk_widget_get_mapped(widget)) return std::nullopt;
+  const Point origin = onScreenOf(display, widget, {0, 0});
+  return Rect{origin.x, origin.y, double(gtk_widget_get_width(widget)), double(gtk_widget_get_height(widget))};
 }
 
 }  // namespace platform::shell::gtk
