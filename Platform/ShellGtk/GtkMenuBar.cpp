@@ -126,7 +126,7 @@ void GtkMenuBar::build() {
       }
       const std::string name = actionName(*item);
       GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
-      items_[item->id()] = item.get();
+      items_[item->id()] = item;
       g_object_set_data(G_OBJECT(action), "strevio-item", reinterpret_cast<gpointer>(static_cast<uintptr_t>(item->id())));
       g_signal_connect(action, "activate", callback([](GSimpleAction* action, GVariant*, gpointer data) {
                          auto& bar = *static_cast<GtkMenuBar*>(data);
@@ -134,9 +134,13 @@ void GtkMenuBar::build() {
                              reinterpret_cast<uintptr_t>(g_object_get_data(G_OBJECT(action), "strevio-item")));
                          const auto found = bar.items_.find(id);
                          if (found == bar.items_.end()) return;
-                         MenuItem& chosen = *found->second;
-                         if (Menu* owner = chosen.menu()) {
-                           if (Menu::validate(chosen)) owner->performActionForItem(chosen);
+                         std::shared_ptr<MenuItem> chosen = found->second;
+                         // Another bar over the same main menu opened the menus since this one was built, and a
+                         // delegate made the entries afresh: the entry now showing the same title and action
+                         // stands in for the one chosen.
+                         if (!chosen->menu()) chosen = bar.liveEntryLike(*chosen);
+                         if (Menu* owner = chosen ? chosen->menu() : nullptr) {
+                           if (Menu::validate(*chosen)) owner->performActionForItem(*chosen);
                          }
                        }),
                        this);
@@ -161,6 +165,17 @@ void GtkMenuBar::build() {
     g_object_unref(sub);
   }
   builtSignature_ = signature();
+}
+
+std::shared_ptr<MenuItem> GtkMenuBar::liveEntryLike(const MenuItem& gone) const {
+  std::shared_ptr<MenuItem> like;
+  eachMenu(*menu_, [&](Menu& menu) {
+    for (const auto& item : menu.items())
+      if (!like && !item->isSeparator() && !item->hasSubmenu() && item->title() == gone.title() &&
+          item->action() == gone.action())
+        like = item;
+  });
+  return like;
 }
 
 void GtkMenuBar::refresh() {

@@ -48,11 +48,13 @@ class GtkMenuBar {
  private:
   void build();
   std::string signature() const;
+  std::shared_ptr<MenuItem> liveEntryLike(const MenuItem& gone) const;
   std::shared_ptr<Menu> menu_;
   GtkWidget* bar_ = nullptr;
   GSimpleActionGroup* actions_ = nullptr;
   GMenu* model_ = nullptr;
-  std::map<uint64_t, MenuItem*> items_;
+  // Kept alive: a delegate may make the entries afresh when another bar opens the same menus.
+  std::map<uint64_t, std::shared_ptr<MenuItem>> items_;
   std::string builtSignature_;
 };
 
