@@ -75,7 +75,7 @@ TEST(BridgeJoinPoint, TheEndOfARealPassIsWhereItsHeldBackSegmentBeginsInTheSourc
   const std::optional<double> start = BridgeJoinPoint::sourceStartSeconds(probe, platform::Url::fileURL(source), false);
   ASSERT_TRUE(start.has_value());
   const std::optional<double> end =
-      BridgeJoinPoint::passEndSeconds(probe, platform::Url::fileURL(pass, true), 0, *start, false);
+      BridgeJoinPoint::passEndSeconds(probe, platform::Url::fileURL(pass, true), 0, *start, false, false);
   ASSERT_TRUE(end.has_value());
   // Segments of 2 s: 0-2, 2-4, 4-6 and the ended pass's last one from 6, which the next pass carries.
   EXPECT_NEAR(*end - *start, 6.0, 0.002);
@@ -85,7 +85,7 @@ TEST(BridgeJoinPoint, TheEndOfARealPassIsWhereItsHeldBackSegmentBeginsInTheSourc
   const std::string cut = playlist.substr(0, playlist.find("seg_00002.ts") + 13);
   platform::FileIO::writeFileAtomically(pass + "/stream.m3u8", cut);
   const std::optional<double> killedEnd =
-      BridgeJoinPoint::passEndSeconds(probe, platform::Url::fileURL(pass, true), 0, *start, false);
+      BridgeJoinPoint::passEndSeconds(probe, platform::Url::fileURL(pass, true), 0, *start, false, false);
   ASSERT_TRUE(killedEnd.has_value());
   EXPECT_NEAR(*killedEnd - *start, 6.0, 0.002) << cut;
 }
