@@ -21,7 +21,7 @@ using ISOBoxes::only;
 using ISOBoxes::required;
 
 // A segment of a few seconds has one or a few fragments; an index this large is no HLS segment.
-constexpr uint64_t kLargestIndexBox = 16 << 20;
+constexpr int64_t kLargestIndexBox = 16 << 20;
 constexpr int kLargestTopLevelBoxCount = 4096;
 
 __extension__ typedef __int128 Wide;
@@ -34,32 +34,14 @@ int64_t narrowed(Wide value) {
 // The bodies of the top-level boxes of one type, read one by one; the media data between them is skipped.
 std::vector<std::string> topLevelBodies(const MediaByteSource& source, std::string_view type) {
   std::vector<std::string> bodies;
-  int64_t offset = 0;
-  for (int count = 0; offset < source.size; ++count) {
-    if (count == kLargestTopLevelBoxCount) throw Damaged{};
-    const std::string header = source.read(offset, 16);
-    if (header.size() < 8) throw Damaged{};
-    const Fields fields(header);
-    uint64_t size = fields.u32(0);
-    int64_t headerSize = 8;
-    if (size == 1) {
-      size = fields.u64(8);
-      headerSize = 16;
-    } else if (size == 0) {
-      size = static_cast<uint64_t>(source.size - offset);
-    }
-    if (size < static_cast<uint64_t>(headerSize) || size > static_cast<uint64_t>(source.size - offset)) {
-      throw Damaged{};
-    }
-    if (std::string_view(header).substr(4, 4) == type) {
-      const uint64_t bodySize = size - static_cast<uint64_t>(headerSize);
-      if (bodySize > kLargestIndexBox) throw Damaged{};
-      std::string body = source.read(offset + headerSize, static_cast<std::size_t>(bodySize));
-      if (body.size() != bodySize) throw Damaged{};
-      bodies.push_back(std::move(body));
-    }
-    offset += static_cast<int64_t>(size);
-  }
+  ISOBoxes::forEachFileBox(source, kLargestTopLevelBoxCount, [&](const ISOBoxes::FileBox& box) {
+    if (box.type != type) return true;
+    if (box.bodySize > kLargestIndexBox) throw Damaged{};
+    std::string body = source.read(box.bodyOffset, static_cast<std::size_t>(box.bodySize));
+    if (static_cast<int64_t>(body.size()) != box.bodySize) throw Damaged{};
+    bodies.push_back(std::move(body));
+    return true;
+  });
   return bodies;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Media/ISOBoxes.h"
 
 #include <algorithm>
+#include <string>
 
 namespace platform::ISOBoxes {
 
@@ -70,6 +71,31 @@ const Box& required(const std::vector<Box>& boxes, std::string_view type) {
 void requireKnown(const std::vector<Box>& boxes, std::initializer_list<std::string_view> known) {
   for (const Box& box : boxes) {
     if (std::find(known.begin(), known.end(), box.type) == known.end()) throw Damaged{};
+  }
+}
+
+void forEachFileBox(const MediaByteSource& source, int maxCount, const std::function<bool(const FileBox&)>& visit) {
+  int64_t offset = 0;
+  for (int count = 0; offset < source.size; ++count) {
+    if (count >= maxCount) throw Damaged{};
+    const std::string header = source.read(offset, 16);
+    if (header.size() < 8) throw Damaged{};
+    const Fields fields(header);
+    uint64_t size = fields.u32(0);
+    int64_t headerSize = 8;
+    if (size == 1) {
+      size = fields.u64(8);
+      headerSize = 16;
+    } else if (size == 0) {
+      size = static_cast<uint64_t>(source.size - offset);
+    }
+    if (size < static_cast<uint64_t>(headerSize) || size > static_cast<uint64_t>(source.size - offset)) {
+      throw Damaged{};
+    }
+    const FileBox box{std::string_view(header).substr(4, 4), offset + headerSize,
+                      static_cast<int64_t>(size) - headerSize};
+    if (!visit(box)) return;
+    offset += static_cast<int64_t>(size);
   }
 }
 

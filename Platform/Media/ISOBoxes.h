@@ -5,9 +5,12 @@
 // own "no answer".
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
+
+#include "Platform/Media/MediaByteSource.h"
 
 namespace platform::ISOBoxes {
 
@@ -49,5 +52,17 @@ const Box* only(const std::vector<Box>& boxes, std::string_view type);
 const Box& required(const std::vector<Box>& boxes, std::string_view type);
 // Every child is one the reader knows to leave its facts alone, or one it reads.
 void requireKnown(const std::vector<Box>& boxes, std::initializer_list<std::string_view> known);
+
+// A box at the top level of a file: its type and where its body lies.
+struct FileBox {
+  std::string_view type;  // valid during the visit only
+  int64_t bodyOffset = 0;
+  int64_t bodySize = 0;
+};
+
+// Visits the top-level boxes of a file in order, reading only their headers, until the visit returns false.
+// A header that runs past the file, or more than maxCount boxes, is damage; a failed read throws as the
+// source does.
+void forEachFileBox(const MediaByteSource& source, int maxCount, const std::function<bool(const FileBox&)>& visit);
 
 }  // namespace platform::ISOBoxes

@@ -427,35 +427,21 @@ std::optional<MediaAsset> read(const MediaByteSource& source, const std::string&
     if (!looksLikeISOMedia(source)) return std::nullopt;
     // The top level: find the one index box; fragments mean the module's own reading of them.
     std::optional<std::pair<int64_t, int64_t>> index;
-    int64_t offset = 0;
-    for (int count = 0; offset < source.size; ++count) {
-      if (count >= kLargestTopLevelBoxCount) return std::nullopt;
-      const std::string header = source.read(offset, 16);
-      if (header.size() < 8) return std::nullopt;
-      const Fields f(header);
-      uint64_t size = f.u32(0);
-      int64_t headerSize = 8;
-      if (size == 1) {
-        size = f.u64(8);
-        headerSize = 16;
-      } else if (size == 0) {
-        size = static_cast<uint64_t>(source.size - offset);
-      }
-      if (size < static_cast<uint64_t>(headerSize) || size > static_cast<uint64_t>(source.size - offset)) {
-        return std::nullopt;
-      }
-      const std::string_view type = std::string_view(header).substr(4, 4);
+    bool followed = true;
+    ISOBoxes::forEachFileBox(source, kLargestTopLevelBoxCount, [&](const ISOBoxes::FileBox& box) {
+      const std::string_view type = box.type;
       if (type == "moov") {
-        if (index) return std::nullopt;
-        index = {offset + headerSize, static_cast<int64_t>(size) - headerSize};
+        followed = !index;
+        index = {box.bodyOffset, box.bodySize};
       } else if (type == "moof" || type == "mfra" || type == "sidx" || type == "styp" || type == "emsg") {
-        return std::nullopt;
+        followed = false;
       } else if (type != "ftyp" && type != "mdat" && type != "free" && type != "skip" && type != "wide" &&
                  type != "uuid" && type != "pdin" && type != "meta") {
-        return std::nullopt;
+        followed = false;
       }
-      offset += static_cast<int64_t>(size);
-    }
+      return followed;
+    });
+    if (!followed) return std::nullopt;
     if (!index || index->second > kLargestIndex) return std::nullopt;
     const std::string movie = source.read(index->first, static_cast<std::size_t>(index->second));
     if (static_cast<int64_t>(movie.size()) != index->second) return std::nullopt;
