@@ -55,7 +55,8 @@ uint32_t trackIdOf(std::string_view tkhd) {
 int64_t editMediaTimeOf(const std::vector<Box>& trak) {
   const Box* edits = only(trak, "edts");
   if (edits == nullptr) return 0;
-  const Box* list = only(childrenOf(edits->body), "elst");
+  const auto editBoxes = childrenOf(edits->body);
+  const Box* list = only(editBoxes, "elst");
   if (list == nullptr) return 0;
   const Fields f(list->body);
   const uint32_t version = f.u8(0);
