@@ -308,7 +308,8 @@ asio::awaitable<PartialMediaStreamBridge::ContinuationPass> PartialMediaStreamBr
                     lastStart = bridge->activePassStartSeconds_, sessionStart = bridge->activeSessionStartSeconds_,
                     audioOnly, fragmented = profile.usesFMP4()]() -> Measured {
       Measured measured{sessionStart, std::nullopt};
-      if (!measured.sessionStart) measured.sessionStart = BridgeJoinPoint::sourceStartSeconds(ffprobe, source, audioOnly);
+      if (!measured.sessionStart)
+        measured.sessionStart = BridgeJoinPoint::sourceStartSeconds(ffprobe, source, audioOnly);
       std::optional<double> start = lastStart;
       if (!start && lastIndex == 0) start = measured.sessionStart;
       if (start) {

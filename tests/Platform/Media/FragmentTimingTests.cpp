@@ -73,8 +73,7 @@ std::string segment(const std::string& fragments) {
 
 // Two seconds of 25 frames per second from 2 s, reordered: I P B B B ... (offsets in 1/12800 s).
 std::string twoSecondSegment() {
-  return segment(trackFragment(2, 88200, {0, 0, 0}) +
-                 trackFragment(1, 25600, {1024, 2560, 1024, 0, 512}));
+  return segment(trackFragment(2, 88200, {0, 0, 0}) + trackFragment(1, 25600, {1024, 2560, 1024, 0, 512}));
 }
 
 std::optional<Track> readInit(const std::string& bytes, TrackKind kind = TrackKind::video) {
@@ -146,9 +145,10 @@ TEST(FragmentTiming, DamagedOrForeignBoxesGiveNoAnswer) {
       {"a box smaller than its header", u32(4) + "moof" + whole},
       {"a trun counting more samples than it holds",
        segment(box("traf", tfhd + tfdt + fullBox("trun", 0, 0xc01, u32(1000) + u32(0) + u32(0) + u32(0))))},
-      {"a trun cut inside its header", segment(box("traf", tfhd + tfdt + fullBox("trun", 0, 0xc01, u32(1).substr(0, 2))))},
-      {"a tfdt of version 2", segment(box("traf", tfhd + fullBox("tfdt", 2, 0, u64(0)) +
-                                                      fullBox("trun", 0, 0x1, u32(1) + u32(0))))},
+      {"a trun cut inside its header",
+       segment(box("traf", tfhd + tfdt + fullBox("trun", 0, 0xc01, u32(1).substr(0, 2))))},
+      {"a tfdt of version 2",
+       segment(box("traf", tfhd + fullBox("tfdt", 2, 0, u64(0)) + fullBox("trun", 0, 0x1, u32(1) + u32(0))))},
       {"a decode time past the 63-bit range",
        segment(box("traf", tfhd + fullBox("tfdt", 1, 0, u64(0xfffffffffffffff0ull)) +
                                fullBox("trun", 0, 0x1, u32(1) + u32(0))))},
@@ -173,8 +173,8 @@ TEST(FragmentTiming, DamagedOrForeignBoxesGiveNoAnswer) {
       {"a track id of 0", box("moov", track(0, "vide", 12800, 0))},
       {"a negative media edit", box("moov", track(1, "vide", 12800, -5))},
       {"an mdhd of version 2", box("moov", box("trak", fullBox("tkhd", 0, 3, std::string(80, '\0')) +
-                                                          box("mdia", fullBox("mdhd", 2, 0, std::string(20, '\0')) +
-                                                                          fullBox("hdlr", 0, 0, u32(0) + "vide"))))},
+                                                           box("mdia", fullBox("mdhd", 2, 0, std::string(20, '\0')) +
+                                                                           fullBox("hdlr", 0, 0, u32(0) + "vide"))))},
       {"a track without media", box("moov", box("trak", fullBox("tkhd", 0, 3, std::string(80, '\0'))))},
       {"cut short", init.substr(0, init.size() - 3)},
   };

@@ -106,9 +106,9 @@ TEST(BridgeJoinPoint, AnOffsetCarriesAPassOnTheFirstPassTimelineOnlyWhenItIsPosi
 bool runHEVCCopyPass(const std::string& ffmpeg, const std::string& source, const std::string& pass,
                      std::optional<double> seek, std::optional<double> timelineOffset) {
   std::filesystem::create_directories(pass);
-  const std::vector<std::string> arguments = BridgeFFmpegTooling::buildFFmpegArguments(
-      platform::Url::fileURL(source), BridgeEncodingProfile::copyHEVCFMP4, platform::Url::fileURL(pass, true), seek,
-      timelineOffset);
+  const std::vector<std::string> arguments =
+      BridgeFFmpegTooling::buildFFmpegArguments(platform::Url::fileURL(source), BridgeEncodingProfile::copyHEVCFMP4,
+                                                platform::Url::fileURL(pass, true), seek, timelineOffset);
   return test::runProgram(ffmpeg, arguments).exitCode == 0;
 }
 
@@ -122,10 +122,17 @@ TEST(BridgeJoinPoint, FragmentedMP4PassesAreTimedFromTheirBoxesAndAContinuationC
   test::TemporaryDirectory folder;
   const std::string source = folder.file("film.mkv");
   // Keyframes every second; reordered frames, so every sample has a composition offset.
-  ASSERT_TRUE(test::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=7", "-f", "lavfi", "-i",
-                               "sine=duration=7", "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                               "log-level=none", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                               source}));
+  ASSERT_TRUE(test::runFFmpeg({"-f",           "lavfi",
+                               "-i",           "testsrc=size=160x120:rate=25:duration=7",
+                               "-f",           "lavfi",
+                               "-i",           "sine=duration=7",
+                               "-c:v",         "libx265",
+                               "-preset",      "ultrafast",
+                               "-x265-params", "log-level=none",
+                               "-g",           "25",
+                               "-pix_fmt",     "yuv420p",
+                               "-c:a",         "aac",
+                               "-shortest",    source}));
   const std::string first = folder.file("p0");
   ASSERT_TRUE(runHEVCCopyPass(*ffmpeg, source, first, std::nullopt, std::nullopt));
   const platform::Url probe = platform::Url::fileURL(*ffprobe);

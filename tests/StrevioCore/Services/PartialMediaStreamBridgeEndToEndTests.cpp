@@ -276,8 +276,10 @@ void expectAGrowingPartDownloadJoinsExactly(const Tools& tools, const SourceCode
   // The watcher stays asleep: the test makes each attempt as the watcher would, in a known order.
   useRealIntervals(fixture);
   fixture.options.growthWatchIntervalSeconds = 100000;
-  std::vector<std::string> arguments = {"-f", "lavfi", "-i", "testsrc=size=" + pictureSize + ":rate=25:duration=12",
-                                        "-f", "lavfi", "-i", "sine=frequency=440:duration=12",
+  std::vector<std::string> arguments = {"-f",  "lavfi",
+                                        "-i",  "testsrc=size=" + pictureSize + ":rate=25:duration=12",
+                                        "-f",  "lavfi",
+                                        "-i",  "sine=frequency=440:duration=12",
                                         "-vf", "noise=alls=30:allf=t"};
   arguments.insert(arguments.end(), codec.options.begin(), codec.options.end());
   arguments.insert(arguments.end(), {"-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
@@ -402,8 +404,11 @@ void expectAFileRecordedLiveJoinsExactly(const Tools& tools, const SourceCodec& 
   std::filesystem::create_directories(media);
   const std::string recording = media + "/recording.mkv";
   // Written in real time, under its final name, while the bridge reads it.
-  std::vector<std::string> arguments = {"-v", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-                                        "testsrc=size=320x240:rate=25:duration=8", "-vf", "noise=alls=40:allf=t"};
+  std::vector<std::string> arguments = {"-v",       "error",
+                                        "-nostdin", "-re",
+                                        "-f",       "lavfi",
+                                        "-i",       "testsrc=size=320x240:rate=25:duration=8",
+                                        "-vf",      "noise=alls=40:allf=t"};
   arguments.insert(arguments.end(), codec.options.begin(), codec.options.end());
   arguments.insert(arguments.end(), {"-g", "25", "-pix_fmt", "yuv420p", "-f", "matroska", recording});
   platform::ChildProcess recorder(tools.ffmpeg.path(), arguments);
