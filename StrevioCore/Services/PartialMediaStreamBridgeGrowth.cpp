@@ -308,8 +308,10 @@ asio::awaitable<PartialMediaStreamBridge::ContinuationPass> PartialMediaStreamBr
                     lastStart = bridge->activePassStartSeconds_, sessionStart = bridge->activeSessionStartSeconds_,
                     audioOnly, fragmented = profile.usesFMP4()]() -> Measured {
       Measured measured{sessionStart, std::nullopt};
-      if (!measured.sessionStart)
+      // The first pass's start is the first join's origin, and a fragmented pass's timeline's.
+      if (!measured.sessionStart && (fragmented || (!lastStart && lastIndex == 0))) {
         measured.sessionStart = BridgeJoinPoint::sourceStartSeconds(ffprobe, source, audioOnly);
+      }
       std::optional<double> start = lastStart;
       if (!start && lastIndex == 0) start = measured.sessionStart;
       if (start) {
@@ -334,9 +336,9 @@ asio::awaitable<PartialMediaStreamBridge::ContinuationPass> PartialMediaStreamBr
     if (std::isfinite(buffered) && buffered > 0) seek = buffered;
   }
   if (seek && !(*seek > kSeekFloorSeconds)) seek.reset();
-  // A fragmented MP4 pass from a measured join carries on the first pass's timeline.
+  // A fragmented MP4 pass carries on the first pass's timeline, where every frame of the source keeps its time.
   std::optional<double> timelineOffset;
-  if (profile.usesFMP4() && joinSeconds && seek && bridge->activeSessionStartSeconds_) {
+  if (profile.usesFMP4() && seek && bridge->activeSessionStartSeconds_) {
     timelineOffset = BridgeJoinPoint::timelineOffsetSeconds(*seek, *bridge->activeSessionStartSeconds_);
   }
 
