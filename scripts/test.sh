@@ -123,7 +123,8 @@ fuzz_build() {
 # run on, so that work that grows faster than the input (a quadratic scan) shows up as a time-out.
 text_readers=" JsonReaderFuzzer TextDecodingFuzzer SrtReaderFuzzer WebVttReaderFuzzer AssReaderFuzzer
   M3UPlaylistParserFuzzer ChapterParserFuzzer LanguagePackFuzzer LibraryDocumentFuzzer MediaNotesImporterFuzzer
-  SettingsDecoderFuzzer TarnReleaseLogReaderFuzzer TarnLogReaderFuzzer ISOMediaHeaderFuzzer MatroskaHeaderFuzzer "
+  SettingsDecoderFuzzer TarnReleaseLogReaderFuzzer TarnLogReaderFuzzer ISOMediaHeaderFuzzer MatroskaHeaderFuzzer
+  FragmentTimingFuzzer "
 
 # run_fuzzer <name> <work folder>: its exit code; the log and the seed corpus are in the folder.
 run_fuzzer() {
@@ -136,6 +137,7 @@ run_fuzzer() {
   if [ "$name" = MediaAssetFuzzer ]; then fuzz/make-media-seeds.sh "$work/corpus" >/dev/null 2>&1; fi
   if [ "$name" = ISOMediaHeaderFuzzer ]; then fuzz/make-header-seeds.sh "$work/corpus" >/dev/null 2>&1; fi
   if [ "$name" = MatroskaHeaderFuzzer ]; then fuzz/make-header-seeds.sh "$work/corpus" mkv >/dev/null 2>&1; fi
+  if [ "$name" = FragmentTimingFuzzer ]; then fuzz/make-fragment-seeds.sh "$work/corpus" >/dev/null 2>&1; fi
   local size_options=()
   if [[ "$text_readers" == *" $name"[[:space:]]* ]]; then size_options=(-max_len=1048576 -len_control=0); fi
   if [ ! -x "$root/build-fuzz/fuzz/$name" ]; then

@@ -9,104 +9,25 @@
 #include <vector>
 
 #include "Platform/Media/CodecConfiguration.h"
+#include "Platform/Media/ISOBoxes.h"
 #include "Platform/Media/VideoSequenceFacts.h"
 
 namespace platform::ISOMediaHeaderReader {
 namespace {
 
-// Thrown inside the reader for anything it does not follow; read() turns it into nullopt.
-struct NotSure {};
+// Thrown inside the reader for anything it does not follow, damage included; read() turns it into nullopt.
+using NotSure = ISOBoxes::Damaged;
+using ISOBoxes::Box;
+using ISOBoxes::childrenOf;
+using ISOBoxes::code;
+using ISOBoxes::Fields;
+using ISOBoxes::only;
+using ISOBoxes::required;
+using ISOBoxes::requireKnown;
 
 constexpr int64_t kLargestIndex = 64 << 20;  // the module reads no further either
 constexpr int kLargestTopLevelBoxCount = 4096;
 constexpr const char* kFormatName = "mov,mp4,m4a,3gp,3g2,mj2";
-
-uint32_t code(std::string_view text) {
-  return (static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
-         (static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
-         (static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[3]));
-}
-
-// Big-endian fields of a box body, every read checked.
-class Fields {
- public:
-  explicit Fields(std::string_view bytes) : bytes_(bytes) {}
-  uint64_t number(std::size_t offset, int width) const {
-    if (offset + static_cast<std::size_t>(width) > bytes_.size()) throw NotSure{};
-    uint64_t value = 0;
-    for (int i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes_[offset + i]);
-    return value;
-  }
-  uint32_t u8(std::size_t offset) const { return static_cast<uint32_t>(number(offset, 1)); }
-  uint32_t u16(std::size_t offset) const { return static_cast<uint32_t>(number(offset, 2)); }
-  uint32_t u32(std::size_t offset) const { return static_cast<uint32_t>(number(offset, 4)); }
-  uint64_t u64(std::size_t offset) const { return number(offset, 8); }
-  int32_t s32(std::size_t offset) const { return static_cast<int32_t>(u32(offset)); }
-  std::string_view from(std::size_t offset) const {
-    if (offset > bytes_.size()) throw NotSure{};
-    return bytes_.substr(offset);
-  }
-  std::string_view slice(std::size_t offset, std::size_t count) const {
-    if (offset + count > bytes_.size()) throw NotSure{};
-    return bytes_.substr(offset, count);
-  }
-  std::size_t size() const { return bytes_.size(); }
-
- private:
-  std::string_view bytes_;
-};
-
-struct Box {
-  std::string_view type;
-  std::string_view body;
-};
-
-// The boxes that fill a payload exactly; a size that runs past it or cannot be a box is damage.
-std::vector<Box> childrenOf(std::string_view payload) {
-  std::vector<Box> boxes;
-  std::size_t offset = 0;
-  while (offset < payload.size()) {
-    // A few writers end a box list with 4 zero bytes.
-    if (payload.size() - offset == 4 && Fields(payload).u32(offset) == 0) break;
-    const Fields fields(payload);
-    uint64_t size = fields.u32(offset);
-    std::size_t header = 8;
-    if (size == 1) {
-      size = fields.u64(offset + 8);
-      header = 16;
-    } else if (size == 0) {
-      size = payload.size() - offset;
-    }
-    if (size < header || size > payload.size() - offset) throw NotSure{};
-    boxes.push_back({payload.substr(offset + 4, 4), payload.substr(offset + header, size - header)});
-    offset += size;
-  }
-  return boxes;
-}
-
-const Box* only(const std::vector<Box>& boxes, std::string_view type) {
-  const Box* found = nullptr;
-  for (const Box& box : boxes) {
-    if (box.type != type) continue;
-    if (found != nullptr) throw NotSure{};  // two where one belongs
-    found = &box;
-  }
-  return found;
-}
-
-const Box& required(const std::vector<Box>& boxes, std::string_view type) {
-  const Box* box = only(boxes, type);
-  if (box == nullptr) throw NotSure{};
-  return *box;
-}
-
-// Every child is one the reader knows to leave the facts alone, or one it reads.
-void requireKnown(const std::vector<Box>& boxes, std::initializer_list<std::string_view> known) {
-  for (const Box& box : boxes) {
-    if (std::find(known.begin(), known.end(), box.type) == known.end()) throw NotSure{};
-  }
-}
 
 uint64_t gcd(uint64_t a, uint64_t b) { return std::gcd(a, b); }
 
@@ -506,35 +427,21 @@ std::optional<MediaAsset> read(const MediaByteSource& source, const std::string&
     if (!looksLikeISOMedia(source)) return std::nullopt;
     // The top level: find the one index box; fragments mean the module's own reading of them.
     std::optional<std::pair<int64_t, int64_t>> index;
-    int64_t offset = 0;
-    for (int count = 0; offset < source.size; ++count) {
-      if (count >= kLargestTopLevelBoxCount) return std::nullopt;
-      const std::string header = source.read(offset, 16);
-      if (header.size() < 8) return std::nullopt;
-      const Fields f(header);
-      uint64_t size = f.u32(0);
-      int64_t headerSize = 8;
-      if (size == 1) {
-        size = f.u64(8);
-        headerSize = 16;
-      } else if (size == 0) {
-        size = static_cast<uint64_t>(source.size - offset);
-      }
-      if (size < static_cast<uint64_t>(headerSize) || size > static_cast<uint64_t>(source.size - offset)) {
-        return std::nullopt;
-      }
-      const std::string_view type = std::string_view(header).substr(4, 4);
+    bool followed = true;
+    ISOBoxes::forEachFileBox(source, kLargestTopLevelBoxCount, [&](const ISOBoxes::FileBox& box) {
+      const std::string_view type = box.type;
       if (type == "moov") {
-        if (index) return std::nullopt;
-        index = {offset + headerSize, static_cast<int64_t>(size) - headerSize};
+        followed = !index;
+        index = {box.bodyOffset, box.bodySize};
       } else if (type == "moof" || type == "mfra" || type == "sidx" || type == "styp" || type == "emsg") {
-        return std::nullopt;
+        followed = false;
       } else if (type != "ftyp" && type != "mdat" && type != "free" && type != "skip" && type != "wide" &&
                  type != "uuid" && type != "pdin" && type != "meta") {
-        return std::nullopt;
+        followed = false;
       }
-      offset += static_cast<int64_t>(size);
-    }
+      return followed;
+    });
+    if (!followed) return std::nullopt;
     if (!index || index->second > kLargestIndex) return std::nullopt;
     const std::string movie = source.read(index->first, static_cast<std::size_t>(index->second));
     if (static_cast<int64_t>(movie.size()) != index->second) return std::nullopt;

@@ -125,7 +125,8 @@ std::vector<BridgeEncodingProfile> chooseProfiles(const platform::Url& sourceURL
 }
 
 std::vector<std::string> buildFFmpegArguments(const platform::Url& sourceURL, BridgeEncodingProfile profile,
-                                              const platform::Url& passDirectory, std::optional<double> seekSeconds) {
+                                              const platform::Url& passDirectory, std::optional<double> seekSeconds,
+                                              std::optional<double> timelineOffsetSeconds) {
   std::vector<std::string> arguments;
   append(arguments, {"-hide_banner", "-y", "-v", "warning", "-fflags", "+genpts+igndts+discardcorrupt", "-err_detect",
                      "ignore_err", "-ignore_unknown", "-probesize", "8M", "-analyzeduration", "8M"});
@@ -142,6 +143,14 @@ std::vector<std::string> buildFFmpegArguments(const platform::Url& sourceURL, Br
   appendStreamOptions(arguments, profile);
   append(arguments, {"-max_muxing_queue_size", "2048", "-f", "hls", "-hls_time", "2", "-hls_list_size", "0",
                      "-hls_playlist_type", "event", "-hls_flags", "independent_segments+temp_file"});
+  if (profile.usesFMP4() && timelineOffsetSeconds && std::isfinite(*timelineOffsetSeconds) &&
+      *timelineOffsetSeconds > 0) {
+    // Without frag_discont the MP4 muxer starts every pass's decode times at 0 again and puts the offset
+    // into an edit list, which a player joining the passes does not follow.
+    arguments.emplace_back("-output_ts_offset");
+    arguments.push_back(fmt::format("{:.6f}", *timelineOffsetSeconds));
+    append(arguments, {"-hls_segment_options", "movflags=+frag_discont"});
+  }
   if (profile.usesFMP4()) {
     append(arguments, {"-hls_segment_type", "fmp4", "-hls_fmp4_init_filename", "init.mp4", "-hls_segment_filename"});
     arguments.push_back(passDirectory.appendingPathComponent("seg_%05d.m4s").path());

@@ -45,7 +45,10 @@ std::vector<BridgeEncodingProfile> chooseProfiles(const platform::Url& sourceURL
 // The arguments after the ffmpeg executable for one pass into passDirectory (a file URL): input options,
 // reconnects for a source that is no file, a seek when seekSeconds is above 0.25 (and finite), the input,
 // the profile's stream options, the HLS options, the segment names and the playlist "stream.m3u8".
+// timelineOffsetSeconds (finite and above 0) shifts a fragmented MP4 pass's times by that much and keeps
+// them in its fragments' decode times, so that it carries on an earlier pass's timeline.
 std::vector<std::string> buildFFmpegArguments(const platform::Url& sourceURL, BridgeEncodingProfile profile,
-                                              const platform::Url& passDirectory, std::optional<double> seekSeconds);
+                                              const platform::Url& passDirectory, std::optional<double> seekSeconds,
+                                              std::optional<double> timelineOffsetSeconds = std::nullopt);
 
 }  // namespace strevio::BridgeFFmpegTooling

@@ -1,9 +1,11 @@
 #include "StrevioCore/Services/BridgeJoinPoint.h"
 
+#include <cmath>
 #include <exception>
 #include <vector>
 
 #include "Platform/Files/FileIO.h"
+#include "Platform/Media/FragmentTiming.h"
 #include "Platform/Numbers/NumberText.h"
 #include "Platform/Text/TextScanning.h"
 #include "StrevioCore/Engine/LocalHLSPlaylistEngine.h"
@@ -50,7 +52,7 @@ std::optional<double> sourceStartSeconds(const platform::Url& ffprobe, const pla
 }
 
 std::optional<double> passEndSeconds(const platform::Url& ffprobe, const platform::Url& passDirectory,
-                                     int64_t passIndex, double passStartSeconds, bool audioOnly) {
+                                     int64_t passIndex, double passStartSeconds, bool audioOnly, bool fragmented) {
   std::string text;
   try {
     text = platform::FileIO::readFile(passDirectory.appendingPathComponent("stream.m3u8").path());
@@ -62,14 +64,35 @@ std::optional<double> passEndSeconds(const platform::Url& ffprobe, const platfor
   // The held-back last segment of an ended pass is where the next one starts; a pass with nothing else
   // kept nothing.
   if (pass.isEnded && pass.segments.size() == 1) return passStartSeconds;
+  const auto pathOf = [&](const std::string& name) { return passDirectory.appendingPathComponent(name).path(); };
+  if (fragmented) {
+    // Both segments are read against the initialisation segment the pass names for its first one.
+    const std::string initialization = pass.segments.front().mapFilename.value_or("init.mp4");
+    const auto track = platform::FragmentTiming::readInitializationFile(
+        pathOf(initialization),
+        audioOnly ? platform::FragmentTiming::TrackKind::audio : platform::FragmentTiming::TrackKind::video);
+    if (!track) return std::nullopt;
+    const auto first = platform::FragmentTiming::readSegmentFile(pathOf(pass.segments.front().filename), *track);
+    const auto last = platform::FragmentTiming::readSegmentFile(pathOf(pass.segments.back().filename), *track);
+    if (!first || !last) return std::nullopt;
+    // A killed pass ends where the last presented frame of its last whole segment ends.
+    const double kept = (pass.isEnded ? last->firstSampleSeconds : last->endSeconds) - first->firstSampleSeconds;
+    return passStartSeconds + kept;
+  }
   const auto packetTime = [&](const LocalHLSSegmentEntry& segment) {
-    return firstPacketSeconds(ffprobe, passDirectory.appendingPathComponent(segment.filename).path(), audioOnly);
+    return firstPacketSeconds(ffprobe, pathOf(segment.filename), audioOnly);
   };
   const std::optional<double> first = packetTime(pass.segments.front());
   const std::optional<double> last = packetTime(pass.segments.back());
   if (!first || !last) return std::nullopt;
   const double kept = *last - *first + (pass.isEnded ? 0.0 : pass.segments.back().durationSeconds);
   return passStartSeconds + kept;
+}
+
+std::optional<double> timelineOffsetSeconds(double seekSeconds, double sessionStartSeconds) {
+  const double offset = seekSeconds - sessionStartSeconds;
+  if (!std::isfinite(offset) || !(offset > 0)) return std::nullopt;
+  return offset;
 }
 
 double seekSeconds(double joinSeconds, BridgeEncodingProfile profile) {

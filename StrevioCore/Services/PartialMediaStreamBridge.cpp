@@ -136,6 +136,7 @@ void PartialMediaStreamBridge::start(const platform::Url& sourceURL, PartialMedi
   activeHitBoundary_ = false;
   activeFollowedRename_ = false;
   activePassStartSeconds_.reset();
+  activeSessionStartSeconds_.reset();
 
   log(tarn::TarnLogLevel::info, "Live bridge session starting for " + sourceURL.lastPathComponent() + " (" +
                                     std::string(reason.rawValue()) + ", " + label + ")");
@@ -324,8 +325,10 @@ std::vector<BridgeEncodingProfile> PartialMediaStreamBridge::chooseProfiles(
 std::vector<std::string> PartialMediaStreamBridge::buildFFmpegArguments(const platform::Url& sourceURL,
                                                                         BridgeEncodingProfile profile,
                                                                         const platform::Url& passDirectory,
-                                                                        std::optional<double> seekSeconds) {
-  return BridgeFFmpegTooling::buildFFmpegArguments(sourceURL, profile, passDirectory, seekSeconds);
+                                                                        std::optional<double> seekSeconds,
+                                                                        std::optional<double> timelineOffsetSeconds) {
+  return BridgeFFmpegTooling::buildFFmpegArguments(sourceURL, profile, passDirectory, seekSeconds,
+                                                   timelineOffsetSeconds);
 }
 
 std::string PartialMediaStreamBridge::makeSessionID() {

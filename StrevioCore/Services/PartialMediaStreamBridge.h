@@ -144,7 +144,8 @@ class PartialMediaStreamBridge final {
   // The arguments after the ffmpeg executable for one pass into passDirectory.
   static std::vector<std::string> buildFFmpegArguments(const platform::Url& sourceURL, BridgeEncodingProfile profile,
                                                        const platform::Url& passDirectory,
-                                                       std::optional<double> seekSeconds);
+                                                       std::optional<double> seekSeconds,
+                                                       std::optional<double> timelineOffsetSeconds = std::nullopt);
 
  private:
   friend struct PartialMediaStreamBridgeTestAccess;
@@ -322,6 +323,8 @@ class PartialMediaStreamBridge final {
   // Where the last pass with segments started in the source (seconds from its start); nullopt when not
   // measured, which for the first pass means "not yet".
   std::optional<double> activePassStartSeconds_;
+  // Where the first pass started in the source: the origin of the session's timeline; nullopt until measured.
+  std::optional<double> activeSessionStartSeconds_;
   std::optional<PartialMediaPreflightReport> activePreflight_;
   std::shared_ptr<ManagedFFmpegProcess> activeProcess_;
   platform::MainTask bridgeTask_;

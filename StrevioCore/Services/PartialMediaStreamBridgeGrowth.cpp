@@ -300,19 +300,33 @@ asio::awaitable<PartialMediaStreamBridge::ContinuationPass> PartialMediaStreamBr
   if (bridge->ffprobeURL_ && passIndex >= 1) {
     const bool audioOnly = profile == BridgeEncodingProfile::audioOnlyAAC;
     const int64_t lastIndex = passIndex - 1;
-    auto measure = [ffprobe = *bridge->ffprobeURL_, source, lastDir = passDirectory(rootDir, lastIndex), lastIndex,
-                    lastStart = bridge->activePassStartSeconds_, audioOnly]() -> std::optional<double> {
-      std::optional<double> start = lastStart;
-      if (!start && lastIndex == 0) start = BridgeJoinPoint::sourceStartSeconds(ffprobe, source, audioOnly);
-      if (!start) return std::nullopt;
-      return BridgeJoinPoint::passEndSeconds(ffprobe, lastDir, lastIndex, *start, audioOnly);
+    struct Measured {
+      std::optional<double> sessionStart;
+      std::optional<double> join;
     };
-    joinSeconds = co_await platform::runOnWorker(std::move(measure));
+    auto measure = [ffprobe = *bridge->ffprobeURL_, source, lastDir = passDirectory(rootDir, lastIndex), lastIndex,
+                    lastStart = bridge->activePassStartSeconds_, sessionStart = bridge->activeSessionStartSeconds_,
+                    audioOnly, fragmented = profile.usesFMP4()]() -> Measured {
+      Measured measured{sessionStart, std::nullopt};
+      // The first pass's start is the first join's origin, and a fragmented pass's timeline's.
+      if (!measured.sessionStart && (fragmented || (!lastStart && lastIndex == 0))) {
+        measured.sessionStart = BridgeJoinPoint::sourceStartSeconds(ffprobe, source, audioOnly);
+      }
+      std::optional<double> start = lastStart;
+      if (!start && lastIndex == 0) start = measured.sessionStart;
+      if (start) {
+        measured.join = BridgeJoinPoint::passEndSeconds(ffprobe, lastDir, lastIndex, *start, audioOnly, fragmented);
+      }
+      return measured;
+    };
+    const Measured measured = co_await platform::runOnWorker(std::move(measure));
     bridge = currentBridge(anchor, generation, co_await asio::this_coro::cancellation_state);
     if (!bridge) {
       removeFolderQuietly(passDir.path());
       co_return result;
     }
+    joinSeconds = measured.join;
+    if (!bridge->activeSessionStartSeconds_) bridge->activeSessionStartSeconds_ = measured.sessionStart;
   }
   std::optional<double> seek;
   if (joinSeconds) {
@@ -322,8 +336,13 @@ asio::awaitable<PartialMediaStreamBridge::ContinuationPass> PartialMediaStreamBr
     if (std::isfinite(buffered) && buffered > 0) seek = buffered;
   }
   if (seek && !(*seek > kSeekFloorSeconds)) seek.reset();
+  // A fragmented MP4 pass carries on the first pass's timeline, where every frame of the source keeps its time.
+  std::optional<double> timelineOffset;
+  if (profile.usesFMP4() && seek && bridge->activeSessionStartSeconds_) {
+    timelineOffset = BridgeJoinPoint::timelineOffsetSeconds(*seek, *bridge->activeSessionStartSeconds_);
+  }
 
-  const std::vector<std::string> arguments = buildFFmpegArguments(source, profile, passDir, seek);
+  const std::vector<std::string> arguments = buildFFmpegArguments(source, profile, passDir, seek, timelineOffset);
   auto process = std::make_shared<ManagedFFmpegProcess>(ffmpegURL, arguments);
   bridge->activeProcess_ = process;
   try {

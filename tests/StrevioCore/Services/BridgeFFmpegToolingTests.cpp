@@ -222,6 +222,41 @@ TEST(BridgeFFmpegToolingTests, OnlyTheHEVCCopyWritesFragmentedMP4Segments) {
   }
 }
 
+TEST(BridgeFFmpegToolingTests, OnlyAFragmentedMP4PassCarriesOnTheTimelineItIsGiven) {
+  const platform::Url passFolder = platform::Url::fileURL("/tmp/p1", true);
+  const struct {
+    std::optional<double> offset;
+    Arguments offsetArguments;
+  } rows[] = {
+      {std::nullopt, {}},
+      {0.0, {}},
+      {-2.0, {}},
+      {std::numeric_limits<double>::quiet_NaN(), {}},
+      {std::numeric_limits<double>::infinity(), {}},
+      {4.135, {"-output_ts_offset", "4.135000", "-hls_segment_options", "movflags=+frag_discont"}},
+  };
+  for (const BridgeEncodingProfile profile : BridgeEncodingProfile::allCases()) {
+    for (const auto& row : rows) {
+      Arguments expected = kInputOptions;
+      add(expected, {"-ss", "4.158", "-i", "/a.mkv"});
+      add(expected, streamOptions(profile));
+      add(expected, kHLSOptions);
+      if (profile == BridgeEncodingProfile::copyHEVCFMP4) {
+        add(expected, row.offsetArguments);
+        add(expected, {"-hls_segment_type", "fmp4", "-hls_fmp4_init_filename", "init.mp4", "-hls_segment_filename",
+                       "/tmp/p1/seg_%05d.m4s"});
+      } else {
+        add(expected, {"-hls_segment_filename", "/tmp/p1/seg_%05d.ts"});
+      }
+      expected.push_back("/tmp/p1/stream.m3u8");
+      EXPECT_EQ(BridgeFFmpegTooling::buildFFmpegArguments(platform::Url::fileURL("/a.mkv"), profile, passFolder, 4.158,
+                                                          row.offset),
+                expected)
+          << profile.rawValue() << " offset=" << row.offset.value_or(-1);
+    }
+  }
+}
+
 TEST(BridgeFFmpegToolingTests, ChoosesTheLadderForEachSummary) {
   using P = BridgeEncodingProfile;
   const std::vector<BridgeEncodingProfile> h264 = {P::copyH264MPEGTS, P::transcodeVideoToolboxMPEGTS,

@@ -246,17 +246,44 @@ TEST(PartialMediaStreamBridgeEndToEnd, ATextFileNamedMKVFailsEveryRungOnceAndLea
   EXPECT_EQ(fixture.logLines("PartialMediaStreamBridge failed ("), 1);
 }
 
-TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndCompletesWhenRenamed) {
-  TOOLS_OR_SKIP(tools);
+// A video codec of the test sources: its encoder options and the copy rung the bridge takes for it.
+struct SourceCodec {
+  const char* encoder;
+  std::vector<std::string> options;
+  BridgeEncodingProfile copyProfile;
+};
+
+const SourceCodec kH264{"libx264", {"-c:v", "libx264", "-preset", "ultrafast"}, BridgeEncodingProfile::copyH264MPEGTS};
+// Segments of fragmented MP4 with an initialisation segment per pass.
+const SourceCodec kHEVC{"libx265",
+                        {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=none"},
+                        BridgeEncodingProfile::copyHEVCFMP4};
+
+// True when this ffmpeg has the encoder.
+bool hasEncoder(const Tools& tools, const std::string& name) {
+  const test::ProcessOutput output = test::runProgram(tools.ffmpeg.path(), {"-hide_banner", "-encoders"});
+  return output.exitCode == 0 && output.out.find(" " + name + " ") != std::string::npos;
+}
+
+#define ENCODER_OR_SKIP(tools, codec) \
+  if (!hasEncoder(tools, (codec).encoder)) GTEST_SKIP() << "this ffmpeg has no " << (codec).encoder << " encoder"
+
+// A .part download that grows twice and is then renamed: each attempt is made as the watcher would, and
+// the joined passes of the copy rung decode to exactly the source's pictures.
+void expectAGrowingPartDownloadJoinsExactly(const Tools& tools, const SourceCodec& codec,
+                                            const std::string& pictureSize) {
   PipelineFixture fixture;
   // The watcher stays asleep: the test makes each attempt as the watcher would, in a known order.
   useRealIntervals(fixture);
   fixture.options.growthWatchIntervalSeconds = 100000;
-  const std::string full =
-      makeMedia(fixture, "whole.mkv",
-                {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=12", "-f", "lavfi", "-i",
-                 "sine=frequency=440:duration=12", "-vf", "noise=alls=30:allf=t", "-c:v", "libx264", "-preset",
-                 "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  std::vector<std::string> arguments = {"-f",  "lavfi",
+                                        "-i",  "testsrc=size=" + pictureSize + ":rate=25:duration=12",
+                                        "-f",  "lavfi",
+                                        "-i",  "sine=frequency=440:duration=12",
+                                        "-vf", "noise=alls=30:allf=t"};
+  arguments.insert(arguments.end(), codec.options.begin(), codec.options.end());
+  arguments.insert(arguments.end(), {"-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  const std::string full = makeMedia(fixture, "whole.mkv", arguments);
   ASSERT_FALSE(full.empty());
   const int64_t size = static_cast<int64_t>(std::filesystem::file_size(full));
   ASSERT_GT(size, 1'500'000) << "enough for two growth steps";
@@ -283,6 +310,7 @@ TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndComplete
       },
       kDeadline));
   ASSERT_TRUE(test::isStreaming(bridge->state()));
+  ASSERT_EQ(bridge->state().liveStatus()->profile, codec.copyProfile);
   const double firstPass = Access::bufferedDuration(*bridge);
   EXPECT_GT(firstPass, 0);
 
@@ -332,6 +360,19 @@ TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndComplete
   bridge->stopSession();
 }
 
+TEST(PartialMediaStreamBridgeEndToEnd, AGrowingPartDownloadIsExtendedAndCompletesWhenRenamed) {
+  TOOLS_OR_SKIP(tools);
+  ENCODER_OR_SKIP(tools, kH264);
+  expectAGrowingPartDownloadJoinsExactly(tools, kH264, "640x360");
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AGrowingHEVCPartDownloadJoinsItsFragmentedMP4PassesExactly) {
+  TOOLS_OR_SKIP(tools);
+  ENCODER_OR_SKIP(tools, kHEVC);
+  // Smaller pictures: the HEVC encoder is slow with noise.
+  expectAGrowingPartDownloadJoinsExactly(tools, kHEVC, "320x240");
+}
+
 TEST(PartialMediaStreamBridgeEndToEnd, AFirstPassKilledMidwayIsResumedAndTheFilmEndsWhole) {
   TOOLS_OR_SKIP(tools);
   PipelineFixture fixture;
@@ -353,8 +394,9 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFirstPassKilledMidwayIsResumedAndTheFilm
   bridge->stopSession();
 }
 
-TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJoinExactly) {
-  TOOLS_OR_SKIP(tools);
+// A file written in real time under its final name while the bridge reads it: the bridge follows it on
+// its copy rung and the joined passes so far decode to the recording's pictures from the first on, each once.
+void expectAFileRecordedLiveJoinsExactly(const Tools& tools, const SourceCodec& codec) {
   PipelineFixture fixture;
   useRealIntervals(fixture);
   fixture.options.growthWatchIntervalSeconds = 0.5;
@@ -362,11 +404,14 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJo
   std::filesystem::create_directories(media);
   const std::string recording = media + "/recording.mkv";
   // Written in real time, under its final name, while the bridge reads it.
-  platform::ChildProcess recorder(tools.ffmpeg.path(),
-                                  {"-v", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
-                                   "testsrc=size=320x240:rate=25:duration=8", "-vf", "noise=alls=40:allf=t", "-c:v",
-                                   "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f",
-                                   "matroska", recording});
+  std::vector<std::string> arguments = {"-v",       "error",
+                                        "-nostdin", "-re",
+                                        "-f",       "lavfi",
+                                        "-i",       "testsrc=size=320x240:rate=25:duration=8",
+                                        "-vf",      "noise=alls=40:allf=t"};
+  arguments.insert(arguments.end(), codec.options.begin(), codec.options.end());
+  arguments.insert(arguments.end(), {"-g", "25", "-pix_fmt", "yuv420p", "-f", "matroska", recording});
+  platform::ChildProcess recorder(tools.ffmpeg.path(), arguments);
   recorder.launch();
   ASSERT_TRUE(serveMainQueueUntil(
       [&] { return std::filesystem::exists(recording) && std::filesystem::file_size(recording) > 150'000; }, 20s));
@@ -390,6 +435,7 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJo
     serveMainQueueUntil([&] { return false; }, 200ms);
   }
   ASSERT_TRUE(test::isStreaming(bridge->state()));
+  EXPECT_EQ(bridge->state().liveStatus()->profile, codec.copyProfile);
   EXPECT_TRUE(bridge->state().liveStatus()->isWatchingForGrowth);
   EXPECT_GE(Access::passCount(*bridge), 2);
 
@@ -398,6 +444,8 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJo
   const uint16_t port = Access::server(*bridge).boundPort();
   const std::string playlist = test::httpGetBody(port, fixture.readyURLs.at(0).path());
   const std::string base = fixture.readyURLs.at(0).absoluteString();
+  const std::string folder = base.substr(0, base.rfind('/') + 1);
+  const std::string mapTag = "#EXT-X-MAP:URI=\"";
   std::string closed;
   std::size_t start = 0;
   while (start < playlist.size()) {
@@ -405,7 +453,12 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJo
     if (end == std::string::npos) end = playlist.size();
     const std::string line = playlist.substr(start, end - start);
     start = end + 1;
-    closed += (line.empty() || line.front() == '#' ? line : base.substr(0, base.rfind('/') + 1) + line) + "\n";
+    // Segment and initialisation-segment addresses are relative to the served playlist.
+    if (line.rfind(mapTag, 0) == 0) {
+      closed += mapTag + folder + line.substr(mapTag.size()) + "\n";
+    } else {
+      closed += (line.empty() || line.front() == '#' ? line : folder + line) + "\n";
+    }
   }
   closed += "#EXT-X-ENDLIST\n";
   const std::string closedPath = fixture.home().root().write("joined.m3u8", closed);
@@ -417,6 +470,18 @@ TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJo
   const std::vector<std::string> prefix(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(joined.size()));
   EXPECT_TRUE(joined == prefix) << firstDifference(prefix, joined) << "\n" << closed;
   bridge->stopSession();
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AFileRecordedLiveIsFollowedAndItsPassesJoinExactly) {
+  TOOLS_OR_SKIP(tools);
+  ENCODER_OR_SKIP(tools, kH264);
+  expectAFileRecordedLiveJoinsExactly(tools, kH264);
+}
+
+TEST(PartialMediaStreamBridgeEndToEnd, AnHEVCFileRecordedLiveJoinsItsFragmentedMP4PassesExactly) {
+  TOOLS_OR_SKIP(tools);
+  ENCODER_OR_SKIP(tools, kHEVC);
+  expectAFileRecordedLiveJoinsExactly(tools, kHEVC);
 }
 
 // A loopback port that listens but never answers (the kernel completes connections without accept), or,
