@@ -47,12 +47,14 @@ void Application::hide() {
   isHidden_ = true;
   isActive_ = false;
   if (delegate_) delegate_->applicationDidHide(*this);
+  if (WindowHost* host = WindowHost::current()) host->applicationHiddenChanged(*this);
 }
 
 void Application::unhide() {
   if (!isHidden_) return;
   isHidden_ = false;
   if (delegate_) delegate_->applicationDidUnhide(*this);
+  if (WindowHost* host = WindowHost::current()) host->applicationHiddenChanged(*this);
 }
 
 void Application::hideOtherApplications() { ++hideOthersCount_; }

@@ -284,7 +284,10 @@ void Window::layoutStandardButtons() {
 
 void Window::performZoom() { zoomed_ = !zoomed_; }
 
-void Window::performDrag(const Event&) { ++dragCount_; }
+void Window::performDrag(const Event&) {
+  ++dragCount_;
+  if (WindowHost* host = WindowHost::current()) host->windowDragRequested(*this);
+}
 
 void Window::toggleFullScreen() {
   const bool entering = (styleMask_ & WindowStyle::fullScreen) == 0;

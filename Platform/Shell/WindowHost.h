@@ -9,6 +9,7 @@
 
 namespace platform::shell {
 
+class Application;
 class CursorStack;
 class Menu;
 class Window;
@@ -30,6 +31,10 @@ class WindowHost {
   virtual void windowDestroyed(Window&) {}
   virtual void cursorChanged(const CursorStack&) {}
   virtual void mainMenuChanged(const std::shared_ptr<Menu>&) {}
+  // A press asked the window to follow the pointer (`Window::performDrag`): the desktop moves it.
+  virtual void windowDragRequested(Window&) {}
+  // The application was hidden or unhidden (`Application::hide`, `unhide`).
+  virtual void applicationHiddenChanged(Application&) {}
 
   // The installed host, none by default.
   static WindowHost* current();

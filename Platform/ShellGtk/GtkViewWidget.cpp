@@ -12,6 +12,7 @@
 #include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/ShellGtk/GtkSignal.h"
 #include "Platform/ShellGtk/GtkViewMenu.h"
+#include "Platform/UI/LayerHostView.h"
 
 namespace platform::shell::gtk {
 
@@ -110,6 +111,10 @@ struct GtkViewWidget::Signals {
   std::chrono::steady_clock::time_point lastPress{};
   Point lastPressPoint{-1e9, -1e9};
   int clickCount = 0;
+  // The press under way, for handing it to the desktop's window move.
+  GdkDevice* device = nullptr;
+  guint32 eventTime = 0;
+  bool moveBegun = false;
 };
 
 GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
@@ -130,6 +135,7 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
         const GraphicsImage image = renderImage(self->session_, {double(width), double(height)}, scale,
                                                 self->background_);
         ++self->drawCount_;
+        self->syncHostedLayers();
         if (image.width == 0) return;
         // Cairo wants premultiplied native-endian ARGB.
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height));
@@ -180,6 +186,9 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
                      s.lastPressPoint = p;
                      s.pointer = p;
                      s.buttonDown = true;
+                     s.device = gtk_event_controller_get_current_event_device(GTK_EVENT_CONTROLLER(gesture));
+                     s.eventTime = gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(gesture));
+                     s.moveBegun = false;
                      self.deliver({PointerEvent::Kind::down, p, currentModifiers(GTK_EVENT_CONTROLLER(gesture)),
                                    s.clickCount});
                    }),
@@ -201,6 +210,7 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
                      auto& s = *static_cast<Signals*>(data);
                      if (s.pointer.x == x && s.pointer.y == y) return;
                      s.pointer = {x, y};
+                     s.eventTime = gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(controller));
                      s.owner->deliver({s.buttonDown ? PointerEvent::Kind::dragged : PointerEvent::Kind::moved,
                                        s.pointer, currentModifiers(GTK_EVENT_CONTROLLER(controller)), 0});
                    }),
@@ -303,6 +313,13 @@ GtkViewWidget::~GtkViewWidget() {
   // Its sheets and popovers close while it is still whole (a popover's parent is this widget).
   presentations_.reset();
   GtkMainLoop::unregisterWidget(this);
+  if (moveReset_) g_source_remove(moveReset_);
+  if (tick_) gtk_widget_remove_tick_callback(area_, tick_);
+  tick_ = 0;
+  // The hosted views are out of the window from now on (their motion stops).
+  for (const auto& weak : hosted_)
+    if (const auto view = weak.lock()) view->moveToWindow(std::nullopt);
+  hosted_.clear();
   Signals& s = *signals_;
   session_.setRedrawHandler(nullptr);
   g_signal_handlers_disconnect_by_data(s.im, &s);
@@ -405,6 +422,93 @@ GraphicsImage GtkViewWidget::renderImage(ui::ViewInteractionSession& session, Si
   context.fillAll(background);
   session.render(context, scale);
   return context.snapshot();
+}
+
+}  // namespace platform::shell::gtk
+
+namespace platform::shell::gtk {
+
+namespace {
+
+void collectHosted(const ui::LayoutNode& node, std::vector<std::shared_ptr<ui::LayerHostView>>& out) {
+  if (node.node && node.node->hostedView) out.push_back(node.node->hostedView);
+  for (const ui::LayoutNode& child : node.children) collectHosted(child, out);
+}
+
+bool animates(const ui::Layer& layer) {
+  if (!layer.animations().empty()) return true;
+  for (const auto& sublayer : layer.sublayers())
+    if (sublayer && animates(*sublayer)) return true;
+  return false;
+}
+
+}  // namespace
+
+void GtkViewWidget::setHostWindow(std::optional<ui::WindowId> window) {
+  hostWindow_ = window;
+  syncHostedLayers();
+}
+
+void GtkViewWidget::hostedLayersChanged() {
+  syncHostedLayers();
+  // Once more, so stopped layers are shown at rest.
+  gtk_widget_queue_draw(area_);
+}
+
+void GtkViewWidget::syncHostedLayers() {
+  std::vector<std::shared_ptr<ui::LayerHostView>> present;
+  collectHosted(session_.tree(), present);
+  // Views gone from the tree leave the window.
+  for (const auto& weak : hosted_) {
+    const auto view = weak.lock();
+    if (view && std::find(present.begin(), present.end(), view) == present.end()) view->moveToWindow(std::nullopt);
+  }
+  hosted_.clear();
+  bool moving = false;
+  for (const auto& view : present) {
+    if (view->window() != hostWindow_) view->moveToWindow(hostWindow_);
+    hosted_.push_back(view);
+    if (view->layer() && animates(*view->layer())) moving = true;
+  }
+  if (moving && !tick_) {
+    tick_ = gtk_widget_add_tick_callback(
+        area_,
+        [](GtkWidget* widget, GdkFrameClock*, gpointer) -> gboolean {
+          gtk_widget_queue_draw(widget);
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr, nullptr);
+  } else if (!moving && tick_) {
+    gtk_widget_remove_tick_callback(area_, tick_);
+    tick_ = 0;
+  }
+}
+
+bool GtkViewWidget::beginWindowMove() {
+  Signals& s = *signals_;
+  if (!s.buttonDown || s.moveBegun || !s.device) return false;
+  GtkNative* native = gtk_widget_get_native(area_);
+  GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+  if (!surface || !GDK_IS_TOPLEVEL(surface)) return false;
+  // The desktop wants the pointer's place in the surface's coordinates.
+  double x = 0, y = 0;
+  gtk_widget_translate_coordinates(area_, GTK_WIDGET(native), s.pointer.x, s.pointer.y, &x, &y);
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(native, &dx, &dy);
+  s.moveBegun = true;
+  gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), s.device, GDK_BUTTON_PRIMARY, x + dx, y + dy, s.eventTime);
+  // The desktop has the pointer now and this widget sees no release: the press ends here (after the event that
+  // asked for the move has been handled).
+  if (!moveReset_)
+    moveReset_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkViewWidget*>(data);
+          self->moveReset_ = 0;
+          if (self->signals_->buttonDown) gtk_event_controller_reset(GTK_EVENT_CONTROLLER(self->signals_->press));
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  return true;
 }
 
 }  // namespace platform::shell::gtk

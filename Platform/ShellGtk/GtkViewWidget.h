@@ -9,12 +9,19 @@
 // GTK types stay out of this header: only programs that open windows include GTK.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Size.h"
 #include "Platform/Graphics/GraphicsColor.h"
 #include "Platform/Graphics/GraphicsImage.h"
 #include "Platform/UI/ViewInteractionSession.h"
+#include "Platform/UI/WindowId.h"
+
+namespace platform::ui {
+class LayerHostView;
+}
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -70,6 +77,20 @@ class GtkViewWidget {
   // The session's menu host: its menus and pickers open as popovers at their nodes.
   GtkViewMenu& menu() const { return *menu_; }
 
+  // Layer-hosted views of the tree (the animated backdrop) are put into this window (a shell window's number),
+  // so they can ask the desktop whether anyone sees it; they leave it when they leave the tree or the widget
+  // goes. While any of their layers has an animation, the widget draws on every frame of its frame clock; when
+  // none has, it draws only on change again.
+  void setHostWindow(std::optional<ui::WindowId> window);
+  // The desktop's state changed (shown, hidden, miniaturised, covered, asleep): hosted views may have started or
+  // stopped their motion, so the widget draws once more and looks again.
+  void hostedLayersChanged();
+  bool isAnimating() const { return tick_ != 0; }
+  // Hands the press under way to the desktop, which moves the window with the pointer until the button goes
+  // up (a title bar drawn by the views, a panel on a display where only the compositor places windows). False
+  // outside a press, or once this press started a move.
+  bool beginWindowMove();
+
  private:
   struct Signals;
   void afterEvent();
@@ -84,6 +105,11 @@ class GtkViewWidget {
   int drawCount_ = 0;
   std::unique_ptr<GtkPresentationController> presentations_;
   std::unique_ptr<GtkViewMenu> menu_;
+  void syncHostedLayers();
+  std::optional<ui::WindowId> hostWindow_;
+  std::vector<std::weak_ptr<ui::LayerHostView>> hosted_;
+  unsigned tick_ = 0;
+  unsigned moveReset_ = 0;
 };
 
 }  // namespace platform::shell::gtk

@@ -38,6 +38,11 @@ struct GtkWindowHost::Entry {
   bool fromDesktop = false;
   gulong activeHandler = 0;
   gulong stateHandler = 0;
+  GtkWindowHost* host = nullptr;
+  // Other windows hide all of it (the X server's visibility report).
+  bool obscured = false;
+  // Taken off the desktop with the hidden application, to come back when it is unhidden.
+  bool hiddenWithApplication = false;
 };
 
 namespace {
@@ -170,6 +175,42 @@ GtkWindowHost::GtkWindowHost() : earlier_(WindowHost::install(this)) {
                                         nullptr);
   }
   publishScreens();
+  if (isX11()) {
+    // The desktop's windows as they come, go, move and restack, to tell when others cover ours. The server's own
+    // visibility report cannot tell: GTK's windows have an alpha channel, which the server redirects off screen
+    // under a parent without one, and it reports redirected windows as always seen.
+    ::Display* display = xDisplay();
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(display, DefaultRootWindow(display), &root))
+      XSelectInput(display, DefaultRootWindow(display), root.your_event_mask | SubstructureNotifyMask);
+    xeventHandler_ = g_signal_connect(gdk_display_get_default(), "xevent",
+                                      callback([](GdkX11Display*, gpointer event, gpointer self) -> gboolean {
+                                        static_cast<GtkWindowHost*>(self)->handleXEvent(event);
+                                        return FALSE;  // GDK handles the event as ever
+                                      }),
+                                      this);
+  }
+}
+
+void GtkWindowHost::handleXEvent(const void* data) {
+  const auto* event = static_cast<const XEvent*>(data);
+  if (event->xany.window == DefaultRootWindow(xDisplay())) {
+    // A window of the desktop appeared, went, moved or changed places in the stacking order.
+    switch (event->type) {
+      case ConfigureNotify:
+      case MapNotify:
+      case UnmapNotify:
+      case CirculateNotify:
+      case DestroyNotify:
+      case ReparentNotify:
+        checkCoverageSoon();
+        break;
+      default:
+        break;
+    }
+  } else if (event->type == ConfigureNotify) {
+    if (Entry* e = entryOf(event->xconfigure.window)) followDesktopMove(*e);
+  }
 }
 
 void GtkWindowHost::publishScreens() {
@@ -216,6 +257,9 @@ GtkWindowHost::~GtkWindowHost() {
   WindowHost::install(earlier_);
   if (GdkDisplay* display = gdk_display_get_default(); display && monitorsHandler_)
     g_signal_handler_disconnect(gdk_display_get_monitors(display), monitorsHandler_);
+  if (xeventHandler_) g_signal_handler_disconnect(gdk_display_get_default(), xeventHandler_);
+  if (coverageCheck_) g_source_remove(coverageCheck_);
+  if (screens_) screens_->removeObserver(screensToken_);
   for (auto& [model, entry] : entries_) close(*entry);
 }
 
@@ -245,6 +289,7 @@ GtkWindowHost::Entry& GtkWindowHost::entry(Window& window) {
   slot = std::make_unique<Entry>();
   Entry& e = *slot;
   e.model = &window;
+  e.host = this;
   e.window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(e.window), window.title().c_str());
   const Rect content = window.contentRect();
@@ -277,6 +322,12 @@ GtkWindowHost::Entry& GtkWindowHost::entry(Window& window) {
   g_signal_connect(e.window, "realize", callback([](GtkWidget* widget, gpointer data) {
                      auto& e = *static_cast<Entry*>(data);
                      GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+                     // The desktop unmaps windows it does not show (another workspace, minimised).
+                     g_signal_connect(surface, "notify::mapped", callback([](GObject*, GParamSpec*, gpointer data) {
+                                        auto& e = *static_cast<Entry*>(data);
+                                        e.host->updateCovered(e);
+                                      }),
+                                      &e);
                      e.stateHandler = g_signal_connect(
                          surface, "notify::state", callback([](GObject* object, GParamSpec*, gpointer data) {
                            auto& e = *static_cast<Entry*>(data);
@@ -332,6 +383,7 @@ void GtkWindowHost::attachContent(Entry& e) {
   if (!hosting) return;
   e.view = std::make_unique<GtkViewWidget>(hosting->session());
   e.view->setBackground(e.model->backgroundColor());
+  e.view->setHostWindow(ui::WindowId(e.model->windowNumber()));
   Window* model = e.model;
   Entry* raw = &e;
   // Pointer events take the model's way: the window's dispatch (which makes it key, holds back a first click,
@@ -402,6 +454,7 @@ GtkMenuBar* GtkWindowHost::menuBar(const Window& window) const {
 
 void GtkWindowHost::windowShown(Window& window) {
   Entry& e = entry(window);
+  desktopChanged();
   if (gtk_widget_get_visible(e.window) && !window.isMiniaturized()) return;
   gtk_widget_realize(e.window);
   applyLevel(e);
@@ -416,9 +469,11 @@ void GtkWindowHost::windowShown(Window& window) {
 void GtkWindowHost::windowOrderedOut(Window& window) {
   const auto found = entries_.find(&window);
   if (found != entries_.end()) gtk_widget_set_visible(found->second->window, FALSE);
+  desktopChanged();
 }
 
 void GtkWindowHost::windowMiniaturized(Window& window) {
+  desktopChanged();
   const auto found = entries_.find(&window);
   if (found == entries_.end() || found->second->fromDesktop) return;
   gtk_window_minimize(GTK_WINDOW(found->second->window));
@@ -427,10 +482,14 @@ void GtkWindowHost::windowMiniaturized(Window& window) {
 void GtkWindowHost::windowFrameChanged(Window& window) {
   const auto found = entries_.find(&window);
   if (found == entries_.end() || found->second->fromDesktop) return;
+  // Only the compositor moves windows on Wayland: a window the model moves while the button is held (a panel
+  // dragged by its background) is handed to the compositor's move for the rest of the press.
+  if (!isX11() && found->second->view) found->second->view->beginWindowMove();
   applyFrame(*found->second);
 }
 
 void GtkWindowHost::windowBecameKey(Window& window) {
+  desktopChanged();
   const auto found = entries_.find(&window);
   if (found == entries_.end() || found->second->fromDesktop) return;
   if (window.isVisible() && !gtk_window_is_active(GTK_WINDOW(found->second->window)))
@@ -467,6 +526,162 @@ void GtkWindowHost::windowDestroyed(Window& window) {
   if (found == entries_.end()) return;
   close(*found->second);
   entries_.erase(found);
+}
+
+}  // namespace platform::shell::gtk
+
+namespace platform::shell::gtk {
+
+void GtkWindowHost::desktopChanged() {
+  signals_->changed();
+  for (auto& [model, e] : entries_)
+    if (e->view) e->view->hostedLayersChanged();
+}
+
+void GtkWindowHost::updateCovered(Entry& e) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(e.window));
+  const bool covered = e.obscured || !surface || !gdk_surface_get_mapped(surface);
+  const bool wasOccluded = e.model->isOccluded();
+  e.fromDesktop = true;
+  e.model->setCovered(covered);
+  e.fromDesktop = false;
+  if (e.model->isOccluded() != wasOccluded) desktopChanged();
+}
+
+void GtkWindowHost::watchScreenSleep(std::shared_ptr<ui::ScreenSleepProvider> screens) {
+  if (screens_) screens_->removeObserver(screensToken_);
+  screens_ = std::move(screens);
+  if (screens_) screensToken_ = screens_->addObserver([this](bool) { desktopChanged(); });
+}
+
+void GtkWindowHost::checkCoverageSoon() {
+  if (coverageCheck_) return;
+  coverageCheck_ = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* host = static_cast<GtkWindowHost*>(data);
+        host->coverageCheck_ = 0;
+        host->checkCoverage();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkWindowHost::checkCoverage() {
+  ::Display* display = xDisplay();
+  const ::Window rootWindow = DefaultRootWindow(display);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, rootWindow, &root, &parent, &children, &count)) return;
+  // The desktop's windows bottom to top, with the part each covers; menus, tooltips and other override-redirect
+  // windows pass over others only for a moment and count for nothing.
+  struct Shown {
+    ::Window window;
+    XRectangle area;
+  };
+  std::vector<Shown> shown;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, children[i], &a)) continue;
+    if (a.map_state != IsViewable || a.c_class != InputOutput || a.override_redirect) continue;
+    shown.push_back({children[i],
+                     {short(a.x), short(a.y), static_cast<unsigned short>(a.width + 2 * a.border_width),
+                      static_cast<unsigned short>(a.height + 2 * a.border_width)}});
+  }
+  if (children) XFree(children);
+  for (auto& [model, e] : entries_) {
+    const ::Window xid = xidOf(e->window);
+    if (!xid) continue;
+    // Its top-level ancestor: the window manager's frame around it, or itself.
+    ::Window top = xid;
+    for (;;) {
+      ::Window r = 0, up = 0, *kids = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(display, top, &r, &up, &kids, &n)) break;
+      if (kids) XFree(kids);
+      if (up == rootWindow || up == 0) break;
+      top = up;
+    }
+    const auto at = std::find_if(shown.begin(), shown.end(), [top](const Shown& s) { return s.window == top; });
+    bool obscured = false;
+    if (at != shown.end()) {
+      int x = 0, y = 0;
+      ::Window child = 0;
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, xid, &a) &&
+          XTranslateCoordinates(display, xid, rootWindow, 0, 0, &x, &y, &child)) {
+        Region left = XCreateRegion();
+        XRectangle own{short(x), short(y), static_cast<unsigned short>(a.width), static_cast<unsigned short>(a.height)};
+        XUnionRectWithRegion(&own, left, left);
+        for (auto above = at + 1; above != shown.end(); ++above) {
+          Region over = XCreateRegion();
+          XUnionRectWithRegion(&above->area, over, over);
+          XSubtractRegion(left, over, left);
+          XDestroyRegion(over);
+        }
+        obscured = XEmptyRegion(left);
+        XDestroyRegion(left);
+      }
+    }
+    if (obscured != e->obscured) {
+      e->obscured = obscured;
+      updateCovered(*e);
+    }
+  }
+}
+
+GtkWindowHost::Entry* GtkWindowHost::entryOf(unsigned long xid) {
+  for (auto& [model, e] : entries_)
+    if (xidOf(e->window) == xid) return e.get();
+  return nullptr;
+}
+
+void GtkWindowHost::followDesktopMove(Entry& e) {
+  if (!gtk_widget_get_mapped(e.window)) return;
+  ::Display* display = xDisplay();
+  const ::Window xid = xidOf(e.window);
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return;
+  // The host places the window manager's frame where the model's frame says; its decorations lie around the
+  // window.
+  long left = 0, top = 0;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, xid, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (format == 32 && count == 4) {
+      left = reinterpret_cast<long*>(data)[0];
+      top = reinterpret_cast<long*>(data)[2];
+    }
+    XFree(data);
+  }
+  const Rect frame = e.model->frame();
+  const Point origin{double(x - left), desktopHeight() - double(y - top) - frame.height()};
+  if (std::abs(origin.x - frame.minX()) < 1 && std::abs(origin.y - frame.minY()) < 1) return;
+  e.fromDesktop = true;
+  e.model->setFrameOrigin(origin);
+  e.fromDesktop = false;
+}
+
+void GtkWindowHost::windowDragRequested(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found != entries_.end() && found->second->view) found->second->view->beginWindowMove();
+}
+
+void GtkWindowHost::applicationHiddenChanged(Application& application) {
+  for (auto& [model, e] : entries_) {
+    if (application.isHidden()) {
+      e->hiddenWithApplication = gtk_widget_get_visible(e->window);
+      if (e->hiddenWithApplication) gtk_widget_set_visible(e->window, FALSE);
+    } else if (e->hiddenWithApplication) {
+      e->hiddenWithApplication = false;
+      gtk_window_present(GTK_WINDOW(e->window));
+    }
+  }
+  desktopChanged();
 }
 
 }  // namespace platform::shell::gtk

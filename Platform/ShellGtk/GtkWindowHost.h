@@ -11,12 +11,24 @@
 // (Escape as the cancel operation, the rest as the main menu's key equivalents); size changes made by the person
 // or the desktop; the window's active state as key status; minimising; and the close button (the model's close).
 // The cursor stack shows as GDK cursors, the monitors as the application's screens.
+//
+// What a person can see of each window reaches the model too: minimised from the window's state, covered while
+// the desktop has unmapped it (another workspace) or, on X11, while other windows of the desktop lie over all of
+// it (from their stacking order and places; a window with see-through parts still counts as covering). Hiding the
+// application takes its windows off the desktop until it is unhidden. After every such change the desktop
+// signals tell their observers (the animated backdrop) and the hosting widgets look again at their moving layers.
+// A press the views hand to the window's drag (`Window::performDrag`, as a title bar drawn by the views does)
+// becomes the desktop's own window move; on Wayland, where only the compositor places windows, a panel that the
+// model moves under a held button is moved by the compositor in the same way. On X11 a window the desktop moved
+// gives the model its new origin.
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/WindowHost.h"
+#include "Platform/ShellGtk/GtkDesktopSignals.h"
+#include "Platform/UI/ScreenSleepProvider.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -55,6 +67,14 @@ class GtkWindowHost final : public WindowHost {
   void windowDestroyed(Window& window) override;
   void cursorChanged(const CursorStack& stack) override;
   void mainMenuChanged(const std::shared_ptr<Menu>& menu) override;
+  void windowDragRequested(Window& window) override;
+  void applicationHiddenChanged(Application& application) override;
+
+  // Whether the application and its windows can be seen, for the views that pause while nobody looks.
+  const std::shared_ptr<GtkDesktopSignals>& desktopSignals() const { return signals_; }
+  // The displays going to sleep and waking (GtkSessionSleepMonitor) change what can be seen as well: the hosting
+  // widgets look again at their moving layers then.
+  void watchScreenSleep(std::shared_ptr<ui::ScreenSleepProvider> screens);
 
  private:
   struct Entry;
@@ -73,6 +93,20 @@ class GtkWindowHost final : public WindowHost {
   std::shared_ptr<Menu> mainMenu_;
   WindowHost* earlier_ = nullptr;
   std::map<const Window*, std::unique_ptr<Entry>> entries_;
+  // Tells the desktop signals' observers and the hosting widgets that what can be seen changed.
+  void desktopChanged();
+  void updateCovered(Entry& entry);
+  void followDesktopMove(Entry& entry);
+  // Whether other windows cover each of ours whole, from the desktop's stacking order (X11), soon or now.
+  void checkCoverageSoon();
+  void checkCoverage();
+  void handleXEvent(const void* event);
+  unsigned coverageCheck_ = 0;
+  std::shared_ptr<ui::ScreenSleepProvider> screens_;
+  ui::ObserverToken screensToken_ = 0;
+  Entry* entryOf(unsigned long xid);
+  std::shared_ptr<GtkDesktopSignals> signals_ = std::make_shared<GtkDesktopSignals>();
+  unsigned long xeventHandler_ = 0;
 };
 
 }  // namespace platform::shell::gtk

@@ -6,6 +6,7 @@
 
 #include "Platform/Shell/Application.h"
 #include "Platform/Shell/CursorStack.h"
+#include "Platform/Shell/Event.h"
 #include "Platform/Shell/Menu.h"
 #include "Platform/Shell/NativeView.h"
 #include "Platform/Shell/Panel.h"
@@ -32,6 +33,8 @@ struct RecordingHost : WindowHost {
     calls.push_back("cursor " + std::to_string(static_cast<int>(stack.current())));
   }
   void mainMenuChanged(const std::shared_ptr<Menu>& menu) override { calls.push_back("menu " + menu->title()); }
+  void windowDragRequested(Window& w) override { add("drag", w); }
+  void applicationHiddenChanged(Application& a) override { calls.push_back(a.isHidden() ? "hidden" : "unhidden"); }
 };
 
 class ScopedHost {
@@ -61,11 +64,14 @@ TEST(ShellWindowHostTests, TheHostIsToldOfEveryChangeAPersonWouldSee) {
     window.setStyleMask(WindowStyle::titled | WindowStyle::closable);
     window.miniaturize();
     window.deminiaturize();
+    const auto press = Event::mouseEvent({.type = EventType::leftMouseDown, .windowNumber = window.windowNumber()});
+    ASSERT_TRUE(press);
+    window.performDrag(*press);
     window.orderOut({});
   }
   const std::vector<std::string> expected = {
-      "title Logs " + n, "content " + n, "shown " + n,        "key " + n,   "frame " + n, "frame " + n,
-      "level " + n,      "style " + n,   "miniaturized " + n, "shown " + n, "out " + n,   "destroyed " + n};
+      "title Logs " + n, "content " + n,      "shown " + n, "key " + n,  "frame " + n, "frame " + n,    "level " + n,
+      "style " + n,      "miniaturized " + n, "shown " + n, "drag " + n, "out " + n,   "destroyed " + n};
   EXPECT_EQ(host.calls, expected);
 
   host.calls.clear();
@@ -76,7 +82,10 @@ TEST(ShellWindowHostTests, TheHostIsToldOfEveryChangeAPersonWouldSee) {
   CursorStack::shared().pop();  // unbalanced: nothing changed
   CursorStack own;
   own.push(Cursor::crosshair);  // a stack of its own is not the application's
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"menu Main", "cursor 1", "cursor 0"}));
+  application.hide();
+  application.hide();  // hidden already: not told again
+  application.unhide();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"menu Main", "cursor 1", "cursor 0", "hidden", "unhidden"}));
 }
 
 TEST(ShellWindowHostTests, WithoutAHostTheModelRunsAlone) {
