@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::shell::gtk {
@@ -46,11 +47,21 @@ GDBusConnection* GtkSessionSleepMonitor::connect(const std::optional<std::string
   std::string where;
   if (address) {
     where = *address;
-  } else {
-    gchar* found = g_dbus_address_get_for_bus_sync(system ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, nullptr);
+  } else if (system) {
+    gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
     if (!found) return nullptr;
     where = found;
     g_free(found);
+  } else if (const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS"); session && *session) {
+    where = session;
+  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    // The session's bus where systemd puts it; never a bus started for the asking (GIO's autolaunch), which
+    // would outlive the program.
+    const std::string socket = std::string(runtime) + "/bus";
+    if (!g_file_test(socket.c_str(), G_FILE_TEST_EXISTS)) return nullptr;
+    gchar* escaped = g_dbus_address_escape_value(socket.c_str());
+    where = std::string("unix:path=") + escaped;
+    g_free(escaped);
   }
   if (where.empty()) return nullptr;
   GError* error = nullptr;

@@ -20,7 +20,8 @@ namespace platform::shell::gtk {
 class GtkSessionSleepMonitor final : public ui::ScreenSleepProvider {
  public:
   struct Buses {
-    // D-Bus addresses; none: the session's and the system's own.
+    // D-Bus addresses; none: the session's (from the environment, or the user's runtime folder) and the
+    // system's own.
     std::optional<std::string> session;
     std::optional<std::string> system;
   };

@@ -20,6 +20,8 @@ namespace {
 
 // One wheel step scrolls about three lines of text.
 constexpr double kWheelStep = 40;
+// Microseconds between the frames of moving layers.
+constexpr long long kAnimationFrameInterval = 1000000 / 30 - 2000;
 
 ui::KeyModifiers modifiersOf(GdkModifierType state) {
   ui::KeyModifiers modifiers = ui::KeyModifier::none;
@@ -473,11 +475,17 @@ void GtkViewWidget::syncHostedLayers() {
   if (moving && !tick_) {
     tick_ = gtk_widget_add_tick_callback(
         area_,
-        [](GtkWidget* widget, GdkFrameClock*, gpointer) -> gboolean {
-          gtk_widget_queue_draw(widget);
+        [](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
+          // Every tree is drawn whole on the processor: a slow drift needs no more than 30 frames a second.
+          auto* self = static_cast<GtkViewWidget*>(data);
+          const gint64 now = gdk_frame_clock_get_frame_time(clock);
+          if (now - self->lastFrame_ >= kAnimationFrameInterval) {
+            self->lastFrame_ = now;
+            gtk_widget_queue_draw(widget);
+          }
           return G_SOURCE_CONTINUE;
         },
-        nullptr, nullptr);
+        this, nullptr);
   } else if (!moving && tick_) {
     gtk_widget_remove_tick_callback(area_, tick_);
     tick_ = 0;

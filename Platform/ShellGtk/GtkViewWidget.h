@@ -79,8 +79,8 @@ class GtkViewWidget {
 
   // Layer-hosted views of the tree (the animated backdrop) are put into this window (a shell window's number),
   // so they can ask the desktop whether anyone sees it; they leave it when they leave the tree or the widget
-  // goes. While any of their layers has an animation, the widget draws on every frame of its frame clock; when
-  // none has, it draws only on change again.
+  // goes. While any of their layers has an animation, the widget draws on its frame clock (up to 30 frames a
+  // second); when none has, it draws only on change again.
   void setHostWindow(std::optional<ui::WindowId> window);
   // The desktop's state changed (shown, hidden, miniaturised, covered, asleep): hosted views may have started or
   // stopped their motion, so the widget draws once more and looks again.
@@ -110,6 +110,7 @@ class GtkViewWidget {
   std::vector<std::weak_ptr<ui::LayerHostView>> hosted_;
   unsigned tick_ = 0;
   unsigned moveReset_ = 0;
+  long long lastFrame_ = 0;
 };
 
 }  // namespace platform::shell::gtk

@@ -1,7 +1,9 @@
 #include "bench/showcase/ShowcaseWindows.h"
 
 #include "Platform/Shell/HostingView.h"
+#include "Platform/ShellGtk/GtkSessionSleepMonitor.h"
 #include "Platform/ShellGtk/GtkUrlLauncher.h"
+#include "Platform/ShellGtk/GtkWindowHost.h"
 #include "Platform/UI/PangoTextMeasurer.h"
 #include "Platform/Url/Url.h"
 #include "Platform/Shell/Application.h"
@@ -69,12 +71,23 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   tarn::TarnFeedbackSheetPorts ports;
   ports.filePicker = std::make_shared<GtkFeedbackFilePicker>();
   ports.opener = [](const platform::Url& url) { platform::shell::gtk::GtkUrlLauncher::open(url.absoluteString()); };
+  // The sheet's backdrop moves while the desktop shows its window and the screens are awake.
+  auto backdrop = tarn::TarnAtmosphericBackdropNSView::systemProviders();
+  std::shared_ptr<platform::shell::gtk::GtkSessionSleepMonitor> screens;
+  if (auto* host = dynamic_cast<platform::shell::gtk::GtkWindowHost*>(platform::shell::WindowHost::current())) {
+    backdrop.application = host->desktopSignals();
+    backdrop.occlusion = host->desktopSignals();
+    backdrop.miniaturized = host->desktopSignals();
+    screens = std::make_shared<platform::shell::gtk::GtkSessionSleepMonitor>();
+    host->watchScreenSleep(screens);
+    backdrop.screens = screens;
+  }
   windows.feedbackSheet = std::make_shared<tarn::TarnFeedbackSheet>(
       "Strevio", kVersion, tarn::TarnProductPalette::deepViolet, language, std::string("https://feedback.invalid"),
       [slot = feedbackWindow] {
         if (*slot) (*slot)->orderOut({});
       },
-      ports);
+      ports, backdrop);
   windows.feedback = std::make_unique<Window>(platform::Rect{40, 60, 560, 860},
                                               WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
                                               platform::shell::WindowBacking::buffered, false);
@@ -96,7 +109,7 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   };
   auto picker = std::make_shared<std::shared_ptr<tarn::TarnLanguagePicker>>(makePicker());
   windows.versionBadge = badge;
-  windows.kept = {logger, picker};
+  windows.kept = {logger, picker, screens};
   windows.chrome = std::make_unique<Window>(platform::Rect{500, 300, 760, 600},
                                             WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
                                             platform::shell::WindowBacking::buffered, false);

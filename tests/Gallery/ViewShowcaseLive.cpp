@@ -1,6 +1,7 @@
 // The live showcase on a real X server (see tests/Platform/ShellGtk/DesktopTest.h): its windows open, the floating
 // panel follows a drag by its background, a screenshot copied in another program is pasted into its feedback
-// sheet, and the language picker clicked open switches the interface language.
+// sheet, the language picker clicked open switches the interface language, and the sheet's backdrop moves only
+// while its window is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/ShellGtk/GtkViewMenu.h"
 #include "Platform/UI/ViewQuery.h"
+#include "TarnKit/Design/TarnAtmosphericBackdropNSView.h"
 #include "bench/showcase/ShowcaseWindows.h"
 #include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
@@ -324,6 +326,34 @@ TEST_F(ViewShowcaseTests, TheLanguagePickerClickedOpenSwitchesTheInterfaceLangua
   EXPECT_FALSE(session.openMenu());
   tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
   GtkMainLoop::runFor(100ms);
+}
+
+TEST_F(ViewShowcaseTests, TheFeedbackSheetsBackdropDriftsOnlyWhileItsWindowIsShown) {
+  Window& feedback = *windows_.feedback;
+  auto& session = dynamic_cast<HostingView&>(*feedback.contentView()).session();
+  const ui::LayoutNode* hosted =
+      ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) { return node.node->hostedView != nullptr; });
+  ASSERT_TRUE(hosted);
+  const auto backdrop = std::dynamic_pointer_cast<tarn::TarnAtmosphericBackdropNSView>(hosted->node->hostedView);
+  ASSERT_TRUE(backdrop);
+  ASSERT_FALSE(backdrop->lobeLayers().empty());
+  const auto drifting = [&] {
+    return backdrop->lobeLayers().front()->animation(tarn::TarnAtmosphericBackdropNSView::driftKey) != nullptr;
+  };
+  GtkViewWidget& widget = *host_->viewWidget(feedback);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return drifting() && widget.isAnimating(); }, 5s));
+  const int drawn = widget.drawCount();
+  GtkMainLoop::runFor(300ms);
+  EXPECT_GT(widget.drawCount(), drawn + 3) << "the drift is drawn live";
+
+  minimiseOnDesktop(feedback);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return feedback.isMiniaturized(); }, 5s));
+  EXPECT_FALSE(drifting());
+  EXPECT_FALSE(widget.isAnimating());
+
+  activateOnDesktop(feedback);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !feedback.isMiniaturized(); }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return drifting() && widget.isAnimating(); }, 5s));
 }
 
 }  // namespace

@@ -173,6 +173,24 @@ class DesktopTest : public ::testing::Test {
     XFlush(typist_);
   }
 
+  // Minimises the window through the window manager, as its minimise button does.
+  void minimiseOnDesktop(const Window& window) {
+    XIconifyWindow(typist_, xid(window), DefaultScreen(typist_));
+    XFlush(typist_);
+  }
+  // Brings the window back to the front through the window manager, as a pager or task bar does.
+  void activateOnDesktop(const Window& window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid(window);
+    event.xclient.message_type = XInternAtom(typist_, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(typist_, DefaultRootWindow(typist_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(typist_);
+  }
+
   // The pixels of a rectangle of a window (or the root) as the server shows them.
   GraphicsImage grab(::Window drawable, int x, int y, int width, int height) const {
     GraphicsImage image;

@@ -84,24 +84,12 @@ class GtkDesktopSignalsTests : public DesktopTest {
                 content, WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable);
   }
 
-  // Whether the widget keeps drawing frames on its own over half a second.
-  bool drawsFrames(GtkViewWidget& widget) {
-    GtkMainLoop::runFor(100ms);  // a last frame after a change
+  // The frames the widget draws on its own in half a second, once a last frame after a change is drawn.
+  int framesDrawn(GtkViewWidget& widget) {
+    GtkMainLoop::runFor(100ms);
     const int before = widget.drawCount();
     GtkMainLoop::runFor(500ms);
-    return widget.drawCount() - before >= 5;
-  }
-
-  void sendToRoot(const Window& window, const char* message, long first) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = xid(window);
-    event.xclient.message_type = XInternAtom(typist_, message, False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = first;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(typist_, DefaultRootWindow(typist_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(typist_);
+    return widget.drawCount() - before;
   }
 };
 
@@ -112,22 +100,19 @@ TEST_F(GtkDesktopSignalsTests, MinimisingThroughTheWindowManagerPausesTheLayerAn
   // In the shell window, moving, drawn on every frame.
   EXPECT_EQ(view->window(), std::optional<ui::WindowId>(window->windowNumber()));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-  EXPECT_TRUE(drawsFrames(widget));
+  EXPECT_GE(framesDrawn(widget), 5);
 
-  // The window manager iconifies it, as its minimise button does.
-  XIconifyWindow(typist_, xid(*window), DefaultScreen(typist_));
-  XFlush(typist_);
+  minimiseOnDesktop(*window);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return window->isMiniaturized(); }, 5s));
   EXPECT_TRUE(window->isOccluded());
   EXPECT_FALSE(view->isMoving());
   EXPECT_FALSE(widget.isAnimating());
-  EXPECT_FALSE(drawsFrames(widget));
+  EXPECT_EQ(framesDrawn(widget), 0);
 
-  // A pager activates it again.
-  sendToRoot(*window, "_NET_ACTIVE_WINDOW", 2);
+  activateOnDesktop(*window);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !window->isMiniaturized(); }, 5s));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-  EXPECT_TRUE(drawsFrames(widget));
+  EXPECT_GE(framesDrawn(widget), 5);
 }
 
 TEST_F(GtkDesktopSignalsTests, AWindowCoveredWholeByAnotherPausesTheLayerUntilItIsSeenAgain) {
@@ -142,13 +127,13 @@ TEST_F(GtkDesktopSignalsTests, AWindowCoveredWholeByAnotherPausesTheLayerUntilIt
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return window->isOccluded(); }, 5s));
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(view->isMoving());
-  EXPECT_FALSE(drawsFrames(widget));
+  EXPECT_EQ(framesDrawn(widget), 0);
 
   // Moved aside, the window is seen again.
   cover->setFrameOrigin({700, 300});
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !window->isOccluded(); }, 5s));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-  EXPECT_TRUE(drawsFrames(widget));
+  EXPECT_GE(framesDrawn(widget), 5);
 }
 
 TEST_F(GtkDesktopSignalsTests, HidingTheApplicationTakesItsWindowsOffTheDesktopAndPausesTheLayer) {
@@ -205,11 +190,11 @@ TEST_F(GtkDesktopSignalsTests, TheScreensaverAndTheMachinesSleepPauseTheLayerFro
     PrivateBus::emit(c.sender, c.path, c.interface, c.member, true);
     ASSERT_TRUE(GtkMainLoop::runUntil([&] { return monitor->isAsleep(); }, 5s));
     EXPECT_FALSE(view->isMoving());
-    EXPECT_FALSE(drawsFrames(widget));
+    EXPECT_EQ(framesDrawn(widget), 0);
     PrivateBus::emit(c.sender, c.path, c.interface, c.member, false);
     ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !monitor->isAsleep(); }, 5s));
     EXPECT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-    EXPECT_TRUE(drawsFrames(widget));
+    EXPECT_GE(framesDrawn(widget), 5);
   }
   // The same signal from a program that is not the service changes nothing.
   PrivateBus::emit(stranger, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
