@@ -210,7 +210,9 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
   g_signal_connect(s.motion, "motion",
                    callback([](GtkEventControllerMotion* controller, double x, double y, gpointer data) {
                      auto& s = *static_cast<Signals*>(data);
-                     if (s.pointer.x == x && s.pointer.y == y) return;
+                     // A window that follows the pointer (a dragged panel) sees it in the same place of its
+                     // own while it moves: during a press every move counts.
+                     if (!s.buttonDown && s.pointer.x == x && s.pointer.y == y) return;
                      s.pointer = {x, y};
                      s.eventTime = gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(controller));
                      s.owner->deliver({s.buttonDown ? PointerEvent::Kind::dragged : PointerEvent::Kind::moved,

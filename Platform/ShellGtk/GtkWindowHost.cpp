@@ -43,6 +43,10 @@ struct GtkWindowHost::Entry {
   bool obscured = false;
   // Taken off the desktop with the hidden application, to come back when it is unhidden.
   bool hiddenWithApplication = false;
+  // Where the host last placed the window (X's top-left of the frame), and until when the window manager may
+  // still be on its way there: until then, reports of other places are older than the host's request.
+  int placedX = 0, placedY = 0;
+  gint64 placingUntil = 0;
 };
 
 namespace {
@@ -375,6 +379,9 @@ void GtkWindowHost::applyFrame(Entry& e) {
   const int y = int(std::lround(desktopHeight() - frame.maxY()));
   XMoveWindow(xDisplay(), xid, x, y);
   XFlush(xDisplay());
+  e.placedX = x;
+  e.placedY = y;
+  e.placingUntil = g_get_monotonic_time() + 500 * 1000;
 }
 
 void GtkWindowHost::attachContent(Entry& e) {
@@ -556,7 +563,9 @@ void GtkWindowHost::watchScreenSleep(std::shared_ptr<ui::ScreenSleepProvider> sc
 
 void GtkWindowHost::checkCoverageSoon() {
   if (coverageCheck_) return;
-  coverageCheck_ = g_idle_add(
+  // Once for a burst of changes (a window dragged across the desktop sends many).
+  coverageCheck_ = g_timeout_add(
+      50,
       [](gpointer data) -> gboolean {
         auto* host = static_cast<GtkWindowHost*>(data);
         host->coverageCheck_ = 0;
@@ -657,6 +666,10 @@ void GtkWindowHost::followDesktopMove(Entry& e) {
       top = reinterpret_cast<long*>(data)[2];
     }
     XFree(data);
+  }
+  if (g_get_monotonic_time() < e.placingUntil) {
+    if (x - left == e.placedX && y - top == e.placedY) e.placingUntil = 0;
+    return;
   }
   const Rect frame = e.model->frame();
   const Point origin{double(x - left), desktopHeight() - double(y - top) - frame.height()};

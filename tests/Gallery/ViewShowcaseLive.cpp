@@ -117,17 +117,7 @@ TEST_F(ViewShowcaseTests, TheFloatingPanelFollowsADragByItsBackground) {
   Window& panel = *windows_.floating;
   const auto before = serverPosition(panel);
   const Point start = onScreen(panel, {200, 100});  // background, below the texts
-  XTestFakeMotionEvent(typist_, -1, int(start.x), int(start.y), 0);
-  XTestFakeButtonEvent(typist_, 1, True, 0);
-  XFlush(typist_);
-  GtkMainLoop::runFor(100ms);
-  for (int step = 1; step <= 10; ++step) {
-    XTestFakeMotionEvent(typist_, -1, int(start.x) + 8 * step, int(start.y) + 5 * step, 0);
-    XFlush(typist_);
-    GtkMainLoop::runFor(30ms);
-  }
-  XTestFakeButtonEvent(typist_, 1, False, 0);
-  XFlush(typist_);
+  dragPointer(start, {80, 50}, [&] { return windows_.floating->isTrackingPotentialDrag(); });
   const std::pair<int, int> expected{before.first + 80, before.second + 50};
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return serverPosition(panel) == expected; }, 5s))
       << serverPosition(panel).first << "," << serverPosition(panel).second << " from " << before.first << ","

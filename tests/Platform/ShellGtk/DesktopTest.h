@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -170,6 +171,22 @@ class DesktopTest : public ::testing::Test {
     XTestFakeKeyEvent(typist_, XKeysymToKeycode(typist_, key), True, 0);
     XTestFakeKeyEvent(typist_, XKeysymToKeycode(typist_, key), False, 0);
     if (modifierCode) XTestFakeKeyEvent(typist_, modifierCode, False, 0);
+    XFlush(typist_);
+  }
+
+  // Presses the button at `from`, waits until `held` says the press arrived, moves the pointer to `from` + `by`
+  // in ten steps and releases it there, as a person drags.
+  void dragPointer(Point from, Point by, const std::function<bool()>& held) {
+    XTestFakeMotionEvent(typist_, -1, int(from.x), int(from.y), 0);
+    XTestFakeButtonEvent(typist_, 1, True, 0);
+    XFlush(typist_);
+    EXPECT_TRUE(GtkMainLoop::runUntil(held, 5s));
+    for (int step = 1; step <= 10; ++step) {
+      XTestFakeMotionEvent(typist_, -1, int(from.x + by.x * step / 10), int(from.y + by.y * step / 10), 0);
+      XFlush(typist_);
+      GtkMainLoop::runFor(30ms);
+    }
+    XTestFakeButtonEvent(typist_, 1, False, 0);
     XFlush(typist_);
   }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/Shell/Event.h"
+#include "Platform/Shell/Panel.h"
 #include "Platform/ShellGtk/GtkDesktopSignals.h"
 #include "Platform/ShellGtk/GtkSessionSleepMonitor.h"
 #include "Platform/UI/HostedLayer.h"
@@ -84,6 +86,18 @@ class GtkDesktopSignalsTests : public DesktopTest {
                 content, WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable);
   }
 
+  // Still, and nothing drawn while it rests.
+  void expectPaused(const PausingLayerView& view, GtkViewWidget& widget) {
+    EXPECT_FALSE(view.isMoving());
+    EXPECT_EQ(framesDrawn(widget), 0);
+    EXPECT_FALSE(widget.isAnimating());
+  }
+  // Moving again, drawn frame after frame.
+  void expectMoving(const PausingLayerView& view, GtkViewWidget& widget) {
+    EXPECT_TRUE(GtkMainLoop::runUntil([&] { return view.isMoving() && widget.isAnimating(); }, 5s));
+    EXPECT_GE(framesDrawn(widget), 5);
+  }
+
   // The frames the widget draws on its own in half a second, once a last frame after a change is drawn.
   int framesDrawn(GtkViewWidget& widget) {
     GtkMainLoop::runFor(100ms);
@@ -99,20 +113,16 @@ TEST_F(GtkDesktopSignalsTests, MinimisingThroughTheWindowManagerPausesTheLayerAn
   GtkViewWidget& widget = *host_->viewWidget(*window);
   // In the shell window, moving, drawn on every frame.
   EXPECT_EQ(view->window(), std::optional<ui::WindowId>(window->windowNumber()));
-  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-  EXPECT_GE(framesDrawn(widget), 5);
+  expectMoving(*view, widget);
 
   minimiseOnDesktop(*window);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return window->isMiniaturized(); }, 5s));
   EXPECT_TRUE(window->isOccluded());
-  EXPECT_FALSE(view->isMoving());
-  EXPECT_FALSE(widget.isAnimating());
-  EXPECT_EQ(framesDrawn(widget), 0);
+  expectPaused(*view, widget);
 
   activateOnDesktop(*window);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !window->isMiniaturized(); }, 5s));
-  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-  EXPECT_GE(framesDrawn(widget), 5);
+  expectMoving(*view, widget);
 }
 
 TEST_F(GtkDesktopSignalsTests, AWindowCoveredWholeByAnotherPausesTheLayerUntilItIsSeenAgain) {
@@ -126,14 +136,12 @@ TEST_F(GtkDesktopSignalsTests, AWindowCoveredWholeByAnotherPausesTheLayerUntilIt
   auto cover = open(ui::Text("In front").padding(20), {40, 300, 400, 400}, WindowStyle::titled);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return window->isOccluded(); }, 5s));
   EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(view->isMoving());
-  EXPECT_EQ(framesDrawn(widget), 0);
+  expectPaused(*view, widget);
 
   // Moved aside, the window is seen again.
   cover->setFrameOrigin({700, 300});
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !window->isOccluded(); }, 5s));
-  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-  EXPECT_GE(framesDrawn(widget), 5);
+  expectMoving(*view, widget);
 }
 
 TEST_F(GtkDesktopSignalsTests, HidingTheApplicationTakesItsWindowsOffTheDesktopAndPausesTheLayer) {
@@ -189,12 +197,10 @@ TEST_F(GtkDesktopSignalsTests, TheScreensaverAndTheMachinesSleepPauseTheLayerFro
     SCOPED_TRACE(c.interface);
     PrivateBus::emit(c.sender, c.path, c.interface, c.member, true);
     ASSERT_TRUE(GtkMainLoop::runUntil([&] { return monitor->isAsleep(); }, 5s));
-    EXPECT_FALSE(view->isMoving());
-    EXPECT_EQ(framesDrawn(widget), 0);
+    expectPaused(*view, widget);
     PrivateBus::emit(c.sender, c.path, c.interface, c.member, false);
     ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !monitor->isAsleep(); }, 5s));
-    EXPECT_TRUE(GtkMainLoop::runUntil([&] { return view->isMoving() && widget.isAnimating(); }, 5s));
-    EXPECT_GE(framesDrawn(widget), 5);
+    expectMoving(*view, widget);
   }
   // The same signal from a program that is not the service changes nothing.
   PrivateBus::emit(stranger, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
@@ -247,19 +253,10 @@ TEST_F(GtkDesktopSignalsTests, ADragOnTheTitleBarTheViewsDrawMovesTheWindowButAP
   EXPECT_EQ(position(), start);
 
   // Beside it, the press moves the window with the pointer until the button goes up.
-  const Point grip = onScreen(*window, {30, 20});
-  XTestFakeMotionEvent(typist_, -1, int(grip.x), int(grip.y), 0);
-  XTestFakeButtonEvent(typist_, 1, True, 0);
-  XFlush(typist_);
-  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return window->dragCount() == 1; }, 5s));
-  GtkMainLoop::runFor(300ms);  // the window manager takes the pointer
-  for (int step = 1; step <= 10; ++step) {
-    XTestFakeMotionEvent(typist_, -1, int(grip.x) + 15 * step, int(grip.y) + 8 * step, 0);
-    XFlush(typist_);
-    GtkMainLoop::runFor(30ms);
-  }
-  XTestFakeButtonEvent(typist_, 1, False, 0);
-  XFlush(typist_);
+  // The window manager takes the pointer once the press has asked for the move.
+  const auto asked = std::chrono::steady_clock::now();
+  dragPointer(onScreen(*window, {30, 20}), {150, 80},
+              [&] { return window->dragCount() == 1 && std::chrono::steady_clock::now() - asked > 300ms; });
   EXPECT_TRUE(GtkMainLoop::runUntil(
       [&] {
         return position() == std::pair{start.first + 150, start.second + 80};
@@ -271,6 +268,43 @@ TEST_F(GtkDesktopSignalsTests, ADragOnTheTitleBarTheViewsDrawMovesTheWindowButAP
       << window->frame().minX();
   EXPECT_EQ(window->frame().minY(), startFrame.minY() - 80);
   EXPECT_EQ(presses, 1);
+}
+
+// Counts the drags that reach the window.
+class DragCountingPanel : public Panel {
+ public:
+  using Panel::Panel;
+  void sendEvent(const Event& event) override {
+    if (event.type() == EventType::leftMouseDown) ++downs;
+    if (event.type() == EventType::leftMouseDragged) ++drags;
+    Panel::sendEvent(event);
+  }
+  int downs = 0, drags = 0;
+};
+
+TEST_F(GtkDesktopSignalsTests, APointerThatTheWindowFollowsStillDragsIt) {
+  auto panel = open<DragCountingPanel>(ui::Text("Follows the pointer").padding(20), {300, 400, 200, 80},
+                                       WindowStyle::borderless);
+  const auto position = [&] {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(typist_, xid(*panel), DefaultRootWindow(typist_), 0, 0, &x, &y, &child);
+    return std::pair{x, y};
+  };
+  const Point grip = onScreen(*panel, {40, 40});
+  XTestFakeMotionEvent(typist_, -1, int(grip.x), int(grip.y), 0);
+  XTestFakeButtonEvent(typist_, 1, True, 0);
+  XFlush(typist_);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return panel->downs == 1; }, 5s));
+  // The window goes ahead of the pointer, which then lands on the same place of the window.
+  const auto before = position();
+  panel->setFrameOrigin({panel->frame().minX() + 30, panel->frame().minY()});
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return position().first == before.first + 30; }, 5s));
+  XTestFakeMotionEvent(typist_, -1, int(grip.x) + 30, int(grip.y), 0);
+  XFlush(typist_);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return panel->drags > 0; }, 3s));
+  XTestFakeButtonEvent(typist_, 1, False, 0);
+  XFlush(typist_);
 }
 
 }  // namespace
