@@ -133,6 +133,7 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
       GTK_DRAWING_AREA(area_),
       [](GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
         auto* self = static_cast<GtkViewWidget*>(data);
+        const gint64 began = g_get_monotonic_time();
         const double scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(area)));
         const GraphicsImage image = renderImage(self->session_, {double(width), double(height)}, scale,
                                                 self->background_);
@@ -157,6 +158,7 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_paint(cr);
         cairo_surface_destroy(surface);
+        self->drawCost_ = g_get_monotonic_time() - began;
       },
       this, nullptr);
   g_signal_connect(area_, "resize", callback([](GtkDrawingArea*, int width, int height, gpointer data) {
@@ -478,10 +480,12 @@ void GtkViewWidget::syncHostedLayers() {
     tick_ = gtk_widget_add_tick_callback(
         area_,
         [](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
-          // Every tree is drawn whole on the processor: a slow drift needs no more than 30 frames a second.
+          // The tree is drawn whole on the processor for every frame: a slow drift needs no more than 30
+          // frames a second, and takes no more than a quarter of the main thread's time, so the controls over
+          // it stay quick.
           auto* self = static_cast<GtkViewWidget*>(data);
           const gint64 now = gdk_frame_clock_get_frame_time(clock);
-          if (now - self->lastFrame_ >= kAnimationFrameInterval) {
+          if (now - self->lastFrame_ >= std::max(kAnimationFrameInterval, 4 * self->drawCost_)) {
             self->lastFrame_ = now;
             gtk_widget_queue_draw(widget);
           }

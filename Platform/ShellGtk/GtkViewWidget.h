@@ -80,7 +80,7 @@ class GtkViewWidget {
   // Layer-hosted views of the tree (the animated backdrop) are put into this window (a shell window's number),
   // so they can ask the desktop whether anyone sees it; they leave it when they leave the tree or the widget
   // goes. While any of their layers has an animation, the widget draws on its frame clock (up to 30 frames a
-  // second); when none has, it draws only on change again.
+  // second, fewer when a frame takes long to draw); when none has, it draws only on change again.
   void setHostWindow(std::optional<ui::WindowId> window);
   // The desktop's state changed (shown, hidden, miniaturised, covered, asleep): hosted views may have started or
   // stopped their motion, so the widget draws once more and looks again.
@@ -111,6 +111,8 @@ class GtkViewWidget {
   unsigned tick_ = 0;
   unsigned moveReset_ = 0;
   long long lastFrame_ = 0;
+  // How long the last frame took to draw, in microseconds.
+  long long drawCost_ = 0;
 };
 
 }  // namespace platform::shell::gtk

@@ -333,8 +333,7 @@ TEST_F(ViewShowcaseTests, TheFeedbackSheetsBackdropDriftsOnlyWhileItsWindowIsSho
   GtkViewWidget& widget = *host_->viewWidget(feedback);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return drifting() && widget.isAnimating(); }, 5s));
   const int drawn = widget.drawCount();
-  GtkMainLoop::runFor(300ms);
-  EXPECT_GT(widget.drawCount(), drawn + 3) << "the drift is drawn live";
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return widget.drawCount() > drawn + 3; }, 10s)) << "the drift is drawn live";
 
   minimiseOnDesktop(feedback);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return feedback.isMiniaturized(); }, 5s));
