@@ -47,6 +47,8 @@ struct GtkWindowHost::Entry {
   // still be on its way there: until then, reports of other places are older than the host's request.
   int placedX = 0, placedY = 0;
   gint64 placingUntil = 0;
+  // The model's frame as the host last applied it.
+  Rect applied;
 };
 
 namespace {
@@ -366,6 +368,7 @@ void GtkWindowHost::applyLevel(Entry& e) {
 }
 
 void GtkWindowHost::applyFrame(Entry& e) {
+  e.applied = e.model->frame();
   const Rect content = e.model->contentRect();
   const int width = std::max(1, int(std::lround(content.width())));
   const int height = std::max(1, int(std::lround(content.height())));
@@ -491,7 +494,10 @@ void GtkWindowHost::windowFrameChanged(Window& window) {
   if (found == entries_.end() || found->second->fromDesktop) return;
   // Only the compositor moves windows on Wayland: a window the model moves while the button is held (a panel
   // dragged by its background) is handed to the compositor's move for the rest of the press.
-  if (!isX11() && found->second->view) found->second->view->beginWindowMove();
+  const Rect& before = found->second->applied;
+  const Rect& now = window.frame();
+  if (!isX11() && found->second->view && now.size == before.size && !(now.origin == before.origin))
+    found->second->view->beginWindowMove();
   applyFrame(*found->second);
 }
 
