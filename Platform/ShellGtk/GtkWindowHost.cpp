@@ -39,7 +39,7 @@ struct GtkWindowHost::Entry {
   gulong activeHandler = 0;
   gulong stateHandler = 0;
   GtkWindowHost* host = nullptr;
-  // Other windows hide all of it (the X server's visibility report).
+  // Other windows of the desktop lie over all of it.
   bool obscured = false;
   // Taken off the desktop with the hidden application, to come back when it is unhidden.
   bool hiddenWithApplication = false;
@@ -582,6 +582,14 @@ void GtkWindowHost::checkCoverageSoon() {
 }
 
 void GtkWindowHost::checkCoverage() {
+  // Windows of other programs come and go while the host looks at them: a window gone is no error.
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gdkDisplay);
+  checkCoverageTrapped();
+  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+}
+
+void GtkWindowHost::checkCoverageTrapped() {
   ::Display* display = xDisplay();
   const ::Window rootWindow = DefaultRootWindow(display);
   ::Window root = 0, parent = 0, *children = nullptr;
@@ -656,7 +664,11 @@ void GtkWindowHost::followDesktopMove(Entry& e) {
   const ::Window xid = xidOf(e.window);
   int x = 0, y = 0;
   ::Window child = 0;
-  if (!XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return;
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gdkDisplay);
+  const bool placed = XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+  if (!placed) return;
   // The host places the window manager's frame where the model's frame says; its decorations lie around the
   // window.
   long left = 0, top = 0;

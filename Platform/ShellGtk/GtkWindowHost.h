@@ -100,6 +100,7 @@ class GtkWindowHost final : public WindowHost {
   // Whether other windows cover each of ours whole, from the desktop's stacking order (X11), soon or now.
   void checkCoverageSoon();
   void checkCoverage();
+  void checkCoverageTrapped();
   void handleXEvent(const void* event);
   unsigned coverageCheck_ = 0;
   std::shared_ptr<ui::ScreenSleepProvider> screens_;
