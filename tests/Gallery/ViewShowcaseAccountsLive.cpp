@@ -1,0 +1,340 @@
+// The showcase's account windows on a real X server (see tests/Platform/ShellGtk/DesktopTest.h), on the real
+// stores: the own API key typed into the AI settings card lands in the keyring (a private Secret Service), a
+// model row chosen there becomes the configuration, a device sign-in runs against a fake gateway on 127.0.0.1
+// and the header pill shows the balance it gives, and the pill opens the wallet popover.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Net/HttpTransport.h"
+#include "Platform/Security/FileSecretItemBackend.h"
+#include "Platform/Security/SecretServiceBackend.h"
+#include "Platform/UI/ViewInteraction.h"
+#include "Platform/UI/ViewQuery.h"
+#include "TarnKit/Cloud/TarnAIModelCatalogStore.h"
+#include "TarnKit/Cloud/TarnAIModelRegistry.h"
+#include "TarnKit/Cloud/TarnCreditsAccountManager.h"
+#include "TarnKit/Cloud/TarnCreditsAccountStore.h"
+#include "TarnKit/Cloud/TarnKeychainBackend.h"
+#include "TarnKit/Cloud/TarnKeychainStore.h"
+#include "TarnKit/UI/TarnAIModelSelection.h"
+#include "TarnKit/UI/TarnCreditsAccountStoreAdapter.h"
+#include "TarnKit/UI/TarnModelCatalogStoreAdapter.h"
+#include "TarnKit/UI/TarnPasteboardClipboard.h"
+#include "TarnKit/UI/TarnRecordingURLOpener.h"
+#include "bench/showcase/AccountWindows.h"
+#include "tests/Platform/ShellGtk/DesktopTest.h"
+#include "tests/Support/FakeHttpServer.h"
+#include "tests/Support/PrivateSecretService.h"
+
+namespace platform::shell::gtk {
+namespace {
+
+using strevio::test::FakeHttpServer;
+
+constexpr const char* kKeyService = "com.veyra.strevio.showcase.test";
+constexpr const char* kProfile =
+    R"({"email":"ada@example.com","balance_micros":12340000,"available_micros":12340000,"credit_unit_micros":1000,)"
+    R"("portal_url":"https://portal.example"})";
+constexpr const char* kModels =
+    R"({"credit_unit_micros":1000,"aliases":[],"providers":[{"id":"openai","name":"OpenAI","description":"",)"
+    R"("status":"active","price_multiplier":1,"hold_usd":0.1,"models":["gpt"]}]})";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class ViewShowcaseAccountTests : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    // The keychain as the program reaches it: the session bus's Secret Service, here a private one; without
+    // it the private file in the test's home, never a keyring of whoever runs the tests.
+    if (!strevio::test::PrivateSecretService::shared().skipReason().empty())
+      tarn::TarnKeychainBackend::useForTesting(std::make_shared<platform::FileSecretItemBackend>());
+    tarn::TarnKeychainStore::deleteItem(kKeyService, "openai");
+
+    const std::string root = desktopProcess().home->root().path() + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // The gateway and the catalog server, on 127.0.0.1.
+    server_.script("GET", "/v1/me", {200, kProfile, {}});
+    server_.script("GET", "/v1/ai/models", {200, kModels, {}});
+    server_.script("POST", "/v1/logout", {204, "", {}});
+    server_.script("GET", "/catalog/models.json",
+                   {200, readFile(std::string(STREVIO_SOURCE_DIR) +
+                                  "/TarnKit/Resources/TarnKit_TarnKit.bundle/ai-models-default.json"),
+                    {}});
+    manager_ = std::make_shared<tarn::TarnCreditsAccountManager>(root + "/veyra", std::nullopt, server_.baseURL());
+    // The test is the browser: nothing is opened.
+    manager_->setBrowserOpener(tarn::TarnBrowserOpener([](const std::string&) { return true; }));
+    tarn::TarnCreditsAccountStore::Environment environment;
+    environment.opener = tarn::TarnBrowserOpener([this](const std::string& address) {
+      std::lock_guard lock(mutex_);
+      pagesOpened_.push_back(address);
+      return true;
+    });
+    store_ = tarn::TarnCreditsAccountStore::create(manager_, std::move(environment));
+    registry_ = std::make_unique<tarn::TarnAIModelRegistry>(root + "/ai", server_.baseURL() + "/catalog/models.json",
+                                                            platform::HttpTransport::shared());
+    catalog_ = std::make_unique<tarn::TarnAIModelCatalogStore>(*registry_);
+  }
+  void TearDown() override {
+    windows_ = {};
+    if (store_) store_->cancelPendingSignIn();
+    if (!IsSkipped()) GtkMainLoop::runFor(100ms);
+    tarn::TarnKeychainStore::deleteItem(kKeyService, "openai");
+    tarn::TarnKeychainBackend::useForTesting(nullptr);
+    DesktopTest::TearDown();
+  }
+
+  // Opens both windows on the stores and waits until they are drawn.
+  void openWindows() {
+    showcase::AccountStores stores;
+    stores.credits = {std::make_shared<tarn::TarnCreditsAccountStoreAdapter>(store_), opener_,
+                      std::make_shared<tarn::TarnPasteboardClipboard>()};
+    stores.catalog = std::make_shared<tarn::TarnModelCatalogStoreAdapter>(*catalog_);
+    stores.keyService = kKeyService;
+    stores.keyAccount = "openai";
+    windows_ = showcase::openAccountWindows(std::move(stores));
+    for (Window* window : windows_.all()) {
+      GtkViewWidget* widget = host_->viewWidget(*window);
+      ASSERT_TRUE(widget) << window->title();
+      ASSERT_TRUE(GtkMainLoop::runUntil(
+          [&] { return gtk_widget_get_mapped(widget->widget()) && widget->drawCount() > 0; }, 10s))
+          << window->title();
+    }
+    GtkMainLoop::runFor(200ms);
+  }
+
+  // The window in front and key, so its first click reaches the tree.
+  void activate(Window& window) {
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(GtkMainLoop::runUntil([&] { return window.isKeyWindow(); }, 5s)) << window.title();
+    GtkMainLoop::runFor(100ms);
+  }
+
+  ui::ViewInteractionSession& session(Window& window) { return hosting(window).session(); }
+
+  // Clicks the node with the identifier, as laid out now; false when it is not there or not on screen.
+  bool clickIdentifier(Window& window, const std::string& identifier) {
+    const ui::LayoutNode* node = ui::ViewQuery::findIdentifier(session(window).tree(), identifier);
+    if (!node) {
+      ADD_FAILURE() << "no " << identifier << " in " << window.title();
+      return false;
+    }
+    const Size size = session(window).size();
+    if (node->frame.midY() <= 0 || node->frame.midY() >= size.height) {
+      ADD_FAILURE() << identifier << " lies outside the window at y " << node->frame.midY();
+      return false;
+    }
+    clickNode(window, *node);
+    return true;
+  }
+  bool shows(Window& window, std::string_view text) {
+    return ui::ViewQuery::findText(session(window).tree(), text) != nullptr;
+  }
+  bool showsIdentifier(Window& window, std::string_view identifier) {
+    return ui::ViewQuery::findIdentifier(session(window).tree(), identifier) != nullptr;
+  }
+  // A masked field with that placeholder.
+  bool showsSecureField(Window& window, const std::string& placeholder) {
+    return ui::ViewQuery::find(session(window).tree(), [&](const ui::LayoutNode& node) {
+             return node.node->kind == ui::ViewKind::textField && node.node->secure &&
+                    node.node->placeholder == placeholder;
+           }) != nullptr;
+  }
+  std::string pillLabel() {
+    const ui::LayoutNode* label = ui::ViewQuery::findIdentifier(session(*windows_.credits).tree(), "pill.label");
+    const auto texts = label ? ui::ViewQuery::texts(*label) : std::vector<std::string>{};
+    return texts.empty() ? std::string() : texts.front();
+  }
+  // The pointer off every window, so that no hover look or tooltip shows.
+  void pointerAway() {
+    XTestFakeMotionEvent(typist_, -1, 1275, desktopHeight - 5, 0);
+    XFlush(typist_);
+    GtkMainLoop::runFor(300ms);
+  }
+
+  FakeHttpServer server_;
+  std::mutex mutex_;
+  std::vector<std::string> pagesOpened_;
+  std::shared_ptr<tarn::TarnRecordingURLOpener> opener_ = std::make_shared<tarn::TarnRecordingURLOpener>();
+  std::shared_ptr<tarn::TarnCreditsAccountManager> manager_;
+  std::shared_ptr<tarn::TarnCreditsAccountStore> store_;
+  std::unique_ptr<tarn::TarnAIModelRegistry> registry_;
+  std::unique_ptr<tarn::TarnAIModelCatalogStore> catalog_;
+  showcase::AccountWindows windows_;
+};
+
+TEST_F(ViewShowcaseAccountTests, AKeyTypedIntoTheCardIsSavedInTheKeychainAndAModelRowChosenBecomesTheModel) {
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  Window& window = *windows_.aiSettings;
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  tarn::TarnAIUnifiedSettingsCard& card = *windows_.card;
+  // The catalog came from the fake server as the card came on screen.
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !card.rows().empty() && !catalog_->isSyncing.value(); }, 10s));
+
+  ASSERT_TRUE(clickIdentifier(window, "card.ownKey.header"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "provider.openAI"); }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "provider.openAI"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "key.field"); }, 5s));
+  EXPECT_EQ(windows_.config->provider, tarn::TarnAIProvider::openAI);
+  EXPECT_TRUE(showsSecureField(window, "sk-…")) << "the placeholder of a card without a saved key";
+
+  ASSERT_TRUE(clickIdentifier(window, "key.field"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return session(window).wantsSecureTextInput(); }, 5s));
+  typeText(typist_, "sk-Showcase-42");
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return card.uiState().apiKeyInput == "sk-Showcase-42"; }, 5s))
+      << card.uiState().apiKeyInput.size() << " characters";
+  for (const std::string& text : ui::ViewQuery::texts(session(window).tree()))
+    EXPECT_EQ(text.find("Showcase"), std::string::npos) << "a secure field's text stays out of the tree";
+
+  ASSERT_TRUE(clickIdentifier(window, "key.save"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "API key saved."); }, 5s));
+  EXPECT_EQ(tarn::TarnKeychainStore::load(kKeyService, "openai"), "sk-Showcase-42");
+  if (strevio::test::PrivateSecretService::shared().skipReason().empty()) {
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::SecretServiceBackend>(tarn::TarnKeychainBackend::current()))
+        << "the key is kept in the keyring";
+  }
+  EXPECT_TRUE(card.uiState().apiKeyInput.empty()) << "a stored key leaves the field";
+  // The application hands the saved state back: the badge and the Clear button show.
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "key.savedBadge"); }, 5s));
+  EXPECT_TRUE(showsSecureField(window, "Saved in Keychain — enter a new key to replace…"));
+  ASSERT_TRUE(clickIdentifier(window, "key.clear"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "API key removed."); }, 5s));
+  EXPECT_FALSE(tarn::TarnKeychainStore::exists(kKeyService, "openai"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !showsIdentifier(window, "key.savedBadge"); }, 5s));
+
+  // The own-key section folds away; the list of all models opens in its place and a row is chosen.
+  ASSERT_TRUE(clickIdentifier(window, "card.ownKey.header"));
+  ASSERT_TRUE(clickIdentifier(window, "card.allModels.header"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "allModels.list"); }, 5s));
+  const std::vector<tarn::TarnUnifiedModelRowItem> rows = card.rows();
+  const tarn::TarnUnifiedModelRowItem* chosen = nullptr;
+  for (const auto& row : rows)
+    if (!tarn::TarnAIModelSelection::isRowSelected(row, windows_.config->model) &&
+        showsIdentifier(window, "model." + row.id)) {
+      chosen = &row;
+      break;
+    }
+  ASSERT_TRUE(chosen) << rows.size() << " rows";
+  ASSERT_TRUE(clickIdentifier(window, "model." + chosen->id));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return tarn::TarnAIModelSelection::isRowSelected(*chosen, windows_.config->model); }, 5s))
+      << chosen->id << " -> " << windows_.config->model;
+}
+
+TEST_F(ViewShowcaseAccountTests, ADeviceSignInShowsItsCodeAndThePillTheBalanceTheGatewayGives) {
+  server_.script("POST", "/v1/device/code",
+                 {200,
+                  R"({"device_code":"dc","user_code":"WXYZ-2345","verification_uri":"https://portal.example/cihaz",)"
+                  R"("verification_uri_complete":"https://portal.example/cihaz?c=WXYZ","expires_in":600,"interval":1})",
+                  {}});
+  server_.script("POST", "/v1/device/token", {400, R"({"error":"authorization_pending"})", {}});
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  Window& window = *windows_.credits;
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isRefreshing().value(); }, 5s));
+  EXPECT_EQ(pillLabel(), "Credits");
+  EXPECT_FALSE(store_->isSignedIn().value());
+
+  ASSERT_TRUE(clickIdentifier(window, "auth.otherOptions"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "auth.deviceCode"); }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "auth.deviceCode"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "WXYZ-2345"); }, 10s));
+  EXPECT_TRUE(shows(window, "Waiting for device approval in browser…"));
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(pagesOpened_, std::vector<std::string>{"https://portal.example/cihaz?c=WXYZ"});
+  }
+  // The copy button puts the code on the desktop's clipboard.
+  const ui::LayoutNode* copy = ui::ViewQuery::findButton(session(window).tree(), "Copy");
+  ASSERT_TRUE(copy);
+  clickNode(window, *copy);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.authBlock->uiState().copiedCode; }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "Copied"); }, 5s));
+
+  // The person approves the code in the browser; the next poll signs the store in.
+  server_.script("POST", "/v1/device/token", {200, R"({"access_token":"device-token"})", {}});
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return store_->isSignedIn().value() && store_->profile().value(); }, 15s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "12,340 cr"; }, 5s)) << pillLabel();
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "Switch Account"); }, 5s));
+  EXPECT_FALSE(shows(window, "WXYZ-2345"));
+  EXPECT_EQ(manager_->savedToken(), "device-token");
+  // The card on the same store shows the wallet too.
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(*windows_.aiSettings, "12,340 cr"); }, 5s));
+}
+
+TEST_F(ViewShowcaseAccountTests, ThePillOpensTheWalletPopoverWhoseSignOutSignsTheStoreOut) {
+  manager_->saveToken("saved-token");
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  Window& window = *windows_.credits;
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "12,340 cr"; }, 10s)) << pillLabel();
+
+  ASSERT_TRUE(clickIdentifier(window, "pill"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return windows_.pill->uiState().isPopoverPresented; }, 5s));
+  // The popover the tree presents, anchored to the pill, opening below it.
+  const auto presented = ui::ViewInteraction(session(window).tree()).presentations();
+  ASSERT_EQ(presented.size(), 1u);
+  EXPECT_EQ(presented[0].kind, ui::Presentation::Kind::popover);
+  EXPECT_EQ(presented[0].edge, ui::Presentation::Edge::bottom);
+  const ui::LayoutNode* pill = ui::ViewQuery::findIdentifier(session(window).tree(), "pill");
+  ASSERT_TRUE(pill);
+  EXPECT_EQ(presented[0].anchor, pill->frame);
+  ASSERT_TRUE(windows_.pill->popover());
+
+  // Its content, as the popover's own window would draw it: the signed-in wallet of the store.
+  ui::ViewInteractionSession panel(*measurer_);
+  panel.setContent([popover = windows_.pill->popover()] { return popover->body(); });
+  panel.setSize({tarn::TarnCreditsWalletPopover::width, 420});
+  EXPECT_TRUE(ui::ViewQuery::findText(panel.tree(), "12,340 cr"));
+  EXPECT_TRUE(ui::ViewQuery::findText(panel.tree(), "ada@example.com"));
+  const GraphicsImage drawn =
+      GtkViewWidget::renderImage(panel, {tarn::TarnCreditsWalletPopover::width, 420}, 1, windows_.credits->backgroundColor());
+  const std::filesystem::path folder = std::filesystem::path(STREVIO_BUILD_DIR) / "desktop-screenshots";
+  std::filesystem::create_directories(folder);
+  if (const auto png = PNGCodec::encode(drawn)) std::ofstream(folder / "wallet-popover-offscreen.png", std::ios::binary) << *png;
+  const ui::LayoutNode* signOut = ui::ViewQuery::findIdentifier(panel.tree(), "wallet.signOut");
+  ASSERT_TRUE(signOut);
+  panel.click({signOut->frame.midX(), signOut->frame.midY()});
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isSignedIn().value(); }, 5s));
+  EXPECT_EQ(server_.requests().back().target, "/v1/logout");
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "Credits"; }, 5s)) << pillLabel();
+
+  // Escape closes the popover the pill opened.
+  press(XK_Escape);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !windows_.pill->uiState().isPopoverPresented; }, 5s));
+}
+
+TEST_F(ViewShowcaseAccountTests, TheServersPixelsOfBothWindowsMatchTheirOffscreenRenders) {
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        return !windows_.card->rows().empty() && !catalog_->isSyncing.value() && !store_->isRefreshing().value();
+      },
+      10s));
+  pointerAway();
+  for (Window* window : windows_.all()) {
+    GtkViewWidget* widget = host_->viewWidget(*window);
+    const int width = gtk_widget_get_width(widget->widget()), height = gtk_widget_get_height(widget->widget());
+    ASSERT_GT(width, 0);
+    const Point origin = onScreen(*window, {0, 0});
+    const GraphicsImage screen = grab(DefaultRootWindow(typist_), int(origin.x), int(origin.y), width, height);
+    const GraphicsImage offscreen =
+        GtkViewWidget::renderImage(session(*window), {double(width), double(height)}, 1, window->backgroundColor());
+    expectAlike(screen, offscreen, window == windows_.aiSettings.get() ? "ai-settings" : "credits");
+  }
+}
+
+}  // namespace
+}  // namespace platform::shell::gtk
