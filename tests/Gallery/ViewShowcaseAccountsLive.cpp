@@ -31,6 +31,7 @@
 #include "tests/Platform/ShellGtk/DesktopTest.h"
 #include "tests/Support/FakeHttpServer.h"
 #include "tests/Support/PrivateSecretService.h"
+#include "tests/TarnKit/Cloud/LoopbackTestClient.h"
 
 namespace platform::shell::gtk {
 namespace {
@@ -157,6 +158,31 @@ class ViewShowcaseAccountTests : public DesktopTest {
     const auto texts = label ? ui::ViewQuery::texts(*label) : std::vector<std::string>{};
     return texts.empty() ? std::string() : texts.front();
   }
+  std::size_t requestsTo(const std::string& method, const std::string& target) const {
+    std::size_t count = 0;
+    for (const auto& request : server_.requests()) count += request.method == method && request.target == target;
+    return count;
+  }
+  std::size_t pagesOpened() {
+    std::lock_guard lock(mutex_);
+    return pagesOpened_.size();
+  }
+  // Clicks the field and types the text in place of what it held.
+  void typeInto(Window& window, const std::string& identifier, const std::string& text) {
+    ASSERT_TRUE(clickIdentifier(window, identifier));
+    // The field under the identifier has the focus (not the one focused before the click).
+    ASSERT_TRUE(GtkMainLoop::runUntil(
+        [&] {
+          const ui::LayoutNode* field = ui::ViewQuery::findIdentifier(session(window).tree(), identifier);
+          const ui::LayoutNode* focused = session(window).focusedNode();
+          return field && focused && ui::ViewQuery::pathTo(*field, focused) && session(window).wantsTextInput();
+        },
+        5s))
+        << identifier;
+    press(XK_a, XK_Control_L);
+    GtkMainLoop::runFor(50ms);
+    typeText(typist_, text);
+  }
   // The pointer off every window, so that no hover look or tooltip shows.
   void pointerAway() {
     XTestFakeMotionEvent(typist_, -1, 1275, desktopHeight - 5, 0);
@@ -216,6 +242,7 @@ TEST_F(ViewShowcaseAccountTests, AKeyTypedIntoTheCardIsSavedInTheKeychainAndAMod
 
   // The own-key section folds away; the list of all models opens in its place and a row is chosen.
   ASSERT_TRUE(clickIdentifier(window, "card.ownKey.header"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !showsIdentifier(window, "key.tiles"); }, 5s));
   ASSERT_TRUE(clickIdentifier(window, "card.allModels.header"));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "allModels.list"); }, 5s));
   const std::vector<tarn::TarnUnifiedModelRowItem> rows = card.rows();
@@ -314,6 +341,165 @@ TEST_F(ViewShowcaseAccountTests, ThePillOpensTheWalletPopoverWhoseSignOutSignsTh
   // Escape closes the popover the pill opened.
   press(XK_Escape);
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !windows_.pill->uiState().isPopoverPresented; }, 5s));
+}
+
+TEST_F(ViewShowcaseAccountTests, TheCardsQuickPicksSearchFiltersAndAdvancedSettingsRespond) {
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  Window& window = *windows_.aiSettings;
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  tarn::TarnAIUnifiedSettingsCard& card = *windows_.card;
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !card.rows().empty() && !catalog_->isSyncing.value(); }, 10s));
+  const std::vector<tarn::TarnUnifiedModelRowItem> rows = card.rows();
+
+  // The local quick pick becomes the model.
+  ASSERT_TRUE(clickIdentifier(window, "quickPick.local"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.config->model == "llama3.2"; }, 5s))
+      << windows_.config->model;
+
+  // The search narrows the list as it is typed; its clear button empties it.
+  ASSERT_TRUE(clickIdentifier(window, "card.allModels.header"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "allModels.list"); }, 5s));
+  const auto shownRows = [&] {
+    std::size_t count = 0;
+    for (const auto& row : rows) count += showsIdentifier(window, "model." + row.id);
+    return count;
+  };
+  const std::size_t before = shownRows();
+  ASSERT_GT(before, 1u);
+  ASSERT_NO_FATAL_FAILURE(typeInto(window, "allModels.search", "haiku"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return card.uiState().searchQuery == "haiku"; }, 5s))
+      << card.uiState().searchQuery;
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shownRows() == 1; }, 5s)) << shownRows();
+  EXPECT_TRUE(showsIdentifier(window, "model.anthropic/claude-3-5-haiku"));
+  ASSERT_TRUE(clickIdentifier(window, "allModels.clearSearch"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return card.uiState().searchQuery.empty() && shownRows() == before; }, 5s));
+  // A filter chip chooses its category.
+  ASSERT_TRUE(clickIdentifier(window, "filter.local"));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return card.uiState().selectedCategory == tarn::TarnAIModelFilterCategory::local; }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "card.allModels.header"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !showsIdentifier(window, "allModels.list"); }, 5s));
+
+  // The advanced section: the endpoint typed becomes the configuration's, and the update asks the catalog again.
+  ASSERT_TRUE(clickIdentifier(window, "card.advanced.header"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "advanced.endpoint"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(typeInto(window, "advanced.endpoint", "http://127.0.0.1:9/v1"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.config->endpointURL == "http://127.0.0.1:9/v1"; }, 5s))
+      << windows_.config->endpointURL;
+  ASSERT_NO_FATAL_FAILURE(typeInto(window, "advanced.model", "my-model"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.config->model == "my-model"; }, 5s))
+      << windows_.config->model;
+  const std::size_t asked = requestsTo("GET", "/catalog/models.json");
+  ASSERT_TRUE(clickIdentifier(window, "advanced.update"));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return requestsTo("GET", "/catalog/models.json") > asked && !catalog_->isSyncing.value(); }, 10s));
+}
+
+TEST_F(ViewShowcaseAccountTests, TheSignInBlocksBrowserSignInAndConnectionCodeReachTheGateway) {
+  server_.script("POST", "/v1/connect/token", {200, R"({"access_token":"browser-token"})", {}});
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  Window& window = *windows_.credits;
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isRefreshing().value(); }, 5s));
+
+  // A browser sign-in shows its progress, opens its page again on request and can be cancelled.
+  ASSERT_TRUE(clickIdentifier(window, "auth.browser"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return store_->pendingConnectURL().value().has_value(); }, 10s));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "Complete sign-in in your browser…"); }, 5s));
+  const ui::LayoutNode* openBrowser = ui::ViewQuery::findButton(session(window).tree(), "Open Browser ↗");
+  ASSERT_TRUE(openBrowser);
+  clickNode(window, *openBrowser);
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return opener_->opened() == std::vector<std::string>{store_->pendingConnectURL().value()->absoluteString()}; },
+      5s));
+  const ui::LayoutNode* cancel = ui::ViewQuery::findButton(session(window).tree(), "Cancel");
+  ASSERT_TRUE(cancel);
+  clickNode(window, *cancel);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isSigningIn().value(); }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !showsIdentifier(window, "auth.progress"); }, 5s));
+
+  // Again, and this time the browser comes back with the code to the sign-in's loopback address.
+  ASSERT_TRUE(clickIdentifier(window, "auth.browser"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return store_->pendingConnectURL().value().has_value(); }, 10s));
+  std::map<std::string, std::string> query;
+  for (const auto& item : store_->pendingConnectURL().value()->queryItems()) query[item.name] = item.value.value_or("");
+  const auto port = static_cast<uint16_t>(*platform::Url::parse(query["redirect_uri"])->port());
+  const std::string page = tarn::test::askServer(port, tarn::test::getRequest("/?code=the-code&state=" + query["state"]));
+  EXPECT_EQ(tarn::test::statusLine(page), "HTTP/1.1 200 OK");
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return store_->isSignedIn().value() && store_->profile().value(); }, 10s));
+  EXPECT_EQ(manager_->savedToken(), "browser-token");
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "12,340 cr" && shows(window, "Switch Account"); }, 5s));
+
+  // Switching the account with a connection code pasted from the portal.
+  ASSERT_TRUE(clickIdentifier(window, "auth.switchAccount"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "auth.otherOptions"); }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "auth.otherOptions"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "auth.connectionCode"); }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "auth.connectionCode"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "auth.tokenField"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(typeInto(window, "auth.tokenField", "veyra_pasted"));
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] { return windows_.authBlock->uiState().manualTokenInput == "veyra_pasted"; }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "auth.save"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return manager_->savedToken() == "veyra_pasted"; }, 10s));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const auto requests = server_.requests();
+        return requests.back().target == "/v1/me" && requests.back().header("Authorization") == "Bearer veyra_pasted";
+      },
+      5s));
+  // The panels close on success, and the code is gone from the field.
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !showsIdentifier(window, "auth.tokenField"); }, 5s));
+  EXPECT_TRUE(windows_.authBlock->uiState().manualTokenInput.empty());
+  EXPECT_FALSE(windows_.authBlock->uiState().showReconnectOptions);
+}
+
+TEST_F(ViewShowcaseAccountTests, TheCardsWalletButtonsAndBudgetEditorReachTheStore) {
+  server_.script("PUT", "/v1/app-budgets", {200, R"({"budget":{"app":"ViewShowcaseTests","daily_limit_credits":250}})", {}});
+  manager_->saveToken("saved-token");
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  Window& window = *windows_.aiSettings;
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "credits.balance"); }, 10s));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isRefreshing().value(); }, 5s));
+  EXPECT_TRUE(shows(window, "12,340 cr"));
+
+  const std::size_t profiles = requestsTo("GET", "/v1/me");
+  ASSERT_TRUE(clickIdentifier(window, "credits.refresh"));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return requestsTo("GET", "/v1/me") > profiles && !store_->isRefreshing().value(); }, 5s));
+  // The portal's top-up and spending pages open in the browser.
+  ASSERT_TRUE(clickIdentifier(window, "credits.topUp"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pagesOpened() == 1; }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "credits.spending"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pagesOpened() == 2; }, 5s));
+  {
+    std::lock_guard lock(mutex_);
+    for (const std::string& page : pagesOpened_) EXPECT_EQ(page.rfind("https://portal.example/", 0), 0u) << page;
+  }
+
+  // A daily cap typed into the budget editor is saved at the gateway.
+  ASSERT_TRUE(clickIdentifier(window, "credits.editorToggle"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "editor.toggle"); }, 5s));
+  ASSERT_TRUE(clickIdentifier(window, "editor.toggle"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "editor.daily"); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(typeInto(window, "editor.daily", "250"));
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] { return windows_.card->budgetEditor() && windows_.card->budgetEditor()->uiState().dailyLimitText == "250"; },
+      5s));
+  ASSERT_TRUE(clickIdentifier(window, "editor.save"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "App limits updated."); }, 10s));
+  ASSERT_EQ(requestsTo("PUT", "/v1/app-budgets"), 1u);
+  std::string sent;
+  for (const auto& request : server_.requests())
+    if (request.method == "PUT") sent = request.body;
+  EXPECT_NE(sent.find("\"daily_limit_credits\":250"), std::string::npos) << sent;
+
+  // Signing out brings the sign-in block back.
+  ASSERT_TRUE(clickIdentifier(window, "credits.signOut"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isSignedIn().value(); }, 5s));
+  EXPECT_EQ(requestsTo("POST", "/v1/logout"), 1u);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "Sign In via Browser ↗"); }, 5s));
 }
 
 TEST_F(ViewShowcaseAccountTests, TheServersPixelsOfBothWindowsMatchTheirOffscreenRenders) {
