@@ -108,25 +108,25 @@ AccountWindows openAccountWindows(AccountStores stores) {
 
   // The window scrolls the card when it is shorter than the card's opened sections.
   auto scrolled = std::make_shared<ScrollPosition>();
-  windows.aiSettings = window(platform::Rect{20, 40, 620, 900}, "AI settings", [card = windows.card, scrolled] {
-    return Scroll(card->body().padding(16), scrolled);
-  });
+  windows.aiSettings = window(platform::Rect{20, 40, 620, 900}, "AI settings",
+                              [card = windows.card, scrolled] { return Scroll(card->body().padding(16), scrolled); });
 
-  windows.pill = tarn::TarnCreditsHeaderPill::make(stores.credits, tokens::accentViolet, std::nullopt, stores.topUpSheet);
+  windows.pill =
+      tarn::TarnCreditsHeaderPill::make(stores.credits, tokens::accentViolet, std::nullopt, stores.topUpSheet);
   windows.authBlock =
       tarn::TarnCreditsAuthBlock::make(stores.credits, tokens::accentViolet, tarn::TarnLanguage::current(), false);
-  windows.credits = window(
-      platform::Rect{680, 40, 520, 420}, "Credits",
-      [pill = windows.pill, block = windows.authBlock, store = stores.credits.store] {
-        // The block has no language of its own: it follows the interface's.
-        block->setLanguage(tarn::TarnLanguage::current());
-        return VStack({HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary),
-                               Spacer(), pill->body()},
-                              10),
-                       block->body(), lastError(*store), Spacer()},
-                      14, HorizontalAlignment::leading)
-            .padding(16);
-      });
+  windows.credits =
+      window(platform::Rect{680, 40, 520, 420}, "Credits",
+             [pill = windows.pill, block = windows.authBlock, store = stores.credits.store] {
+               // The block has no language of its own: it follows the interface's.
+               block->setLanguage(tarn::TarnLanguage::current());
+               return VStack({HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary),
+                                      Spacer(), pill->body()},
+                                     10),
+                              block->body(), lastError(*store), Spacer()},
+                             14, HorizontalAlignment::leading)
+                   .padding(16);
+             });
 
   windows.aiSettings->orderFront();
   windows.credits->orderFront();

@@ -64,16 +64,17 @@ class ViewShowcaseAccountTests : public DesktopTest {
       tarn::TarnKeychainBackend::useForTesting(std::make_shared<platform::FileSecretItemBackend>());
     tarn::TarnKeychainStore::deleteItem(kKeyService, "openai");
 
-    const std::string root = desktopProcess().home->root().path() + "/" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string root =
+        desktopProcess().home->root().path() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     // The gateway and the catalog server, on 127.0.0.1.
     server_.script("GET", "/v1/me", {200, kProfile, {}});
     server_.script("GET", "/v1/ai/models", {200, kModels, {}});
     server_.script("POST", "/v1/logout", {204, "", {}});
-    server_.script("GET", "/catalog/models.json",
-                   {200, readFile(std::string(STREVIO_SOURCE_DIR) +
-                                  "/TarnKit/Resources/TarnKit_TarnKit.bundle/ai-models-default.json"),
-                    {}});
+    server_.script(
+        "GET", "/catalog/models.json",
+        {200,
+         readFile(std::string(STREVIO_SOURCE_DIR) + "/TarnKit/Resources/TarnKit_TarnKit.bundle/ai-models-default.json"),
+         {}});
     manager_ = std::make_shared<tarn::TarnCreditsAccountManager>(root + "/veyra", std::nullopt, server_.baseURL());
     // The test is the browser: nothing is opened.
     manager_->setBrowserOpener(tarn::TarnBrowserOpener([](const std::string&) { return true; }));
@@ -301,12 +302,25 @@ TEST_F(ViewShowcaseAccountTests, ADeviceSignInShowsItsCodeAndThePillTheBalanceTh
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(*windows_.aiSettings, "12,340 cr"); }, 5s));
 }
 
-TEST_F(ViewShowcaseAccountTests, ThePillOpensTheWalletPopoverWhoseSignOutSignsTheStoreOut) {
+TEST_F(ViewShowcaseAccountTests, ThePillShowsTheWalletInItsTooltipAndOpensThePopoverWhoseButtonsReachTheStore) {
   manager_->saveToken("saved-token");
   ASSERT_NO_FATAL_FAILURE(openWindows());
   Window& window = *windows_.credits;
   ASSERT_NO_FATAL_FAILURE(activate(window));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "12,340 cr"; }, 10s)) << pillLabel();
+
+  // Resting on the pill shows the wallet in its tooltip.
+  const ui::LayoutNode* atPill = ui::ViewQuery::findIdentifier(session(window).tree(), "pill");
+  ASSERT_TRUE(atPill);
+  const Point pillCentre = onScreen(window, {atPill->frame.midX(), atPill->frame.midY()});
+  XTestFakeMotionEvent(typist_, -1, int(pillCentre.x), int(pillCentre.y), 0);
+  XFlush(typist_);
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const auto tooltip = session(window).tooltip();
+        return tooltip && tooltip->text == "12,340 cr · ada@example.com";
+      },
+      5s));
 
   ASSERT_TRUE(clickIdentifier(window, "pill"));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return windows_.pill->uiState().isPopoverPresented; }, 5s));
@@ -326,11 +340,25 @@ TEST_F(ViewShowcaseAccountTests, ThePillOpensTheWalletPopoverWhoseSignOutSignsTh
   panel.setSize({tarn::TarnCreditsWalletPopover::width, 420});
   EXPECT_TRUE(ui::ViewQuery::findText(panel.tree(), "12,340 cr"));
   EXPECT_TRUE(ui::ViewQuery::findText(panel.tree(), "ada@example.com"));
-  const GraphicsImage drawn =
-      GtkViewWidget::renderImage(panel, {tarn::TarnCreditsWalletPopover::width, 420}, 1, windows_.credits->backgroundColor());
+  const GraphicsImage drawn = GtkViewWidget::renderImage(panel, {tarn::TarnCreditsWalletPopover::width, 420}, 1,
+                                                         windows_.credits->backgroundColor());
   const std::filesystem::path folder = std::filesystem::path(STREVIO_BUILD_DIR) / "desktop-screenshots";
   std::filesystem::create_directories(folder);
-  if (const auto png = PNGCodec::encode(drawn)) std::ofstream(folder / "wallet-popover-offscreen.png", std::ios::binary) << *png;
+  if (const auto png = PNGCodec::encode(drawn))
+    std::ofstream(folder / "wallet-popover-offscreen.png", std::ios::binary) << *png;
+  // Its buttons reach the store: a refresh asks the gateway again, the portal's pages open in the browser.
+  const auto pressInPanel = [&](const char* identifier) {
+    const ui::LayoutNode* button = ui::ViewQuery::findIdentifier(panel.tree(), identifier);
+    ASSERT_TRUE(button) << identifier;
+    EXPECT_TRUE(panel.click({button->frame.midX(), button->frame.midY()})) << identifier;
+  };
+  const std::size_t profiles = requestsTo("GET", "/v1/me");
+  ASSERT_NO_FATAL_FAILURE(pressInPanel("wallet.refresh"));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return requestsTo("GET", "/v1/me") > profiles && !store_->isRefreshing().value(); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(pressInPanel("wallet.topUp"));
+  ASSERT_NO_FATAL_FAILURE(pressInPanel("wallet.portal"));
+  EXPECT_EQ(pagesOpened(), 2u);
   const ui::LayoutNode* signOut = ui::ViewQuery::findIdentifier(panel.tree(), "wallet.signOut");
   ASSERT_TRUE(signOut);
   panel.click({signOut->frame.midX(), signOut->frame.midY()});
@@ -410,7 +438,9 @@ TEST_F(ViewShowcaseAccountTests, TheSignInBlocksBrowserSignInAndConnectionCodeRe
   ASSERT_TRUE(openBrowser);
   clickNode(window, *openBrowser);
   EXPECT_TRUE(GtkMainLoop::runUntil(
-      [&] { return opener_->opened() == std::vector<std::string>{store_->pendingConnectURL().value()->absoluteString()}; },
+      [&] {
+        return opener_->opened() == std::vector<std::string>{store_->pendingConnectURL().value()->absoluteString()};
+      },
       5s));
   const ui::LayoutNode* cancel = ui::ViewQuery::findButton(session(window).tree(), "Cancel");
   ASSERT_TRUE(cancel);
@@ -424,7 +454,8 @@ TEST_F(ViewShowcaseAccountTests, TheSignInBlocksBrowserSignInAndConnectionCodeRe
   std::map<std::string, std::string> query;
   for (const auto& item : store_->pendingConnectURL().value()->queryItems()) query[item.name] = item.value.value_or("");
   const auto port = static_cast<uint16_t>(*platform::Url::parse(query["redirect_uri"])->port());
-  const std::string page = tarn::test::askServer(port, tarn::test::getRequest("/?code=the-code&state=" + query["state"]));
+  const std::string page =
+      tarn::test::askServer(port, tarn::test::getRequest("/?code=the-code&state=" + query["state"]));
   EXPECT_EQ(tarn::test::statusLine(page), "HTTP/1.1 200 OK");
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return store_->isSignedIn().value() && store_->profile().value(); }, 10s));
   EXPECT_EQ(manager_->savedToken(), "browser-token");
@@ -438,8 +469,8 @@ TEST_F(ViewShowcaseAccountTests, TheSignInBlocksBrowserSignInAndConnectionCodeRe
   ASSERT_TRUE(clickIdentifier(window, "auth.connectionCode"));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "auth.tokenField"); }, 5s));
   ASSERT_NO_FATAL_FAILURE(typeInto(window, "auth.tokenField", "veyra_pasted"));
-  ASSERT_TRUE(GtkMainLoop::runUntil(
-      [&] { return windows_.authBlock->uiState().manualTokenInput == "veyra_pasted"; }, 5s));
+  ASSERT_TRUE(
+      GtkMainLoop::runUntil([&] { return windows_.authBlock->uiState().manualTokenInput == "veyra_pasted"; }, 5s));
   ASSERT_TRUE(clickIdentifier(window, "auth.save"));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return manager_->savedToken() == "veyra_pasted"; }, 10s));
   EXPECT_TRUE(GtkMainLoop::runUntil(
@@ -455,7 +486,8 @@ TEST_F(ViewShowcaseAccountTests, TheSignInBlocksBrowserSignInAndConnectionCodeRe
 }
 
 TEST_F(ViewShowcaseAccountTests, TheCardsWalletButtonsAndBudgetEditorReachTheStore) {
-  server_.script("PUT", "/v1/app-budgets", {200, R"({"budget":{"app":"ViewShowcaseTests","daily_limit_credits":250}})", {}});
+  server_.script("PUT", "/v1/app-budgets",
+                 {200, R"({"budget":{"app":"ViewShowcaseTests","daily_limit_credits":250}})", {}});
   manager_->saveToken("saved-token");
   ASSERT_NO_FATAL_FAILURE(openWindows());
   Window& window = *windows_.aiSettings;
@@ -502,12 +534,18 @@ TEST_F(ViewShowcaseAccountTests, TheCardsWalletButtonsAndBudgetEditorReachTheSto
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "Sign In via Browser ↗"); }, 5s));
 }
 
-TEST_F(ViewShowcaseAccountTests, TheServersPixelsOfBothWindowsMatchTheirOffscreenRenders) {
+// Signed out and signed in.
+class ViewShowcaseAccountScreenshots : public ViewShowcaseAccountTests, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ViewShowcaseAccountScreenshots, TheServersPixelsOfBothWindowsMatchTheirOffscreenRenders) {
+  const bool signedIn = GetParam();
+  if (signedIn) manager_->saveToken("saved-token");
   ASSERT_NO_FATAL_FAILURE(openWindows());
+  if (signedIn) {
+    ASSERT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "12,340 cr"; }, 10s)) << pillLabel();
+  }
   ASSERT_TRUE(GtkMainLoop::runUntil(
-      [&] {
-        return !windows_.card->rows().empty() && !catalog_->isSyncing.value() && !store_->isRefreshing().value();
-      },
+      [&] { return !windows_.card->rows().empty() && !catalog_->isSyncing.value() && !store_->isRefreshing().value(); },
       10s));
   pointerAway();
   for (Window* window : windows_.all()) {
@@ -518,9 +556,17 @@ TEST_F(ViewShowcaseAccountTests, TheServersPixelsOfBothWindowsMatchTheirOffscree
     const GraphicsImage screen = grab(DefaultRootWindow(typist_), int(origin.x), int(origin.y), width, height);
     const GraphicsImage offscreen =
         GtkViewWidget::renderImage(session(*window), {double(width), double(height)}, 1, window->backgroundColor());
-    expectAlike(screen, offscreen, window == windows_.aiSettings.get() ? "ai-settings" : "credits");
+    expectAlike(screen, offscreen,
+                std::string(window == windows_.aiSettings.get() ? "ai-settings" : "credits") +
+                    (signedIn ? "-signed-in" : "-signed-out"));
   }
 }
+
+// (X11 takes the name Bool for a macro.)
+INSTANTIATE_TEST_SUITE_P(Accounts, ViewShowcaseAccountScreenshots, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "SignedIn" : "SignedOut";
+                         });
 
 }  // namespace
 }  // namespace platform::shell::gtk
