@@ -3,37 +3,29 @@
 #include <utility>
 
 #include "Platform/Concurrency/MainQueue.h"
-#include "Platform/Shell/HostingView.h"
-#include "Platform/UI/PangoTextMeasurer.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/UI/TarnAppleCreditTopUpSheetFactory.h"
 #include "TarnKit/UI/TarnCreditsAccountStoreAdapter.h"
 #include "TarnKit/UI/TarnDesktopURLOpener.h"
 #include "TarnKit/UI/TarnModelCatalogStoreAdapter.h"
 #include "TarnKit/UI/TarnPasteboardClipboard.h"
+#include "bench/showcase/ShowcaseHosting.h"
 
 namespace showcase {
 
 namespace {
 
 using namespace platform::ui;
-using platform::shell::HostingView;
 using platform::shell::Window;
 namespace WindowStyle = platform::shell::WindowStyle;
 namespace tokens = tarn::TarnGlassTokens;
 
-// Under the glass surfaces, which are translucent (the ground of the other showcase windows).
-constexpr platform::GraphicsColor kGround = platform::GraphicsColor::rgb(0.07, 0.06, 0.12);
-
 std::unique_ptr<Window> window(platform::Rect frame, const char* title, std::function<View()> body) {
-  static const auto measurer = std::make_shared<PangoTextMeasurer>(1);
   auto made = std::make_unique<Window>(frame, WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
                                        platform::shell::WindowBacking::buffered, false);
   made->setTitle(title);
   made->setBackgroundColor(kGround);
-  auto hosting = std::make_unique<HostingView>(body(), measurer);
-  hosting->session().setContent(std::move(body));
-  made->setContentView(std::move(hosting));
+  made->setContentView(live(std::move(body)));
   return made;
 }
 

@@ -107,14 +107,14 @@ class ViewShowcaseAccountTests : public DesktopTest {
     stores.keyService = kKeyService;
     stores.keyAccount = "openai";
     windows_ = showcase::openAccountWindows(std::move(stores));
-    for (Window* window : windows_.all()) {
-      GtkViewWidget* widget = host_->viewWidget(*window);
-      ASSERT_TRUE(widget) << window->title();
-      ASSERT_TRUE(GtkMainLoop::runUntil(
-          [&] { return gtk_widget_get_mapped(widget->widget()) && widget->drawCount() > 0; }, 10s))
-          << window->title();
-    }
-    GtkMainLoop::runFor(200ms);
+    ASSERT_NO_FATAL_FAILURE(waitUntilShown(windows_.all()));
+  }
+  // The card's window in front, once the catalog the fake server gives is in the card's rows.
+  void openCard() {
+    ASSERT_NO_FATAL_FAILURE(openWindows());
+    ASSERT_NO_FATAL_FAILURE(activate(*windows_.aiSettings));
+    ASSERT_TRUE(
+        GtkMainLoop::runUntil([&] { return !windows_.card->rows().empty() && !catalog_->isSyncing.value(); }, 10s));
   }
 
   // The window in front and key, so its first click reaches the tree.
@@ -203,12 +203,9 @@ class ViewShowcaseAccountTests : public DesktopTest {
 };
 
 TEST_F(ViewShowcaseAccountTests, AKeyTypedIntoTheCardIsSavedInTheKeychainAndAModelRowChosenBecomesTheModel) {
-  ASSERT_NO_FATAL_FAILURE(openWindows());
+  ASSERT_NO_FATAL_FAILURE(openCard());
   Window& window = *windows_.aiSettings;
-  ASSERT_NO_FATAL_FAILURE(activate(window));
   tarn::TarnAIUnifiedSettingsCard& card = *windows_.card;
-  // The catalog came from the fake server as the card came on screen.
-  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !card.rows().empty() && !catalog_->isSyncing.value(); }, 10s));
 
   ASSERT_TRUE(clickIdentifier(window, "card.ownKey.header"));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return showsIdentifier(window, "provider.openAI"); }, 5s));
@@ -372,11 +369,9 @@ TEST_F(ViewShowcaseAccountTests, ThePillShowsTheWalletInItsTooltipAndOpensThePop
 }
 
 TEST_F(ViewShowcaseAccountTests, TheCardsQuickPicksSearchFiltersAndAdvancedSettingsRespond) {
-  ASSERT_NO_FATAL_FAILURE(openWindows());
+  ASSERT_NO_FATAL_FAILURE(openCard());
   Window& window = *windows_.aiSettings;
-  ASSERT_NO_FATAL_FAILURE(activate(window));
   tarn::TarnAIUnifiedSettingsCard& card = *windows_.card;
-  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !card.rows().empty() && !catalog_->isSyncing.value(); }, 10s));
   const std::vector<tarn::TarnUnifiedModelRowItem> rows = card.rows();
 
   // The local quick pick becomes the model.

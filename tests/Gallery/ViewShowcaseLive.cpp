@@ -33,14 +33,7 @@ class ViewShowcaseTests : public DesktopTest {
     DesktopTest::SetUp();
     if (IsSkipped()) return;
     windows_ = showcase::openShowcaseWindows(desktopProcess().home->root().path() + "/logs");
-    for (Window* window : windows_.all()) {
-      GtkViewWidget* widget = host_->viewWidget(*window);
-      ASSERT_TRUE(widget) << window->title();
-      ASSERT_TRUE(GtkMainLoop::runUntil(
-          [&] { return gtk_widget_get_mapped(widget->widget()) && widget->drawCount() > 0; }, 10s))
-          << window->title();
-    }
-    GtkMainLoop::runFor(200ms);
+    ASSERT_NO_FATAL_FAILURE(waitUntilShown(windows_.all()));
   }
   void TearDown() override {
     windows_ = {};

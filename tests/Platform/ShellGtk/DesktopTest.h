@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Shell/Application.h"
@@ -218,6 +219,18 @@ class DesktopTest : public ::testing::Test {
   }
 
   HostingView& hosting(const Window& window) const { return *dynamic_cast<HostingView*>(window.contentView()); }
+
+  // Waits until each window (shown by the test) is on screen and drawn, then lets the window manager settle them.
+  void waitUntilShown(const std::vector<Window*>& windows) {
+    for (Window* window : windows) {
+      GtkViewWidget* widget = host_->viewWidget(*window);
+      ASSERT_TRUE(widget) << window->title();
+      ASSERT_TRUE(GtkMainLoop::runUntil(
+          [&] { return gtk_widget_get_mapped(widget->widget()) && widget->drawCount() > 0; }, 10s))
+          << window->title();
+    }
+    GtkMainLoop::runFor(200ms);
+  }
 
   ::Display* typist_ = nullptr;
   Application application_;
