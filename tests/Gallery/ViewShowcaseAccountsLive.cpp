@@ -63,6 +63,7 @@ class ViewShowcaseAccountTests : public DesktopTest {
     if (!strevio::test::PrivateSecretService::shared().skipReason().empty())
       tarn::TarnKeychainBackend::useForTesting(std::make_shared<platform::FileSecretItemBackend>());
     tarn::TarnKeychainStore::deleteItem(kKeyService, "openai");
+    keychainChosen_ = true;
 
     const std::string root =
         desktopProcess().home->root().path() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -92,9 +93,14 @@ class ViewShowcaseAccountTests : public DesktopTest {
   void TearDown() override {
     windows_ = {};
     if (store_) store_->cancelPendingSignIn();
+    // A catalog refresh runs to its end even when the card that asked for it is gone; the store and its registry
+    // must outlive it.
+    if (catalog_) GtkMainLoop::runUntil([&] { return !catalog_->isSyncing.value(); }, 10s);
     if (!IsSkipped()) GtkMainLoop::runFor(100ms);
-    tarn::TarnKeychainStore::deleteItem(kKeyService, "openai");
-    tarn::TarnKeychainBackend::useForTesting(nullptr);
+    if (keychainChosen_) {
+      tarn::TarnKeychainStore::deleteItem(kKeyService, "openai");
+      tarn::TarnKeychainBackend::useForTesting(nullptr);
+    }
     DesktopTest::TearDown();
   }
 
@@ -192,6 +198,8 @@ class ViewShowcaseAccountTests : public DesktopTest {
   }
 
   FakeHttpServer server_;
+  // Set once the keychain is the private one (a skipped test never reaches any).
+  bool keychainChosen_ = false;
   std::mutex mutex_;
   std::vector<std::string> pagesOpened_;
   std::shared_ptr<tarn::TarnRecordingURLOpener> opener_ = std::make_shared<tarn::TarnRecordingURLOpener>();
