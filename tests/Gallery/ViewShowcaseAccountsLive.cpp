@@ -64,6 +64,8 @@ class ViewShowcaseAccountTests : public DesktopTest {
       tarn::TarnKeychainBackend::useForTesting(std::make_shared<platform::FileSecretItemBackend>());
     tarn::TarnKeychainStore::deleteItem(kKeyService, "openai");
     keychainChosen_ = true;
+    // Every test starts in English (one that switches the language may have ended early).
+    tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
 
     const std::string root =
         desktopProcess().home->root().path() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -535,6 +537,19 @@ TEST_F(ViewShowcaseAccountTests, TheCardsWalletButtonsAndBudgetEditorReachTheSto
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isSignedIn().value(); }, 5s));
   EXPECT_EQ(requestsTo("POST", "/v1/logout"), 1u);
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "Sign In via Browser ↗"); }, 5s));
+}
+
+TEST_F(ViewShowcaseAccountTests, BothWindowsFollowTheInterfaceLanguageLive) {
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isRefreshing().value(); }, 5s));
+  ASSERT_TRUE(shows(*windows_.aiSettings, "1. Veyra Account (Easiest Way)"));
+  // As the language picker or the language menu chooses it.
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::tr);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(*windows_.aiSettings, "1. Veyra Hesabı (En Kolay Yol)"); }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "Kredi"; }, 5s)) << pillLabel();
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(*windows_.credits, "Tarayıcı Üzerinden Giriş Yap ↗"); }, 5s));
+  tarn::TarnLanguage::setCurrent(tarn::TarnLanguage::en);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "Credits"; }, 5s)) << pillLabel();
 }
 
 // Signed out and signed in.
