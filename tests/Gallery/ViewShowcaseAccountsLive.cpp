@@ -14,6 +14,8 @@
 #include "Platform/Net/HttpTransport.h"
 #include "Platform/Security/FileSecretItemBackend.h"
 #include "Platform/Security/SecretServiceBackend.h"
+#include "Platform/ShellGtk/GtkPresentation.h"
+#include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewQuery.h"
 #include "TarnKit/Cloud/TarnAIModelCatalogStore.h"
@@ -29,6 +31,7 @@
 #include "TarnKit/UI/TarnRecordingURLOpener.h"
 #include "bench/showcase/AccountWindows.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
+#include "tests/Platform/ShellGtk/SurfaceOnScreen.h"
 #include "tests/Support/FakeHttpServer.h"
 #include "tests/Support/PrivateSecretService.h"
 #include "tests/TarnKit/Cloud/LoopbackTestClient.h"
@@ -309,7 +312,8 @@ TEST_F(ViewShowcaseAccountTests, ADeviceSignInShowsItsCodeAndThePillTheBalanceTh
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(*windows_.aiSettings, "12,340 cr"); }, 5s));
 }
 
-TEST_F(ViewShowcaseAccountTests, ThePillShowsTheWalletInItsTooltipAndOpensThePopoverWhoseButtonsReachTheStore) {
+TEST_F(ViewShowcaseAccountTests,
+       ThePillShowsTheWalletInItsTooltipAndOpensItsPopoverOnTheDesktopWhoseButtonsReachTheStore) {
   manager_->saveToken("saved-token");
   ASSERT_NO_FATAL_FAILURE(openWindows());
   Window& window = *windows_.credits;
@@ -339,43 +343,65 @@ TEST_F(ViewShowcaseAccountTests, ThePillShowsTheWalletInItsTooltipAndOpensThePop
   const ui::LayoutNode* pill = ui::ViewQuery::findIdentifier(session(window).tree(), "pill");
   ASSERT_TRUE(pill);
   EXPECT_EQ(presented[0].anchor, pill->frame);
-  ASSERT_TRUE(windows_.pill->popover());
 
-  // Its content, as the popover's own window would draw it: the signed-in wallet of the store.
-  ui::ViewInteractionSession panel(*measurer_);
-  panel.setContent([popover = windows_.pill->popover()] { return popover->body(); });
-  panel.setSize({tarn::TarnCreditsWalletPopover::width, 420});
-  EXPECT_TRUE(ui::ViewQuery::findText(panel.tree(), "12,340 cr"));
-  EXPECT_TRUE(ui::ViewQuery::findText(panel.tree(), "ada@example.com"));
-  const GraphicsImage drawn = GtkViewWidget::renderImage(panel, {tarn::TarnCreditsWalletPopover::width, 420}, 1,
-                                                         windows_.credits->backgroundColor());
-  const std::filesystem::path folder = std::filesystem::path(STREVIO_BUILD_DIR) / "desktop-screenshots";
-  std::filesystem::create_directories(folder);
-  if (const auto png = PNGCodec::encode(drawn))
-    std::ofstream(folder / "wallet-popover-offscreen.png", std::ios::binary) << *png;
+  // On the desktop, a GTK popover with the signed-in wallet of the store.
+  GtkViewWidget& widget = *host_->viewWidget(window);
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const auto shown = widget.presentations().shown();
+        return shown.size() == 1 && gtk_widget_get_mapped(shown[0]->viewWidget().widget()) &&
+               shown[0]->viewWidget().drawCount() > 0;
+      },
+      10s))
+      << "the wallet never showed";
+  GtkMainLoop::runFor(300ms);
+  GtkPresentation& popover = *widget.presentations().shown()[0];
+  EXPECT_EQ(popover.kind(), ui::Presentation::Kind::popover);
+  EXPECT_TRUE(isViewable(typist_, surfaceXid(popover.surface())));
+  ui::ViewInteractionSession& wallet = popover.session();
+  EXPECT_TRUE(ui::ViewQuery::findText(wallet.tree(), "12,340 cr"));
+  EXPECT_TRUE(ui::ViewQuery::findText(wallet.tree(), "ada@example.com"));
+
+  // Drawn as its offscreen render draws the same content at the same size.
+  GtkWidget* area = popover.viewWidget().widget();
+  const int width = gtk_widget_get_width(area), height = gtk_widget_get_height(area);
+  EXPECT_EQ(width, int(tarn::TarnCreditsWalletPopover::width));
+  const Point origin = onScreenOf(typist_, area, {0, 0});
+  const GraphicsImage screen = grab(DefaultRootWindow(typist_), int(origin.x), int(origin.y), width, height);
+  ui::ViewInteractionSession offscreen(*measurer_);
+  const auto content = ui::ViewQuery::findIdentifier(session(window).tree(), "pill")->node->presentations.at(0).content;
+  offscreen.setContent([content] { return ui::View(content()); });
+  expectAlike(
+      screen,
+      GtkViewWidget::renderImage(offscreen, {double(width), double(height)}, 1, popover.viewWidget().background()),
+      "wallet-popover");
+
   // Its buttons reach the store: a refresh asks the gateway again, the portal's pages open in the browser.
-  const auto pressInPanel = [&](const char* identifier) {
-    const ui::LayoutNode* button = ui::ViewQuery::findIdentifier(panel.tree(), identifier);
+  const auto clickInWallet = [&](const char* identifier) {
+    const ui::LayoutNode* button = ui::ViewQuery::findIdentifier(wallet.tree(), identifier);
     ASSERT_TRUE(button) << identifier;
-    EXPECT_TRUE(panel.click({button->frame.midX(), button->frame.midY()})) << identifier;
+    clickAt(onScreenOf(typist_, area, {button->frame.midX(), button->frame.midY()}));
   };
   const std::size_t profiles = requestsTo("GET", "/v1/me");
-  ASSERT_NO_FATAL_FAILURE(pressInPanel("wallet.refresh"));
+  ASSERT_NO_FATAL_FAILURE(clickInWallet("wallet.refresh"));
   EXPECT_TRUE(GtkMainLoop::runUntil(
       [&] { return requestsTo("GET", "/v1/me") > profiles && !store_->isRefreshing().value(); }, 5s));
-  ASSERT_NO_FATAL_FAILURE(pressInPanel("wallet.topUp"));
-  ASSERT_NO_FATAL_FAILURE(pressInPanel("wallet.portal"));
-  EXPECT_EQ(pagesOpened(), 2u);
-  const ui::LayoutNode* signOut = ui::ViewQuery::findIdentifier(panel.tree(), "wallet.signOut");
-  ASSERT_TRUE(signOut);
-  panel.click({signOut->frame.midX(), signOut->frame.midY()});
+  ASSERT_NO_FATAL_FAILURE(clickInWallet("wallet.topUp"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pagesOpened() == 1; }, 5s));
+  ASSERT_NO_FATAL_FAILURE(clickInWallet("wallet.portal"));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pagesOpened() == 2; }, 5s));
+  // Signing out there turns the pill and the wallet to the signed-out state.
+  ASSERT_NO_FATAL_FAILURE(clickInWallet("wallet.signOut"));
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isSignedIn().value(); }, 5s));
-  EXPECT_EQ(server_.requests().back().target, "/v1/logout");
+  EXPECT_EQ(requestsTo("POST", "/v1/logout"), 1u);
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return pillLabel() == "Credits"; }, 5s)) << pillLabel();
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return ui::ViewQuery::findIdentifier(wallet.tree(), "wallet.explanation") != nullptr; }, 5s));
 
-  // Escape closes the popover the pill opened.
+  // Escape closes it.
   press(XK_Escape);
-  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !windows_.pill->uiState().isPopoverPresented; }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return !windows_.pill->uiState().isPopoverPresented && widget.presentations().shown().empty(); }, 5s));
 }
 
 TEST_F(ViewShowcaseAccountTests, TheCardsQuickPicksSearchFiltersAndAdvancedSettingsRespond) {
