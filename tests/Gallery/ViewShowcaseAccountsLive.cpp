@@ -22,6 +22,7 @@
 #include "TarnKit/Cloud/TarnAIModelRegistry.h"
 #include "TarnKit/Cloud/TarnCreditsAccountManager.h"
 #include "TarnKit/Cloud/TarnCreditsAccountStore.h"
+#include "TarnKit/Cloud/TarnCreditsError.h"
 #include "TarnKit/Cloud/TarnKeychainBackend.h"
 #include "TarnKit/Cloud/TarnKeychainStore.h"
 #include "TarnKit/UI/TarnAIModelSelection.h"
@@ -563,6 +564,20 @@ TEST_F(ViewShowcaseAccountTests, TheCardsWalletButtonsAndBudgetEditorReachTheSto
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !store_->isSignedIn().value(); }, 5s));
   EXPECT_EQ(requestsTo("POST", "/v1/logout"), 1u);
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(window, "Sign In via Browser ↗"); }, 5s));
+}
+
+TEST_F(ViewShowcaseAccountTests, TheWalletStoresErrorShowsUnderTheSignInBlockAndInTheCard) {
+  // A saved sign-in the gateway no longer takes.
+  server_.script("GET", "/v1/me", {401, "expired", {}});
+  manager_->saveToken("expired-token");
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return store_->lastError().value().has_value(); }, 10s));
+  const std::string error = *store_->lastError().value();
+  EXPECT_EQ(error, tarn::TarnCreditsError::unauthorized().errorDescription());
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] { return showsIdentifier(*windows_.credits, "credits.error") && shows(*windows_.credits, error); }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return shows(*windows_.aiSettings, error); }, 5s));
+  EXPECT_TRUE(shows(*windows_.credits, "Sign In via Browser ↗")) << "the block stays usable";
 }
 
 TEST_F(ViewShowcaseAccountTests, BothWindowsFollowTheInterfaceLanguageLive) {
