@@ -14,8 +14,6 @@
 #include "Platform/Net/HttpTransport.h"
 #include "Platform/Security/FileSecretItemBackend.h"
 #include "Platform/Security/SecretServiceBackend.h"
-#include "Platform/ShellGtk/GtkPresentation.h"
-#include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewQuery.h"
 #include "TarnKit/Cloud/TarnAIModelCatalogStore.h"
@@ -347,16 +345,9 @@ TEST_F(ViewShowcaseAccountTests,
 
   // On the desktop, a GTK popover with the signed-in wallet of the store.
   GtkViewWidget& widget = *host_->viewWidget(window);
-  ASSERT_TRUE(GtkMainLoop::runUntil(
-      [&] {
-        const auto shown = widget.presentations().shown();
-        return shown.size() == 1 && gtk_widget_get_mapped(shown[0]->viewWidget().widget()) &&
-               shown[0]->viewWidget().drawCount() > 0;
-      },
-      10s))
-      << "the wallet never showed";
-  GtkMainLoop::runFor(300ms);
-  GtkPresentation& popover = *widget.presentations().shown()[0];
+  GtkPresentation* shown = waitUntilPresented(widget);
+  ASSERT_TRUE(shown) << "the wallet never showed";
+  GtkPresentation& popover = *shown;
   EXPECT_EQ(popover.kind(), ui::Presentation::Kind::popover);
   EXPECT_TRUE(isViewable(typist_, surfaceXid(popover.surface())));
   ui::ViewInteractionSession& wallet = popover.session();

@@ -18,6 +18,8 @@
 #include "Platform/Shell/HostingView.h"
 #include "Platform/Shell/Window.h"
 #include "Platform/ShellGtk/GtkMainLoop.h"
+#include "Platform/ShellGtk/GtkPresentation.h"
+#include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/ShellGtk/GtkViewWidget.h"
 #include "Platform/ShellGtk/GtkWindowHost.h"
 #include "Platform/UI/PangoTextMeasurer.h"
@@ -219,6 +221,21 @@ class DesktopTest : public ::testing::Test {
   }
 
   HostingView& hosting(const Window& window) const { return *dynamic_cast<HostingView*>(window.contentView()); }
+
+  // Waits until the widget shows one sheet or popover, on screen and drawn, and lets it settle; none when it does
+  // not within the time.
+  GtkPresentation* waitUntilPresented(GtkViewWidget& widget) {
+    const bool shown = GtkMainLoop::runUntil(
+        [&] {
+          const auto presented = widget.presentations().shown();
+          return presented.size() == 1 && gtk_widget_get_mapped(presented[0]->viewWidget().widget()) &&
+                 presented[0]->viewWidget().drawCount() > 0;
+        },
+        10s);
+    if (!shown) return nullptr;
+    GtkMainLoop::runFor(300ms);
+    return widget.presentations().shown()[0];
+  }
 
   // Waits until each window (shown by the test) is on screen and drawn, then lets the window manager settle them.
   void waitUntilShown(const std::vector<Window*>& windows) {
