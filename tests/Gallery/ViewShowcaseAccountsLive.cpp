@@ -345,7 +345,7 @@ TEST_F(ViewShowcaseAccountTests,
 
   // On the desktop, a GTK popover with the signed-in wallet of the store.
   GtkViewWidget& widget = *host_->viewWidget(window);
-  GtkPresentation* shown = waitUntilPresented(widget);
+  GtkPresentation* shown = shownPresentation(widget);
   ASSERT_TRUE(shown) << "the wallet never showed";
   GtkPresentation& popover = *shown;
   EXPECT_EQ(popover.kind(), ui::Presentation::Kind::popover);

@@ -172,7 +172,7 @@ TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkA
   clickAt(atBadge);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return windows_.versionBadge->isPresented(); }, 5s));
   GtkViewWidget& widget = *host_->viewWidget(chrome);
-  GtkPresentation* shown = waitUntilPresented(widget);
+  GtkPresentation* shown = shownPresentation(widget);
   ASSERT_TRUE(shown) << "the panel never showed";
   GtkPresentation& sheet = *shown;
   EXPECT_EQ(sheet.kind(), ui::Presentation::Kind::sheet);
@@ -215,7 +215,7 @@ TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkA
 
   // Opened again, a fresh panel closes on its own close button.
   clickAt(atBadge);
-  GtkPresentation* reopened = waitUntilPresented(widget);
+  GtkPresentation* reopened = shownPresentation(widget);
   ASSERT_TRUE(reopened) << "the panel did not open again";
   GtkPresentation& again = *reopened;
   EXPECT_EQ(windows_.versionBadge->panel()->selectedMinLevel(), tarn::TarnLogLevel::debug) << "a fresh panel";

@@ -222,9 +222,9 @@ class DesktopTest : public ::testing::Test {
 
   HostingView& hosting(const Window& window) const { return *dynamic_cast<HostingView*>(window.contentView()); }
 
-  // Waits until the widget shows one sheet or popover, on screen and drawn, and lets it settle; none when it does
-  // not within the time.
-  GtkPresentation* waitUntilPresented(GtkViewWidget& widget) {
+  // The one sheet or popover the widget's tree shows, once it is on screen and drawn and the window manager has
+  // settled it; none when it did not open.
+  GtkPresentation* shownPresentation(GtkViewWidget& widget) {
     const bool shown = GtkMainLoop::runUntil(
         [&] {
           const auto presented = widget.presentations().shown();
