@@ -11,6 +11,7 @@
 #include "Platform/ShellGtk/GtkMainLoop.h"
 #include "Platform/ShellGtk/GtkPasteboard.h"
 #include "Platform/ShellGtk/GtkWindowHost.h"
+#include "bench/showcase/AccountWindows.h"
 #include "bench/showcase/ShowcaseWindows.h"
 
 using platform::shell::gtk::GtkMainLoop;
@@ -27,16 +28,25 @@ int main(int argc, char** argv) {
   application.setActivationPolicy(platform::shell::Application::ActivationPolicy::regular);
   platform::shell::gtk::GtkWindowHost host;
   showcase::ShowcaseWindows windows = showcase::openShowcaseWindows(logs);
+  // The account windows on the program's stores: the person's wallet on the built-in gateway and the showcase's
+  // own keychain item.
+  showcase::AccountWindows accounts = showcase::openAccountWindows(showcase::AccountStores::program());
+  struct Open {
+    showcase::ShowcaseWindows* windows;
+    showcase::AccountWindows* accounts;
+  } open{&windows, &accounts};
   // The program ends once a person has closed every window (Escape only hides the floating panel).
   g_timeout_add(
       250,
       [](gpointer data) -> gboolean {
-        const auto& windows = *static_cast<showcase::ShowcaseWindows*>(data);
-        if (windows.feedback->isVisible() || windows.chrome->isVisible()) return G_SOURCE_CONTINUE;
+        const auto& [windows, accounts] = *static_cast<Open*>(data);
+        if (windows->feedback->isVisible() || windows->chrome->isVisible()) return G_SOURCE_CONTINUE;
+        for (const platform::shell::Window* window : accounts->all())
+          if (window->isVisible()) return G_SOURCE_CONTINUE;
         GtkMainLoop::quit();
         return G_SOURCE_REMOVE;
       },
-      &windows);
+      &open);
   GtkMainLoop::run();
   return 0;
 }

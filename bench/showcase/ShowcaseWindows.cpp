@@ -12,6 +12,7 @@
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "bench/showcase/GtkFeedbackFilePicker.h"
+#include "bench/showcase/ShowcaseHosting.h"
 #include "bench/showcase/ShowcaseLanguage.h"
 
 namespace showcase {
@@ -25,16 +26,6 @@ namespace WindowStyle = platform::shell::WindowStyle;
 namespace tokens = tarn::TarnGlassTokens;
 
 const tarn::TarnAppVersion kVersion{"2.4.1", "318"};
-// Under the glass surfaces, which are translucent.
-constexpr platform::GraphicsColor kGround = platform::GraphicsColor::rgb(0.07, 0.06, 0.12);
-
-// A hosting view whose tree is built again from the view model at every rebuild.
-std::unique_ptr<HostingView> live(std::function<View()> body) {
-  static const auto measurer = std::make_shared<PangoTextMeasurer>(1);
-  auto hosting = std::make_unique<HostingView>(body(), measurer);
-  hosting->session().setContent(std::move(body));
-  return hosting;
-}
 
 tarn::TarnMenuElement::Title text(const char* en, const char* tr) {
   return [en, tr] { return tarn::tarnText(en, tr); };

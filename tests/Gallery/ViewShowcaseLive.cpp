@@ -35,14 +35,7 @@ class ViewShowcaseTests : public DesktopTest {
     DesktopTest::SetUp();
     if (IsSkipped()) return;
     windows_ = showcase::openShowcaseWindows(desktopProcess().home->root().path() + "/logs");
-    for (Window* window : windows_.all()) {
-      GtkViewWidget* widget = host_->viewWidget(*window);
-      ASSERT_TRUE(widget) << window->title();
-      ASSERT_TRUE(GtkMainLoop::runUntil(
-          [&] { return gtk_widget_get_mapped(widget->widget()) && widget->drawCount() > 0; }, 10s))
-          << window->title();
-    }
-    GtkMainLoop::runFor(200ms);
+    ASSERT_NO_FATAL_FAILURE(waitUntilShown(windows_.all()));
   }
   void TearDown() override {
     windows_ = {};
@@ -171,16 +164,9 @@ TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkA
   clickAt(atBadge);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return windows_.versionBadge->isPresented(); }, 5s));
   GtkViewWidget& widget = *host_->viewWidget(chrome);
-  ASSERT_TRUE(GtkMainLoop::runUntil(
-      [&] {
-        const auto shown = widget.presentations().shown();
-        return shown.size() == 1 && gtk_widget_get_mapped(shown[0]->viewWidget().widget()) &&
-               shown[0]->viewWidget().drawCount() > 0;
-      },
-      10s))
-      << "the panel never showed";
-  GtkMainLoop::runFor(300ms);
-  GtkPresentation& sheet = *widget.presentations().shown()[0];
+  GtkPresentation* shown = shownPresentation(widget);
+  ASSERT_TRUE(shown) << "the panel never showed";
+  GtkPresentation& sheet = *shown;
   EXPECT_EQ(sheet.kind(), ui::Presentation::Kind::sheet);
   const ::Window own = surfaceXid(sheet.surface());
   EXPECT_TRUE(isViewable(typist_, own));
@@ -221,15 +207,9 @@ TEST_F(ViewShowcaseTests, TheVersionBadgeShowsItsPanelInASheetWhoseControlsWorkA
 
   // Opened again, a fresh panel closes on its own close button.
   clickAt(atBadge);
-  ASSERT_TRUE(GtkMainLoop::runUntil(
-      [&] {
-        const auto shown = widget.presentations().shown();
-        return shown.size() == 1 && shown[0]->viewWidget().drawCount() > 0;
-      },
-      10s))
-      << "the panel did not open again";
-  GtkMainLoop::runFor(300ms);
-  GtkPresentation& again = *widget.presentations().shown()[0];
+  GtkPresentation* reopened = shownPresentation(widget);
+  ASSERT_TRUE(reopened) << "the panel did not open again";
+  GtkPresentation& again = *reopened;
   EXPECT_EQ(windows_.versionBadge->panel()->selectedMinLevel(), tarn::TarnLogLevel::debug) << "a fresh panel";
   const ui::LayoutNode* close = ui::ViewQuery::findSymbol(again.session().tree(), "xmark.circle.fill");
   ASSERT_TRUE(close);

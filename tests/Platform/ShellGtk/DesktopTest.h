@@ -12,12 +12,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Graphics/PNGCodec.h"
 #include "Platform/Shell/Application.h"
 #include "Platform/Shell/HostingView.h"
 #include "Platform/Shell/Window.h"
 #include "Platform/ShellGtk/GtkMainLoop.h"
+#include "Platform/ShellGtk/GtkPresentation.h"
+#include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/ShellGtk/GtkViewWidget.h"
 #include "Platform/ShellGtk/GtkWindowHost.h"
 #include "Platform/UI/PangoTextMeasurer.h"
@@ -253,6 +256,33 @@ class DesktopTest : public ::testing::Test {
   }
 
   HostingView& hosting(const Window& window) const { return *dynamic_cast<HostingView*>(window.contentView()); }
+
+  // The one sheet or popover the widget's tree shows, once it is on screen and drawn and the window manager has
+  // settled it; none when it did not open.
+  GtkPresentation* shownPresentation(GtkViewWidget& widget) {
+    const bool shown = GtkMainLoop::runUntil(
+        [&] {
+          const auto presented = widget.presentations().shown();
+          return presented.size() == 1 && gtk_widget_get_mapped(presented[0]->viewWidget().widget()) &&
+                 presented[0]->viewWidget().drawCount() > 0;
+        },
+        10s);
+    if (!shown) return nullptr;
+    GtkMainLoop::runFor(300ms);
+    return widget.presentations().shown()[0];
+  }
+
+  // Waits until each window (shown by the test) is on screen and drawn, then lets the window manager settle them.
+  void waitUntilShown(const std::vector<Window*>& windows) {
+    for (Window* window : windows) {
+      GtkViewWidget* widget = host_->viewWidget(*window);
+      ASSERT_TRUE(widget) << window->title();
+      ASSERT_TRUE(GtkMainLoop::runUntil(
+          [&] { return gtk_widget_get_mapped(widget->widget()) && widget->drawCount() > 0; }, 10s))
+          << window->title();
+    }
+    GtkMainLoop::runFor(200ms);
+  }
 
   ::Display* typist_ = nullptr;
   Application application_;

@@ -42,19 +42,6 @@ class GtkPresentationTests : public DesktopTest {
   void clickIn(GtkViewWidget& widget, const ui::LayoutNode& node) {
     clickAt(onScreenOf(widget.widget(), {node.frame.midX(), node.frame.midY()}));
   }
-  // The one presentation the window's tree shows, once it is on screen; none when it did not open.
-  GtkPresentation* shownPresentation(GtkViewWidget& widget) {
-    const bool opened = GtkMainLoop::runUntil(
-        [&] {
-          const auto shown = widget.presentations().shown();
-          return shown.size() == 1 && gtk_widget_get_mapped(shown[0]->viewWidget().widget()) &&
-                 shown[0]->viewWidget().drawCount() > 0;
-        },
-        5s);
-    if (!opened) return nullptr;
-    GtkMainLoop::runFor(200ms);  // the window manager settles it
-    return widget.presentations().shown()[0];
-  }
   // What the server shows of the presented content against its offscreen render at the same size.
   void expectShownAsRendered(GtkPresentation& shown, const std::function<ui::View()>& content,
                              const std::string& name) {
