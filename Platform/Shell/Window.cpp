@@ -276,13 +276,32 @@ void Window::layoutStandardButtons() {
   // Kept at the top-left corner whatever the height: y counts up from the bottom.
   const double y = frame_.height() - standardButtonTopInset - standardButtonHeight;
   double x = standardButtonLeading;
-  for (const auto& button : frameView_->subviews()) {
-    button->setFrame({x, y, standardButtonWidth, standardButtonHeight});
+  for (std::size_t index = 0; index < frameView_->subviews().size(); ++index) {
+    NativeView& button = *frameView_->subviews()[index];
+    if (buttonPlaces_) {
+      const std::optional<Rect>& place = (*buttonPlaces_)[index];
+      button.setHidden(!place);
+      if (place) button.setFrame({{place->minX(), frame_.height() - place->minY() - place->height()}, place->size});
+      continue;
+    }
+    button.setFrame({x, y, standardButtonWidth, standardButtonHeight});
     x += standardButtonSpacing;
   }
 }
 
-void Window::performZoom() { zoomed_ = !zoomed_; }
+void Window::setStandardButtonPlaces(std::optional<StandardButtonPlaces> places) {
+  if (places == buttonPlaces_) return;
+  buttonPlaces_ = std::move(places);
+  if (!buttonPlaces_ && frameView_)
+    for (const auto& button : frameView_->subviews()) button->setHidden(false);
+  layoutStandardButtons();
+  post(didResizeNotification);
+}
+
+void Window::performZoom() {
+  zoomed_ = !zoomed_;
+  if (WindowHost* host = WindowHost::current()) host->windowZoomChanged(*this);
+}
 
 void Window::performDrag(const Event&) {
   ++dragCount_;

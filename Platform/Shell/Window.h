@@ -11,6 +11,7 @@
 // view under the pointer, a key goes to the first responder and, when no responder takes it, the Escape key runs
 // `cancelOperation`. Subclasses override the hooks and call the base for the platform's behaviour.
 #include <any>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,6 +186,13 @@ class Window : public Responder {
   // The standard button of that kind, none for a window without a title bar. The buttons live in the window's
   // frame view (their superview), whose coordinates are the window's.
   NativeView* standardWindowButton(StandardButton button) const;
+  // Where the display shows the standard buttons, as rectangles from the window's top-left corner (y down), in the
+  // order close, miniaturise, zoom; none for a button it does not show (that button is hidden). The standard
+  // places hold until a display tells, and again when it takes its places back. A change is told as a resize is,
+  // so what measures the buttons on a resize measures them again.
+  using StandardButtonPlaces = std::array<std::optional<Rect>, 3>;
+  void setStandardButtonPlaces(std::optional<StandardButtonPlaces> places);
+  const std::optional<StandardButtonPlaces>& standardButtonPlaces() const { return buttonPlaces_; }
 
   // The screen the window is on; none until the display tells (then the main screen stands in).
   const std::optional<Screen>& screen() const { return screen_; }
@@ -247,6 +255,7 @@ class Window : public Responder {
   bool zoomed_ = false;
   int dragCount_ = 0;
   std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
+  std::optional<StandardButtonPlaces> buttonPlaces_;
 };
 
 }  // namespace platform::shell

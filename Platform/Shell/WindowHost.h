@@ -6,6 +6,8 @@
 // `setScreen`), as a person's actions. Without a host installed the model runs alone, as in tests and headless
 // use. Only the main thread uses the host.
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace platform::shell {
 
@@ -35,6 +37,11 @@ class WindowHost {
   virtual void windowDragRequested(Window&) {}
   // The application was hidden or unhidden (`Application::hide`, `unhide`).
   virtual void applicationHiddenChanged(Application&) {}
+  // The window was zoomed or unzoomed (`Window::performZoom`): the desktop maximises it or gives its size back.
+  virtual void windowZoomChanged(Window&) {}
+  // What a double click on a title bar drawn by the views does as the desktop is set ("Maximize", "Minimize",
+  // "None"); none where the desktop does not say.
+  virtual std::optional<std::string> titlebarDoubleClickAction() const { return std::nullopt; }
 
   // The installed host, none by default.
   static WindowHost* current();

@@ -23,6 +23,7 @@
 #include "Platform/Shell/WindowStyleMask.h"
 #include "Platform/ShellGtk/GtkMenuBar.h"
 #include "Platform/ShellGtk/GtkViewWidget.h"
+#include "Platform/ShellGtk/GtkWindowButtons.h"
 #include "Platform/ShellGtk/GtkSignal.h"
 
 namespace platform::shell::gtk {
@@ -49,6 +50,8 @@ struct GtkWindowHost::Entry {
   gint64 placingUntil = 0;
   // The model's frame as the host last applied it.
   Rect applied;
+  // The desktop's window buttons over the hosting widget (which they hold), for any hosting widget.
+  std::unique_ptr<GtkWindowButtons> buttons;
 };
 
 namespace {
@@ -272,6 +275,7 @@ GtkWindowHost::~GtkWindowHost() {
 void GtkWindowHost::close(Entry& e) {
   g_signal_handlers_disconnect_by_data(e.window, &e);
   if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(e.window))) g_signal_handlers_disconnect_by_data(surface, &e);
+  e.buttons.reset();
   e.view.reset();
   e.bar.reset();
   gtk_window_destroy(GTK_WINDOW(e.window));
@@ -337,8 +341,14 @@ GtkWindowHost::Entry& GtkWindowHost::entry(Window& window) {
                      e.stateHandler = g_signal_connect(
                          surface, "notify::state", callback([](GObject* object, GParamSpec*, gpointer data) {
                            auto& e = *static_cast<Entry*>(data);
-                           const bool minimized =
-                               gdk_toplevel_get_state(GDK_TOPLEVEL(object)) & GDK_TOPLEVEL_STATE_MINIMIZED;
+                           const GdkToplevelState state = gdk_toplevel_get_state(GDK_TOPLEVEL(object));
+                           // Maximised or given its size back by the desktop (its own title bar, a shortcut).
+                           if (bool(state & GDK_TOPLEVEL_STATE_MAXIMIZED) != e.model->isZoomed()) {
+                             e.fromDesktop = true;
+                             e.model->performZoom();
+                             e.fromDesktop = false;
+                           }
+                           const bool minimized = state & GDK_TOPLEVEL_STATE_MINIMIZED;
                            if (minimized == e.model->isMiniaturized()) return;
                            e.fromDesktop = true;
                            if (minimized) {
@@ -361,6 +371,7 @@ void GtkWindowHost::applyStyle(Entry& e) {
   gtk_window_set_decorated(GTK_WINDOW(e.window), titled);
   gtk_window_set_resizable(GTK_WINDOW(e.window), (mask & WindowStyle::resizable) != 0);
   gtk_window_set_deletable(GTK_WINDOW(e.window), (mask & WindowStyle::closable) != 0);
+  applyWindowButtons(e);
 }
 
 void GtkWindowHost::applyLevel(Entry& e) {
@@ -388,6 +399,7 @@ void GtkWindowHost::applyFrame(Entry& e) {
 }
 
 void GtkWindowHost::attachContent(Entry& e) {
+  e.buttons.reset();
   e.view.reset();
   auto* hosting = dynamic_cast<HostingView*>(e.model->contentView());
   if (!hosting) return;
@@ -441,7 +453,9 @@ void GtkWindowHost::attachContent(Entry& e) {
     raw->model->setContentSize(size);
     raw->fromDesktop = false;
   });
-  gtk_box_append(GTK_BOX(e.box), e.view->widget());
+  e.buttons = std::make_unique<GtkWindowButtons>(*e.model, e.view->widget());
+  gtk_box_append(GTK_BOX(e.box), e.buttons->widget());
+  applyWindowButtons(e);
 }
 
 void GtkWindowHost::attachMenu(Entry& e) {
@@ -714,5 +728,36 @@ void GtkWindowHost::applicationHiddenChanged(Application& application) {
   }
   desktopChanged();
 }
+
+}  // namespace platform::shell::gtk
+
+namespace platform::shell::gtk {
+
+void GtkWindowHost::applyWindowButtons(Entry& e) {
+  if (!e.buttons) return;
+  const Window& window = *e.model;
+  const WindowStyleMask mask = window.styleMask();
+  // Only the desktop's own title bar is gone: a borderless window or panel has no buttons either way.
+  e.buttons->setShown((mask & WindowStyle::titled) != 0 && (mask & WindowStyle::fullSizeContentView) != 0 &&
+                      (mask & WindowStyle::fullScreen) == 0);
+}
+
+GtkWindowButtons* GtkWindowHost::windowButtons(const Window& window) const {
+  const auto found = entries_.find(&window);
+  if (found == entries_.end() || !found->second->buttons || !found->second->buttons->isShown()) return nullptr;
+  return found->second->buttons.get();
+}
+
+void GtkWindowHost::windowZoomChanged(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found == entries_.end() || found->second->fromDesktop) return;
+  if (window.isZoomed()) {
+    gtk_window_maximize(GTK_WINDOW(found->second->window));
+  } else {
+    gtk_window_unmaximize(GTK_WINDOW(found->second->window));
+  }
+}
+
+std::optional<std::string> GtkWindowHost::titlebarDoubleClickAction() const { return GtkWindowButtons::doubleClickAction(); }
 
 }  // namespace platform::shell::gtk

@@ -20,7 +20,9 @@
 // A press the views hand to the window's drag (`Window::performDrag`, as a title bar drawn by the views does)
 // becomes the desktop's own window move; on Wayland, where only the compositor places windows, a panel that the
 // model moves under a held button is moved by the compositor in the same way. On X11 a window the desktop moved
-// gives the model its new origin.
+// gives the model its new origin. A window whose content runs under a hidden title bar (the kit's unified title
+// bar) gets the desktop's own window buttons over the content's top-left corner (GtkWindowButtons), reported to
+// the model where they really are; zooming it maximises it.
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +38,7 @@ namespace platform::shell::gtk {
 
 class GtkMenuBar;
 class GtkViewWidget;
+class GtkWindowButtons;
 
 class GtkWindowHost final : public WindowHost {
  public:
@@ -69,6 +72,11 @@ class GtkWindowHost final : public WindowHost {
   void mainMenuChanged(const std::shared_ptr<Menu>& menu) override;
   void windowDragRequested(Window& window) override;
   void applicationHiddenChanged(Application& application) override;
+  void windowZoomChanged(Window& window) override;
+  // GTK's title-bar double-click setting (see GtkWindowButtons::doubleClickAction).
+  std::optional<std::string> titlebarDoubleClickAction() const override;
+  // The desktop's window buttons over a window whose content runs under its title bar; none for other windows.
+  GtkWindowButtons* windowButtons(const Window& window) const;
 
   // Whether the application and its windows can be seen, for the views that pause while nobody looks.
   const std::shared_ptr<GtkDesktopSignals>& desktopSignals() const { return signals_; }
@@ -108,6 +116,7 @@ class GtkWindowHost final : public WindowHost {
   Entry* entryOf(unsigned long xid);
   std::shared_ptr<GtkDesktopSignals> signals_ = std::make_shared<GtkDesktopSignals>();
   unsigned long xeventHandler_ = 0;
+  void applyWindowButtons(Entry& entry);
 };
 
 }  // namespace platform::shell::gtk

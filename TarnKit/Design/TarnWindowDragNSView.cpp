@@ -5,6 +5,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Shell/Event.h"
 #include "Platform/Shell/Window.h"
+#include "Platform/Shell/WindowHost.h"
 
 namespace tarn {
 
@@ -18,10 +19,15 @@ void TarnWindowDragNSView::mouseDown(const platform::shell::Event& event) {
     host->performDrag(event);
     return;
   }
-  const std::string action = platform::UserDefaults::standard()->string(doubleClickActionKey).value_or("Maximize");
-  if (action == "Minimize") {
+  // The user's own choice first, then the desktop's setting for its title bars.
+  std::optional<std::string> action = platform::UserDefaults::standard()->string(doubleClickActionKey);
+  if (!action)
+    if (const platform::shell::WindowHost* display = platform::shell::WindowHost::current())
+      action = display->titlebarDoubleClickAction();
+  if (!action) action = "Maximize";
+  if (*action == "Minimize") {
     host->performMiniaturize();
-  } else if (action != "None") {
+  } else if (*action != "None") {
     host->performZoom();
   }
 }

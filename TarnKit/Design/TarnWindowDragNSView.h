@@ -1,7 +1,8 @@
 #pragma once
 // The empty part of a header that moves its window: a drag moves it, a double click acts as the user's
 // system-wide title-bar preference says ("AppleActionOnDoubleClick": "Minimize" miniaturises, "None" does
-// nothing, anything else or nothing zooms, compared exactly), and a click into an inactive window acts at once.
+// nothing, anything else zooms, compared exactly; where the user set nothing the desktop's own title-bar setting
+// stands in, else zooming), and a click into an inactive window acts at once.
 #include <string_view>
 
 #include "Platform/Shell/NativeView.h"

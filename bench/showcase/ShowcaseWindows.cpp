@@ -1,6 +1,8 @@
 #include "bench/showcase/ShowcaseWindows.h"
 
 #include "Platform/Shell/HostingView.h"
+#include "Platform/Shell/MainQueue.h"
+#include "Platform/ShellGtk/GtkMainLoop.h"
 #include "Platform/ShellGtk/GtkSessionSleepMonitor.h"
 #include "Platform/ShellGtk/GtkUrlLauncher.h"
 #include "Platform/ShellGtk/GtkWindowHost.h"
@@ -9,6 +11,8 @@
 #include "Platform/Shell/Application.h"
 #include "TarnKit/Design/TarnGlassTokens.h"
 #include "TarnKit/Design/TarnLanguagePicker.h"
+#include "TarnKit/Design/TarnUnifiedHeaderBarModifier.h"
+#include "TarnKit/Design/TarnWindowDragArea.h"
 #include "TarnKit/Localization/TarnLocalization.h"
 #include "TarnKit/Utilities/TarnAppLogger.h"
 #include "bench/showcase/GtkFeedbackFilePicker.h"
@@ -101,19 +105,43 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   auto picker = std::make_shared<std::shared_ptr<tarn::TarnLanguagePicker>>(makePicker());
   windows.versionBadge = badge;
   windows.kept = {logger, picker, screens};
-  windows.chrome = std::make_unique<Window>(platform::Rect{500, 300, 760, 600},
-                                            WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable,
-                                            platform::shell::WindowBacking::buffered, false);
+  // A suite application's window: the content runs under the title bar, the desktop's window buttons float over
+  // its top-left corner and the kit's header bar beside them holds the badge; its empty parts move the window.
+  windows.chrome = std::make_unique<Window>(
+      platform::Rect{500, 300, 760, 600},
+      WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable | WindowStyle::resizable,
+      platform::shell::WindowBacking::buffered, false);
   windows.chrome->setTitle("Version and logs");
   windows.chrome->setBackgroundColor(kGround);
-  windows.chrome->setContentView(live([badge, picker] {
-    return VStack({HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary), Spacer(),
-                           badge->body()},
-                          10),
-                   (*picker)->body(), Spacer()},
-                  14, HorizontalAlignment::leading)
-        .padding(14);
+  // The titlebar observer's reactions run on a queue the main loop serves while the windows live.
+  auto titlebarQueue = std::make_shared<platform::shell::MainQueue>(nullptr);
+  platform::shell::gtk::GtkMainLoop::attach(*titlebarQueue);
+  windows.kept.push_back(std::shared_ptr<void>(titlebarQueue.get(), [titlebarQueue](void*) {
+    platform::shell::gtk::GtkMainLoop::detach(*titlebarQueue);
   }));
+  windows.titlebar =
+      tarn::TarnUnifiedTitlebarWindowModifier::make(tarn::TarnUnifiedTitlebarMode::unifiedHeader,
+                                                    tarn::TarnUnifiedTitlebarMetrics::fullscreenLeadingMargin,
+                                                    tarn::TarnUnifiedTitlebarMetrics::trafficLightGap, titlebarQueue);
+  windows.chrome->setContentView(live([badge, picker, titlebar = std::weak_ptr(windows.titlebar)] {
+    const auto modifier = titlebar.lock();
+    const auto content = [&](const tarn::TarnUnifiedTitlebarMetrics& metrics) {
+      const View header = tarn::tarnUnifiedHeaderBar(
+          HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary), Spacer(),
+                  badge->body()},
+                 10),
+          metrics, tarn::TarnUnifiedTitlebarMetrics::standardHeight, 12, 8, platform::GraphicsColor::rgb(0, 0, 0, 0.25));
+      return VStack({header, VStack({(*picker)->body(), Spacer()}, 14, HorizontalAlignment::leading).padding(14)}, 0,
+                    HorizontalAlignment::leading);
+    };
+    return modifier ? modifier->body(content) : content(tarn::TarnUnifiedTitlebarMetrics::unmeasured());
+  }));
+  if (auto* hosting = dynamic_cast<HostingView*>(windows.chrome->contentView())) {
+    windows.titlebar->store().onChange = [hosting] { hosting->session().setNeedsRebuild(); };
+    hosting->hostNativeView(tarn::TarnUnifiedTitlebarWindowModifier::bridgeIdentifier,
+                            windows.titlebar->makeBridgeView());
+    hosting->hostNativeView(tarn::TarnWindowDragArea::defaultIdentifier, tarn::TarnWindowDragArea::makeNSView());
+  }
 
   windows.floating = std::make_unique<tarn::TarnDraggableFloatingPanel>(
       platform::Rect{640, 120, 240, 120}, WindowStyle::borderless, platform::shell::WindowBacking::buffered, false);

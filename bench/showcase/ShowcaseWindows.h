@@ -10,6 +10,7 @@
 #include "TarnKit/Design/TarnAppMenuController.h"
 #include "TarnKit/Design/TarnDraggableFloatingPanel.h"
 #include "TarnKit/Design/TarnFeedbackSheet.h"
+#include "TarnKit/Design/TarnUnifiedTitlebarWindowModifier.h"
 #include "TarnKit/Design/TarnVersionBadgeButton.h"
 
 namespace showcase {
@@ -17,7 +18,8 @@ namespace showcase {
 struct ShowcaseWindows {
   // The feedback sheet: "Paste Clipboard" reads the general pasteboard (the display's clipboard in the program).
   std::unique_ptr<platform::shell::Window> feedback;
-  // A title bar with the version badge, whose popover shows the version and the logs.
+  // A window under a unified title bar: the desktop's buttons over its corner, the kit's header bar beside them
+  // with the version badge, whose popover shows the version and the logs.
   std::unique_ptr<platform::shell::Window> chrome;
   // A borderless floating panel that follows the pointer when dragged by its background; Escape hides it.
   std::unique_ptr<tarn::TarnDraggableFloatingPanel> floating;
@@ -28,6 +30,8 @@ struct ShowcaseWindows {
   // application's main menu while the windows live.
   std::shared_ptr<tarn::TarnAppMenuController> menus;
   std::vector<std::shared_ptr<void>> kept;
+  // The chrome window's title bar: its configuration and the metrics its header reads.
+  std::shared_ptr<tarn::TarnUnifiedTitlebarWindowModifier> titlebar;
 
   // Every window, for the program's "all closed" check.
   std::vector<platform::shell::Window*> all() const { return {feedback.get(), chrome.get(), floating.get()}; }
