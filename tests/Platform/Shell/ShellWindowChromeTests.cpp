@@ -72,6 +72,29 @@ TEST(ShellWindowChromeTests, TheStandardButtonsSitInTheFrameViewAtTheTopLeftCorn
   }
 }
 
+TEST(ShellWindowChromeTests, TheDisplaysButtonPlacesStandAtTheTopLeftCornerAndAMissingButtonIsHidden) {
+  Window window;
+  window.setFrame({{0, 0}, {600, 500}});
+  WindowNotificationLog log(&window);
+  // From the top-left corner, y down, as a display measures them; no zoom button.
+  window.setStandardButtonPlaces(Window::StandardButtonPlaces{Rect{6, 6, 24, 24}, Rect{34, 6, 24, 24}, std::nullopt});
+  EXPECT_EQ(window.standardWindowButton(Window::StandardButton::close)->frame(), (Rect{6, 470, 24, 24}));
+  EXPECT_EQ(window.standardWindowButton(Window::StandardButton::miniaturize)->frame(), (Rect{34, 470, 24, 24}));
+  EXPECT_TRUE(window.standardWindowButton(Window::StandardButton::zoom)->isHidden());
+  EXPECT_FALSE(window.standardWindowButton(Window::StandardButton::close)->isHidden());
+  // What measures the buttons on a resize measures them again; the same places again are no change.
+  EXPECT_EQ(log.names, (std::vector<std::string>{"NSWindowDidResizeNotification"}));
+  window.setStandardButtonPlaces(Window::StandardButtonPlaces{Rect{6, 6, 24, 24}, Rect{34, 6, 24, 24}, std::nullopt});
+  EXPECT_EQ(log.names.size(), 1u);
+  // A resize keeps them at the corner.
+  window.setFrame({{0, 0}, {600, 300}});
+  EXPECT_EQ(window.standardWindowButton(Window::StandardButton::close)->frame(), (Rect{6, 270, 24, 24}));
+  // Taken back: the standard places, every button shown.
+  window.setStandardButtonPlaces(std::nullopt);
+  EXPECT_EQ(window.standardWindowButton(Window::StandardButton::zoom)->frame(), (Rect{54, 268, 14, 16}));
+  EXPECT_FALSE(window.standardWindowButton(Window::StandardButton::zoom)->isHidden());
+}
+
 TEST(ShellWindowChromeTests, ViewsAreToldWhenTheyEnterAndLeaveAWindow) {
   struct Watcher : NativeView {
     std::vector<Window*>* seen;

@@ -252,10 +252,10 @@ TEST_F(GtkDesktopSignalsTests, ADragOnTheTitleBarTheViewsDrawMovesTheWindowButAP
   EXPECT_EQ(window->dragCount(), 0);
   EXPECT_EQ(position(), start);
 
-  // Beside it, the press moves the window with the pointer until the button goes up.
-  // The window manager takes the pointer once the press has asked for the move.
+  // Beside it, the press moves the window with the pointer until the button goes up (clear of the desktop's
+  // window buttons over the corner). The window manager takes the pointer once the press has asked for the move.
   const auto asked = std::chrono::steady_clock::now();
-  dragPointer(onScreen(*window, {30, 20}), {150, 80},
+  dragPointer(onScreen(*window, {150, 20}), {150, 80},
               [&] { return window->dragCount() == 1 && std::chrono::steady_clock::now() - asked > 300ms; });
   EXPECT_TRUE(GtkMainLoop::runUntil(
       [&] {

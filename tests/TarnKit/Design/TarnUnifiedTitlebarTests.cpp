@@ -15,6 +15,7 @@
 #include "Platform/Shell/ScreenList.h"
 #include "Platform/Shell/Toolbar.h"
 #include "Platform/Shell/Window.h"
+#include "Platform/Shell/WindowHost.h"
 #include "Platform/UI/FixedTextMeasurer.h"
 #include "TarnKit/Design/TarnDesktopWindowSizing.h"
 #include "TarnKit/Design/TarnInitialFocusSinkNSView.h"
@@ -284,6 +285,36 @@ TEST_F(TarnWindowDragTests, TheDoubleClickFollowsThePreferenceExactlyAndOtherCli
   // Without a window nothing happens.
   TarnWindowDragNSView loose;
   loose.mouseDown(click(2));
+}
+
+TEST_F(TarnWindowDragTests, WhereTheUserSetNothingTheDesktopsTitleBarSettingStandsIn) {
+  struct Desktop final : platform::shell::WindowHost {
+    std::optional<std::string> action;
+    std::optional<std::string> titlebarDoubleClickAction() const override { return action; }
+  } desktop;
+  platform::shell::WindowHost* earlier = platform::shell::WindowHost::install(&desktop);
+  struct Row {
+    std::optional<std::string> preference, desktop;
+    bool zooms, miniaturises;
+  };
+  for (const Row& row : std::vector<Row>{{std::nullopt, "Minimize", false, true},
+                                         {std::nullopt, "None", false, false},
+                                         {std::nullopt, std::nullopt, true, false},
+                                         {"Maximize", "Minimize", true, false}}) {
+    if (row.preference) {
+      defaults_->set("AppleActionOnDoubleClick", platform::PlistValue(*row.preference));
+    } else {
+      defaults_->remove("AppleActionOnDoubleClick");
+    }
+    desktop.action = row.desktop;
+    auto window = makeWindow();
+    window->orderFront();
+    NativeView* drag = window->contentView()->addSubview(TarnWindowDragArea::makeNSView());
+    drag->mouseDown(click(2));
+    EXPECT_EQ(window->isZoomed(), row.zooms) << row.desktop.value_or("(unset)");
+    EXPECT_EQ(window->isMiniaturized(), row.miniaturises) << row.desktop.value_or("(unset)");
+  }
+  platform::shell::WindowHost::install(earlier);
 }
 
 TEST(TarnWindowDragAreaTests, TheAreaIsASlotForTheDragView) {
