@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Shell/Window.h"
+#include "Platform/Shell/WindowStyleMask.h"
 #include "Platform/ShellGtk/GtkSignal.h"
 
 namespace platform::shell::gtk {
@@ -92,6 +93,7 @@ GtkWindowButtons::~GtkWindowButtons() {
 }
 
 void GtkWindowButtons::setShown(bool shown) {
+  applyLayout();  // the style may have changed
   if (shown == shown_) return;
   shown_ = shown;
   if (shown) {
@@ -144,8 +146,17 @@ std::optional<std::string> GtkWindowButtons::doubleClickAction() {
 void GtkWindowButtons::applyLayout() {
   gchar* desktop = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-decoration-layout", &desktop, nullptr);
-  const std::string layout = leadingLayout(desktop ? desktop : "");
+  std::string layout = leadingLayout(desktop ? desktop : "");
   g_free(desktop);
+  // GTK leaves out close and maximise for a window that cannot be closed or resized; minimise the model decides.
+  if ((window_.styleMask() & WindowStyle::miniaturizable) == 0) {
+    for (const std::string name : {"minimize,", ",minimize", "minimize"}) {
+      if (const auto at = layout.find(name); at != std::string::npos) {
+        layout.erase(at, name.size());
+        break;
+      }
+    }
+  }
   gtk_window_controls_set_decoration_layout(GTK_WINDOW_CONTROLS(controls_), layout.c_str());
 }
 

@@ -29,7 +29,8 @@ class GtkWindowButtons {
   GtkWidget* widget() const { return overlay_; }
   // The window controls; none while not shown.
   GtkWidget* controls() const { return shown_ ? controls_ : nullptr; }
-  // Whether the window wants them (its style takes the full size under a hidden title).
+  // Whether the window wants them (its style takes the full size under a hidden title); the buttons follow its
+  // style too (no minimise button for a window that cannot be miniaturised).
   void setShown(bool shown);
   bool isShown() const { return shown_; }
 

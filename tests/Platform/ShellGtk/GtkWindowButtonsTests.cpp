@@ -62,6 +62,12 @@ TEST_F(GtkWindowButtonsTests, AWindowUnderItsTitleBarShowsTheDesktopsButtonsWher
   auto window = open(screenshotSample(), {150, 250, 420, 260}, kUnified);
   auto titled = open(screenshotSample(), {650, 250, 300, 200}, WindowStyle::titled | WindowStyle::closable);
   EXPECT_FALSE(host_->windowButtons(*titled)) << "the desktop's own title bar has them";
+  // A window that can only be closed gets only the close button.
+  auto closable = open(screenshotSample(), {650, 550, 300, 200},
+                       WindowStyle::titled | WindowStyle::closable | WindowStyle::fullSizeContentView);
+  EXPECT_TRUE(button(*closable, "close"));
+  EXPECT_FALSE(button(*closable, "minimize"));
+  EXPECT_FALSE(button(*closable, "maximize"));
   ASSERT_TRUE(host_->windowButtons(*window));
   GtkViewWidget& content = *host_->viewWidget(*window);
   const double height = window->frame().height();
