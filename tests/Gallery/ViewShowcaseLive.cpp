@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -18,8 +21,10 @@
 #include "Platform/ShellGtk/GtkPresentation.h"
 #include "Platform/ShellGtk/GtkPresentationController.h"
 #include "Platform/ShellGtk/GtkViewMenu.h"
+#include "Platform/ShellGtk/GtkWindowButtons.h"
 #include "Platform/UI/ViewQuery.h"
 #include "TarnKit/Design/TarnAtmosphericBackdropNSView.h"
+#include "TarnKit/Design/TarnUnifiedTitlebar.h"
 #include "bench/showcase/ShowcaseWindows.h"
 #include "tests/Platform/ShellGtk/DesktopPeerProcess.h"
 #include "tests/Platform/ShellGtk/DesktopTest.h"
@@ -104,6 +109,80 @@ TEST_F(ViewShowcaseTests, TheFeedbackSheetsFieldsTakeWhatIsTypedAndTheVersionBad
   GtkMainLoop::runFor(100ms);
   clickAt(atBadge);
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.versionBadge->isPresented(); }, 5s));
+}
+
+TEST_F(ViewShowcaseTests, TheChromeWindowsHeaderStartsRightOfTheDesktopsWindowButtons) {
+  Window& chrome = *windows_.chrome;
+  GtkWindowButtons* buttons = host_->windowButtons(chrome);
+  ASSERT_TRUE(buttons) << "a window under a unified title bar shows the desktop's buttons";
+  EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(host_->nativeWindow(chrome))));
+  // Where the buttons really are, on the hosting widget.
+  GtkWidget* content = host_->viewWidget(chrome)->widget();
+  double maxX = 0;
+  int counted = 0;
+  const std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+      graphene_rect_t bounds;
+      if (GTK_IS_BUTTON(child) && gtk_widget_get_mapped(child) && gtk_widget_compute_bounds(child, content, &bounds)) {
+        maxX = std::max(maxX, double(bounds.origin.x + bounds.size.width));
+        ++counted;
+      }
+      visit(child);
+    }
+  };
+  visit(buttons->controls());
+  ASSERT_GT(counted, 0);
+  const double clearance = std::ceil(maxX + tarn::TarnUnifiedTitlebarMetrics::trafficLightGap);
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return windows_.titlebar->metrics().leadingClearance == clearance; }, 5s))
+      << windows_.titlebar->metrics().leadingClearance << " for buttons ending at " << maxX;
+  EXPECT_EQ(windows_.titlebar->metrics(), tarn::tarnMeasureTitlebarMetrics(chrome, 16, 14));
+  // The header's content starts there: the title, then the badge at the trailing end.
+  auto& session = hosting(chrome).session();
+  const ui::LayoutNode* title = ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) {
+    return node.node->kind == ui::ViewKind::text && node.node->text == "Strevio";
+  });
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] {
+    title = ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) {
+      return node.node->kind == ui::ViewKind::text && node.node->text == "Strevio";
+    });
+    return title && title->frame.minX() >= clearance;
+  }, 5s)) << (title ? title->frame.minX() : -1);
+  // And the title bar's double click follows the desktop: the desktop's own setting stands in.
+  EXPECT_EQ(host_->titlebarDoubleClickAction(), std::optional<std::string>("Maximize"));
+}
+
+TEST_F(ViewShowcaseTests, ADragOnTheChromeHeadersEmptyPartMovesTheWindowWhileAPressOnTheBadgeRunsIt) {
+  Window& chrome = *windows_.chrome;
+  auto& session = hosting(chrome).session();
+  const auto node = [&](const std::function<bool(const ui::LayoutNode&)>& which) {
+    return ui::ViewQuery::find(session.tree(), which);
+  };
+  const ui::LayoutNode* title = node([](const ui::LayoutNode& n) {
+    return n.node->kind == ui::ViewKind::text && n.node->text == "Strevio";
+  });
+  const ui::LayoutNode* badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
+  ASSERT_TRUE(title && badge);
+  const auto before = serverPosition(chrome);
+  // Between the title and the badge the header is empty: the press moves the window until the button goes up.
+  const Point empty{(title->frame.maxX() + badge->frame.minX()) / 2, title->frame.midY()};
+  const auto asked = std::chrono::steady_clock::now();
+  dragPointer(onScreen(chrome, empty), {120, 60},
+              [&] { return chrome.dragCount() == 1 && std::chrono::steady_clock::now() - asked > 300ms; });
+  const std::pair<int, int> expected{before.first + 120, before.second + 60};
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return serverPosition(chrome) == expected; }, 5s))
+      << serverPosition(chrome).first << "," << serverPosition(chrome).second << " from " << before.first << ","
+      << before.second;
+  EXPECT_FALSE(windows_.versionBadge->isPresented());
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return chrome.isKeyWindow(); }, 5s));
+  GtkMainLoop::runFor(200ms);
+  // The badge in the same header is a button, not part of the drag.
+  badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
+  ASSERT_TRUE(badge);
+  clickAt(onScreen(chrome, {badge->frame.midX(), badge->frame.midY()}));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.versionBadge->isPresented(); }, 5s));
+  EXPECT_EQ(chrome.dragCount(), 1);
+  EXPECT_EQ(serverPosition(chrome), expected);
 }
 
 TEST_F(ViewShowcaseTests, TheFloatingPanelFollowsADragByItsBackground) {
