@@ -246,33 +246,48 @@ class TarnWindowDragTests : public ::testing::Test {
  protected:
   void SetUp() override { previous_ = platform::UserDefaults::replaceStandard(defaults_); }
   void TearDown() override { platform::UserDefaults::replaceStandard(previous_); }
+  // The user's double-click preference, or none set.
+  void prefer(const std::optional<std::string>& preference) {
+    if (preference) {
+      defaults_->set("AppleActionOnDoubleClick", platform::PlistValue(*preference));
+    } else {
+      defaults_->remove("AppleActionOnDoubleClick");
+    }
+  }
   std::shared_ptr<platform::UserDefaults> defaults_ = platform::UserDefaults::inMemory();
   std::shared_ptr<platform::UserDefaults> previous_;
 };
 
 TEST_F(TarnWindowDragTests, TheDoubleClickFollowsThePreferenceExactlyAndOtherClicksDrag) {
+  // Where the user set nothing, the desktop's own title-bar setting stands in.
+  struct Desktop final : platform::shell::WindowHost {
+    std::optional<std::string> action;
+    std::optional<std::string> titlebarDoubleClickAction() const override { return action; }
+  } desktop;
+  platform::shell::WindowHost* earlier = platform::shell::WindowHost::install(&desktop);
   struct Row {
     std::optional<std::string> preference;
     bool zooms, miniaturises;
+    std::optional<std::string> desktop = std::nullopt;
   };
   const std::vector<Row> rows{
       {std::nullopt, true, false}, {"Maximize", true, false}, {"Minimize", false, true},
       {"minimize", true, false},   {"None", false, false},    {"Fill", true, false},
+      {std::nullopt, false, true, "Minimize"}, {std::nullopt, false, false, "None"},
+      {"Maximize", true, false, "Minimize"},
   };
   for (const Row& row : rows) {
-    if (row.preference) {
-      defaults_->set("AppleActionOnDoubleClick", platform::PlistValue(*row.preference));
-    } else {
-      defaults_->remove("AppleActionOnDoubleClick");
-    }
+    prefer(row.preference);
+    desktop.action = row.desktop;
     auto window = makeWindow();
     window->orderFront();
     NativeView* drag = window->contentView()->addSubview(TarnWindowDragArea::makeNSView());
     drag->mouseDown(click(2));
-    EXPECT_EQ(window->isZoomed(), row.zooms) << row.preference.value_or("(unset)");
+    EXPECT_EQ(window->isZoomed(), row.zooms) << row.preference.value_or("(unset)") << row.desktop.value_or("");
     EXPECT_EQ(window->isMiniaturized(), row.miniaturises) << row.preference.value_or("(unset)");
     EXPECT_EQ(window->dragCount(), 0);
   }
+  platform::shell::WindowHost::install(earlier);
   auto window = makeWindow();
   NativeView* drag = window->contentView()->addSubview(TarnWindowDragArea::makeNSView());
   EXPECT_TRUE(drag->mouseDownCanMoveWindow());
@@ -285,36 +300,6 @@ TEST_F(TarnWindowDragTests, TheDoubleClickFollowsThePreferenceExactlyAndOtherCli
   // Without a window nothing happens.
   TarnWindowDragNSView loose;
   loose.mouseDown(click(2));
-}
-
-TEST_F(TarnWindowDragTests, WhereTheUserSetNothingTheDesktopsTitleBarSettingStandsIn) {
-  struct Desktop final : platform::shell::WindowHost {
-    std::optional<std::string> action;
-    std::optional<std::string> titlebarDoubleClickAction() const override { return action; }
-  } desktop;
-  platform::shell::WindowHost* earlier = platform::shell::WindowHost::install(&desktop);
-  struct Row {
-    std::optional<std::string> preference, desktop;
-    bool zooms, miniaturises;
-  };
-  for (const Row& row : std::vector<Row>{{std::nullopt, "Minimize", false, true},
-                                         {std::nullopt, "None", false, false},
-                                         {std::nullopt, std::nullopt, true, false},
-                                         {"Maximize", "Minimize", true, false}}) {
-    if (row.preference) {
-      defaults_->set("AppleActionOnDoubleClick", platform::PlistValue(*row.preference));
-    } else {
-      defaults_->remove("AppleActionOnDoubleClick");
-    }
-    desktop.action = row.desktop;
-    auto window = makeWindow();
-    window->orderFront();
-    NativeView* drag = window->contentView()->addSubview(TarnWindowDragArea::makeNSView());
-    drag->mouseDown(click(2));
-    EXPECT_EQ(window->isZoomed(), row.zooms) << row.desktop.value_or("(unset)");
-    EXPECT_EQ(window->isMiniaturized(), row.miniaturises) << row.desktop.value_or("(unset)");
-  }
-  platform::shell::WindowHost::install(earlier);
 }
 
 TEST(TarnWindowDragAreaTests, TheAreaIsASlotForTheDragView) {
