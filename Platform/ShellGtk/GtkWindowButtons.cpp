@@ -49,7 +49,8 @@ GtkWindowButtons::GtkWindowButtons(Window& window, GtkWidget* content) : window_
     GSimpleAction* action = g_simple_action_new(name, nullptr);
     g_object_set_data(G_OBJECT(action), "strevio-act", reinterpret_cast<gpointer>(act));
     g_signal_connect(action, "activate", callback([](GSimpleAction* action, GVariant*, gpointer data) {
-                       auto act = reinterpret_cast<void (*)(Window&)>(g_object_get_data(G_OBJECT(action), "strevio-act"));
+                       auto act =
+                           reinterpret_cast<void (*)(Window&)>(g_object_get_data(G_OBJECT(action), "strevio-act"));
                        act(static_cast<GtkWindowButtons*>(data)->window_);
                      }),
                      this);
@@ -63,19 +64,17 @@ GtkWindowButtons::GtkWindowButtons(Window& window, GtkWidget* content) : window_
   g_object_unref(actions);
 
   applyLayout();
-  g_signal_connect(gtk_settings_get_default(), "notify::gtk-decoration-layout",
-                   callback([](GObject*, GParamSpec*, gpointer data) {
-                     static_cast<GtkWindowButtons*>(data)->applyLayout();
-                   }),
-                   this);
+  g_signal_connect(
+      gtk_settings_get_default(), "notify::gtk-decoration-layout",
+      callback([](GObject*, GParamSpec*, gpointer data) { static_cast<GtkWindowButtons*>(data)->applyLayout(); }),
+      this);
   g_signal_connect(overlay_, "realize", callback([](GtkWidget* widget, gpointer data) {
                      static_cast<GtkWindowButtons*>(data)->watchFrames(gtk_widget_get_frame_clock(widget));
                    }),
                    this);
-  g_signal_connect(overlay_, "unrealize", callback([](GtkWidget*, gpointer data) {
-                     static_cast<GtkWindowButtons*>(data)->watchFrames(nullptr);
-                   }),
-                   this);
+  g_signal_connect(
+      overlay_, "unrealize",
+      callback([](GtkWidget*, gpointer data) { static_cast<GtkWindowButtons*>(data)->watchFrames(nullptr); }), this);
 }
 
 GtkWindowButtons::~GtkWindowButtons() {
@@ -170,10 +169,9 @@ void GtkWindowButtons::watchFrames(GdkFrameClock* clock) {
   if (!clock_) return;
   g_object_ref(clock_);
   // After each frame: the buttons are allocated by then, wherever the desktop's layout or a resize put them.
-  paintHandler_ = g_signal_connect(clock_, "after-paint", callback([](GdkFrameClock*, gpointer data) {
-                                     static_cast<GtkWindowButtons*>(data)->measure();
-                                   }),
-                                   this);
+  paintHandler_ = g_signal_connect(
+      clock_, "after-paint",
+      callback([](GdkFrameClock*, gpointer data) { static_cast<GtkWindowButtons*>(data)->measure(); }), this);
 }
 
 void GtkWindowButtons::measure() {

@@ -758,6 +758,8 @@ void GtkWindowHost::windowZoomChanged(Window& window) {
   }
 }
 
-std::optional<std::string> GtkWindowHost::titlebarDoubleClickAction() const { return GtkWindowButtons::doubleClickAction(); }
+std::optional<std::string> GtkWindowHost::titlebarDoubleClickAction() const {
+  return GtkWindowButtons::doubleClickAction();
+}
 
 }  // namespace platform::shell::gtk

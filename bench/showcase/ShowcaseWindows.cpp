@@ -116,13 +116,11 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
   // The titlebar observer's reactions run on a queue the main loop serves while the windows live.
   auto titlebarQueue = std::make_shared<platform::shell::MainQueue>(nullptr);
   platform::shell::gtk::GtkMainLoop::attach(*titlebarQueue);
-  windows.kept.push_back(std::shared_ptr<void>(titlebarQueue.get(), [titlebarQueue](void*) {
-    platform::shell::gtk::GtkMainLoop::detach(*titlebarQueue);
-  }));
-  windows.titlebar =
-      tarn::TarnUnifiedTitlebarWindowModifier::make(tarn::TarnUnifiedTitlebarMode::unifiedHeader,
-                                                    tarn::TarnUnifiedTitlebarMetrics::fullscreenLeadingMargin,
-                                                    tarn::TarnUnifiedTitlebarMetrics::trafficLightGap, titlebarQueue);
+  windows.kept.push_back(std::shared_ptr<void>(
+      titlebarQueue.get(), [titlebarQueue](void*) { platform::shell::gtk::GtkMainLoop::detach(*titlebarQueue); }));
+  windows.titlebar = tarn::TarnUnifiedTitlebarWindowModifier::make(
+      tarn::TarnUnifiedTitlebarMode::unifiedHeader, tarn::TarnUnifiedTitlebarMetrics::fullscreenLeadingMargin,
+      tarn::TarnUnifiedTitlebarMetrics::trafficLightGap, titlebarQueue);
   windows.chrome->setContentView(live([badge, picker, titlebar = std::weak_ptr(windows.titlebar)] {
     const auto modifier = titlebar.lock();
     const auto content = [&](const tarn::TarnUnifiedTitlebarMetrics& metrics) {
@@ -130,7 +128,8 @@ ShowcaseWindows openShowcaseWindows(const std::string& logFolder) {
           HStack({Text("Strevio").font(ViewFont::system(14, 700)).foreground(tokens::textPrimary), Spacer(),
                   badge->body()},
                  10),
-          metrics, tarn::TarnUnifiedTitlebarMetrics::standardHeight, 12, 8, platform::GraphicsColor::rgb(0, 0, 0, 0.25));
+          metrics, tarn::TarnUnifiedTitlebarMetrics::standardHeight, 12, 8,
+          platform::GraphicsColor::rgb(0, 0, 0, 0.25));
       return VStack({header, VStack({(*picker)->body(), Spacer()}, 14, HorizontalAlignment::leading).padding(14)}, 0,
                     HorizontalAlignment::leading);
     };

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -142,12 +142,15 @@ TEST_F(ViewShowcaseTests, TheChromeWindowsHeaderStartsRightOfTheDesktopsWindowBu
     return node.node->kind == ui::ViewKind::text && node.node->text == "Strevio";
   });
   ASSERT_TRUE(title);
-  EXPECT_TRUE(GtkMainLoop::runUntil([&] {
-    title = ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) {
-      return node.node->kind == ui::ViewKind::text && node.node->text == "Strevio";
-    });
-    return title && title->frame.minX() >= clearance;
-  }, 5s)) << (title ? title->frame.minX() : -1);
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        title = ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) {
+          return node.node->kind == ui::ViewKind::text && node.node->text == "Strevio";
+        });
+        return title && title->frame.minX() >= clearance;
+      },
+      5s))
+      << (title ? title->frame.minX() : -1);
   // And the title bar's double click follows the desktop: the desktop's own setting stands in.
   EXPECT_EQ(host_->titlebarDoubleClickAction(), std::optional<std::string>("Maximize"));
 }
@@ -158,9 +161,8 @@ TEST_F(ViewShowcaseTests, ADragOnTheChromeHeadersEmptyPartMovesTheWindowWhileAPr
   const auto node = [&](const std::function<bool(const ui::LayoutNode&)>& which) {
     return ui::ViewQuery::find(session.tree(), which);
   };
-  const ui::LayoutNode* title = node([](const ui::LayoutNode& n) {
-    return n.node->kind == ui::ViewKind::text && n.node->text == "Strevio";
-  });
+  const ui::LayoutNode* title =
+      node([](const ui::LayoutNode& n) { return n.node->kind == ui::ViewKind::text && n.node->text == "Strevio"; });
   const ui::LayoutNode* badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
   ASSERT_TRUE(title && badge);
   const auto before = serverPosition(chrome);

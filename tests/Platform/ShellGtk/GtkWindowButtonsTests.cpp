@@ -46,7 +46,8 @@ class GtkWindowButtonsTests : public DesktopTest {
     const std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
       for (GtkWidget* child = gtk_widget_get_first_child(widget); child && !found;
            child = gtk_widget_get_next_sibling(child)) {
-        if (GTK_IS_BUTTON(child) && gtk_widget_has_css_class(child, name) && gtk_widget_get_mapped(child)) found = child;
+        if (GTK_IS_BUTTON(child) && gtk_widget_has_css_class(child, name) && gtk_widget_get_mapped(child))
+          found = child;
         visit(child);
       }
     };
@@ -83,8 +84,10 @@ TEST_F(GtkWindowButtonsTests, AWindowUnderItsTitleBarShowsTheDesktopsButtonsWher
     graphene_rect_t bounds;
     ASSERT_TRUE(gtk_widget_compute_bounds(shown, content.widget(), &bounds));
     ASSERT_TRUE(GtkMainLoop::runUntil(
-        [&] { return !window->standardWindowButton(kind)->isHidden() &&
-                     window->standardWindowButton(kind)->frame().minX() == bounds.origin.x; },
+        [&] {
+          return !window->standardWindowButton(kind)->isHidden() &&
+                 window->standardWindowButton(kind)->frame().minX() == bounds.origin.x;
+        },
         5s))
         << name;
     // The model's frames run up from the window's bottom edge.
@@ -96,7 +99,8 @@ TEST_F(GtkWindowButtonsTests, AWindowUnderItsTitleBarShowsTheDesktopsButtonsWher
     EXPECT_GT(model.minX(), previousMaxX - 1) << name;
     previousMaxX = model.maxX();
   }
-  EXPECT_NE(previousMaxX, Window::standardButtonLeading + 2 * Window::standardButtonSpacing + Window::standardButtonWidth);
+  EXPECT_NE(previousMaxX,
+            Window::standardButtonLeading + 2 * Window::standardButtonSpacing + Window::standardButtonWidth);
 
   // A layout with only a close button: the other two are gone for the model as well.
   setSetting("gtk-decoration-layout", "appmenu:close");
@@ -114,8 +118,8 @@ TEST_F(GtkWindowButtonsTests, TheCloseButtonClosesTheWindowThroughTheModel) {
   GtkWidget* close = button(*window, "close");
   ASSERT_TRUE(close);
   int willClose = 0;
-  const auto token = NotificationCenter::defaultCenter().addObserver(
-      std::string(Window::willCloseNotification), [&](const Notification&) { ++willClose; });
+  const auto token = NotificationCenter::defaultCenter().addObserver(std::string(Window::willCloseNotification),
+                                                                     [&](const Notification&) { ++willClose; });
   clickAt(centreOnScreen(*window, close));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !window->isVisible(); }, 5s));
   EXPECT_EQ(willClose, 1);
@@ -129,11 +133,13 @@ TEST_F(GtkWindowButtonsTests, TheMinimiseAndMaximiseButtonsMiniaturiseAndZoomThe
   ASSERT_TRUE(maximize);
   clickAt(centreOnScreen(*window, maximize));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return window->isZoomed(); }, 5s));
-  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(host_->nativeWindow(*window))); }, 5s));
+  EXPECT_TRUE(
+      GtkMainLoop::runUntil([&] { return gtk_window_is_maximized(GTK_WINDOW(host_->nativeWindow(*window))); }, 5s));
   GtkMainLoop::runFor(300ms);
   clickAt(centreOnScreen(*window, button(*window, "maximize")));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !window->isZoomed(); }, 5s));
-  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !gtk_window_is_maximized(GTK_WINDOW(host_->nativeWindow(*window))); }, 5s));
+  EXPECT_TRUE(
+      GtkMainLoop::runUntil([&] { return !gtk_window_is_maximized(GTK_WINDOW(host_->nativeWindow(*window))); }, 5s));
   GtkMainLoop::runFor(300ms);
 
   GtkWidget* minimize = button(*window, "minimize");
@@ -175,8 +181,8 @@ TEST_F(GtkWindowButtonsTests, TheServersPixelsBesideTheButtonsMatchTheOffscreenR
                   std::ios::binary)
         << *png;
   const Point corner = onScreen(*window, {bounds.origin.x, bounds.origin.y});
-  const GraphicsImage buttons = grab(DefaultRootWindow(typist_), int(corner.x), int(corner.y),
-                                     int(bounds.size.width), int(bounds.size.height));
+  const GraphicsImage buttons =
+      grab(DefaultRootWindow(typist_), int(corner.x), int(corner.y), int(bounds.size.width), int(bounds.size.height));
   GraphicsImage tree = GtkViewWidget::renderImage(hosting(*window).session(), {double(width), double(height)}, 1,
                                                   window->backgroundColor());
   std::size_t differing = 0;
@@ -195,9 +201,9 @@ TEST_F(GtkWindowButtonsTests, TheButtonsFollowTheDesktopsLayoutAndTheDoubleClick
     const char* desktop;
     const char* leading;
   };
-  for (const Layout& row : {Layout{"menu:minimize,maximize,close", "close,minimize,maximize:"},
-                            Layout{"appmenu:close", "close:"}, Layout{"close,maximize:icon", "close,maximize:"},
-                            Layout{"icon:", ":"}, Layout{"", ":"}})
+  for (const Layout& row :
+       {Layout{"menu:minimize,maximize,close", "close,minimize,maximize:"}, Layout{"appmenu:close", "close:"},
+        Layout{"close,maximize:icon", "close,maximize:"}, Layout{"icon:", ":"}, Layout{"", ":"}})
     EXPECT_EQ(GtkWindowButtons::leadingLayout(row.desktop), row.leading) << row.desktop;
   struct Action {
     const char* setting;

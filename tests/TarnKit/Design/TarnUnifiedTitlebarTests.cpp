@@ -271,9 +271,14 @@ TEST_F(TarnWindowDragTests, TheDoubleClickFollowsThePreferenceExactlyAndOtherCli
     std::optional<std::string> desktop = std::nullopt;
   };
   const std::vector<Row> rows{
-      {std::nullopt, true, false}, {"Maximize", true, false}, {"Minimize", false, true},
-      {"minimize", true, false},   {"None", false, false},    {"Fill", true, false},
-      {std::nullopt, false, true, "Minimize"}, {std::nullopt, false, false, "None"},
+      {std::nullopt, true, false},
+      {"Maximize", true, false},
+      {"Minimize", false, true},
+      {"minimize", true, false},
+      {"None", false, false},
+      {"Fill", true, false},
+      {std::nullopt, false, true, "Minimize"},
+      {std::nullopt, false, false, "None"},
       {"Maximize", true, false, "Minimize"},
   };
   for (const Row& row : rows) {
