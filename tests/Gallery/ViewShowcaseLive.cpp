@@ -187,6 +187,27 @@ TEST_F(ViewShowcaseTests, ADragOnTheChromeHeadersEmptyPartMovesTheWindowWhileAPr
   EXPECT_EQ(serverPosition(chrome), expected);
 }
 
+TEST_F(ViewShowcaseTests, ADoubleClickOnTheChromeHeadersEmptyPartFollowsTheDesktopsSetting) {
+  Window& chrome = *windows_.chrome;
+  auto& session = hosting(chrome).session();
+  const ui::LayoutNode* title = ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& n) {
+    return n.node->kind == ui::ViewKind::text && n.node->text == "Strevio";
+  });
+  const ui::LayoutNode* badge = ui::ViewQuery::findIdentifier(session.tree(), "versionBadge");
+  ASSERT_TRUE(title && badge);
+  const Point empty = onScreen(chrome, {(title->frame.maxX() + badge->frame.minX()) / 2, title->frame.midY()});
+  g_object_set(gtk_settings_get_default(), "gtk-titlebar-double-click", "minimize", nullptr);
+  XTestFakeMotionEvent(typist_, -1, int(empty.x), int(empty.y), 0);
+  for (int click = 0; click < 2; ++click) {
+    XTestFakeButtonEvent(typist_, 1, True, 0);
+    XTestFakeButtonEvent(typist_, 1, False, 0);
+  }
+  XFlush(typist_);
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return chrome.isMiniaturized(); }, 5s));
+  EXPECT_FALSE(chrome.isZoomed());
+  g_object_set(gtk_settings_get_default(), "gtk-titlebar-double-click", "toggle-maximize", nullptr);
+}
+
 TEST_F(ViewShowcaseTests, TheFloatingPanelFollowsADragByItsBackground) {
   Window& panel = *windows_.floating;
   const auto before = serverPosition(panel);
