@@ -81,7 +81,8 @@ GtkWindowButtons::~GtkWindowButtons() {
   watchFrames(nullptr);
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   g_signal_handlers_disconnect_by_data(overlay_, this);
-  setShown(false);
+  // The model is left alone: the window may be going.
+  if (shown_) gtk_overlay_remove_overlay(GTK_OVERLAY(overlay_), controls_);
   // The content widget goes back to its owner whole; the overlay leaves the window.
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), nullptr);
   if (GtkWidget* parent = gtk_widget_get_parent(overlay_)) {

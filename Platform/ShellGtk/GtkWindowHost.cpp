@@ -399,6 +399,8 @@ void GtkWindowHost::applyFrame(Entry& e) {
 }
 
 void GtkWindowHost::attachContent(Entry& e) {
+  // New content gets its buttons measured again (none when it is no hosting view).
+  if (e.buttons && e.buttons->isShown()) e.model->setStandardButtonPlaces(std::nullopt);
   e.buttons.reset();
   e.view.reset();
   auto* hosting = dynamic_cast<HostingView*>(e.model->contentView());
