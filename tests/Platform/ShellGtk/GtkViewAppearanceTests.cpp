@@ -38,6 +38,9 @@ TEST_F(GtkViewAppearanceTests, AWindowsTreeAppearsWhenShownAndDisappearsWhenHidd
 
   // Minimised, it is still there (its window still is); ordered out, it is gone until ordered in again.
   window->miniaturize();
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host_->nativeWindow(*window)));
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] { return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0; }, 5s));
   settle();
   window->deminiaturize();
   settle();
