@@ -148,6 +148,7 @@ struct ViewInteractionSession::State {
   std::vector<std::function<void()>> pendingHooks;
   bool runningHooks = false;
   bool hooksPosted = false;
+  bool ending = false;  // the session is being destroyed
   std::function<void(std::function<void()>)> postHooks;
 };
 
@@ -162,6 +163,7 @@ ViewInteractionSession::~ViewInteractionSession() {
   // What was shown disappears with the session, and hooks still waiting run now: they never run after it.
   State& s = *state_;
   s.postHooks = nullptr;
+  s.ending = true;
   if (s.shown) {
     s.shown = false;
     for (auto& hook : s.appearance.takeAll()) s.pendingHooks.push_back(std::move(hook));
@@ -304,6 +306,8 @@ void ViewInteractionSession::flushHooks(bool now) {
     for (const auto& hook : batch) hook();
   }
   s.runningHooks = false;
+  // A hook is an action: it may have changed view models that tell nobody, so the tree is built again.
+  if (!s.ending) setNeedsRebuild();
 }
 
 namespace {

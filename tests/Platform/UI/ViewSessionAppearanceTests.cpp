@@ -8,6 +8,7 @@
 #include "Platform/UI/FixedTextMeasurer.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewInteractionSession.h"
+#include "Platform/UI/ViewQuery.h"
 
 namespace platform::ui {
 namespace {
@@ -102,6 +103,17 @@ TEST_F(ViewSessionAppearanceTests, AHookThatChangesTheModelRunsAfterThePassAndIt
   EXPECT_EQ(model.events, (Events{"detail+"}));
   EXPECT_EQ(passes, 2);
   EXPECT_EQ(session->tree().children.size(), 2u);
+}
+
+TEST_F(ViewSessionAppearanceTests, AHookIsAnActionTheTreeIsBuiltAgainAfterItAndTheHostIsTold) {
+  // A view that loads on appearance and tells nobody, as one that reads its entries again does.
+  std::string shown = "loading";
+  session->setContent([&] { return Text(shown).onAppear([&] { shown = "loaded"; }); });
+  int redraws = 0;
+  session->setRedrawHandler([&] { ++redraws; });
+  session->setShown(true);
+  EXPECT_GE(redraws, 1);
+  EXPECT_TRUE(ViewQuery::findText(session->tree(), "loaded"));
 }
 
 TEST_F(ViewSessionAppearanceTests, AHostThatPostsTheHooksGetsThemAfterThePassNotDuringIt) {
