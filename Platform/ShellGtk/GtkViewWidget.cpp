@@ -312,9 +312,36 @@ GtkViewWidget::GtkViewWidget(ui::ViewInteractionSession& session)
   GtkMainLoop::registerWidget(this);
   presentations_ = std::make_unique<GtkPresentationController>(*this);
   menu_ = std::make_unique<GtkViewMenu>(area_, session_);
+  watchAppearance();
+}
+
+void GtkViewWidget::watchAppearance() {
+  // The tree is seen while the widget is mapped: its window (or popover) shown, minimised or not. The hooks run
+  // from the loop, never inside the drawing that laid the tree out.
+  session_.setHookPoster([](std::function<void()> work) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  });
+  g_signal_connect(area_, "map", callback([](GtkWidget*, gpointer data) {
+                     static_cast<GtkViewWidget*>(data)->session_.setShown(true);
+                   }),
+                   this);
+  g_signal_connect(area_, "unmap", callback([](GtkWidget*, gpointer data) {
+                     static_cast<GtkViewWidget*>(data)->session_.setShown(false);
+                   }),
+                   this);
 }
 
 GtkViewWidget::~GtkViewWidget() {
+  // Whatever it showed is gone with it; the session's hooks run now, not from the loop later.
+  session_.setHookPoster(nullptr);
+  session_.setShown(false);
   menu_.reset();  // its popover is a child of the area
   // Its sheets and popovers close while it is still whole (a popover's parent is this widget).
   presentations_.reset();

@@ -113,6 +113,7 @@ class GtkViewWidget {
   long long lastFrame_ = 0;
   // How long the last frame took to draw, in microseconds.
   long long drawCost_ = 0;
+  void watchAppearance();
 };
 
 }  // namespace platform::shell::gtk

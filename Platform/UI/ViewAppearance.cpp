@@ -20,6 +20,15 @@ void collect(const LayoutNode& laid, const std::string& path, std::map<std::stri
 }  // namespace
 
 void ViewAppearance::update(const LayoutNode& root) {
+  // Hooks run after the bookkeeping, so a hook that changes state sees a consistent record.
+  for (const auto& call : changes(root)) call();
+}
+
+void ViewAppearance::clear() {
+  for (const auto& call : takeAll()) call();
+}
+
+std::vector<std::function<void()>> ViewAppearance::changes(const LayoutNode& root) {
   std::map<std::string, Entry> now;
   collect(root, "", now);
   std::vector<std::function<void()>> calls;
@@ -29,16 +38,15 @@ void ViewAppearance::update(const LayoutNode& root) {
     if (!shown_.contains(path) && entry.onAppear) calls.push_back(entry.onAppear);
   shown_.clear();
   for (const auto& [path, entry] : now) shown_[path] = entry.onDisappear;
-  // Hooks run after the bookkeeping, so a hook that changes state sees a consistent record.
-  for (const auto& call : calls) call();
+  return calls;
 }
 
-void ViewAppearance::clear() {
+std::vector<std::function<void()>> ViewAppearance::takeAll() {
   std::vector<std::function<void()>> calls;
   for (const auto& [path, onDisappear] : shown_)
     if (onDisappear) calls.push_back(onDisappear);
   shown_.clear();
-  for (const auto& call : calls) call();
+  return calls;
 }
 
 }  // namespace platform::ui

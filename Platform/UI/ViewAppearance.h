@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Platform/UI/LayoutNode.h"
 
@@ -16,6 +17,10 @@ class ViewAppearance {
   void update(const LayoutNode& root);
   // Everything disappears (the window closed).
   void clear();
+  // The same bookkeeping, handing back the hooks to run (in order) instead of running them, for a host that runs
+  // them later.
+  std::vector<std::function<void()>> changes(const LayoutNode& root);
+  std::vector<std::function<void()>> takeAll();
 
  private:
   std::map<std::string, std::function<void()>> shown_;  // path -> its onDisappear (may be empty)

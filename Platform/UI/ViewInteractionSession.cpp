@@ -11,6 +11,7 @@
 #include "Platform/UI/DelayedScheduler.h"
 #include "Platform/UI/ShapePath.h"
 #include "Platform/UI/TextMeasurer.h"
+#include "Platform/UI/ViewAppearance.h"
 #include "Platform/UI/ViewInteraction.h"
 #include "Platform/UI/ViewLayout.h"
 #include "Platform/UI/ViewQuery.h"
@@ -139,6 +140,16 @@ struct ViewInteractionSession::State {
   std::string pendingHelp;
   unsigned tooltipGeneration = 0;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  // The appearance hooks: the record of what is shown, the hooks found but not run yet (in order), and whether
+  // they are being run or posted.
+  bool shown = false;
+  ViewAppearance appearance;
+  std::vector<std::function<void()>> pendingHooks;
+  bool runningHooks = false;
+  bool hooksPosted = false;
+  bool ending = false;  // the session is being destroyed
+  std::function<void(std::function<void()>)> postHooks;
 };
 
 ViewInteractionSession::ViewInteractionSession(TextMeasurer& measurer, std::shared_ptr<Pasteboard> pasteboard,
@@ -148,7 +159,18 @@ ViewInteractionSession::ViewInteractionSession(TextMeasurer& measurer, std::shar
       pasteboard_(std::move(pasteboard)),
       scheduler_(scheduler) {}
 
-ViewInteractionSession::~ViewInteractionSession() { *state_->alive = false; }
+ViewInteractionSession::~ViewInteractionSession() {
+  // What was shown disappears with the session, and hooks still waiting run now: they never run after it.
+  State& s = *state_;
+  s.postHooks = nullptr;
+  s.ending = true;
+  if (s.shown) {
+    s.shown = false;
+    for (auto& hook : s.appearance.takeAll()) s.pendingHooks.push_back(std::move(hook));
+  }
+  flushHooks(true);
+  *s.alive = false;
+}
 
 void ViewInteractionSession::setContent(std::function<View()> body) {
   state_->body = std::move(body);
@@ -226,7 +248,66 @@ const LayoutNode& ViewInteractionSession::tree() {
              : s.scrollPositions.erase(it);
   }
   if (s.pressed && !nodeAt(*s.tree, *s.pressed)) s.pressed.reset();
+  noteAppearance();
+  // A hook run here may have built the tree again (through tree()): the newest one is returned.
   return *s.tree;
+}
+
+void ViewInteractionSession::setShown(bool shown) {
+  State& s = *state_;
+  if (shown == s.shown) return;
+  s.shown = shown;
+  if (shown) {
+    // The tree as it is now comes on screen.
+    if (s.needsBuild || !s.tree) {
+      tree();
+    } else {
+      noteAppearance();
+    }
+    return;
+  }
+  for (auto& hook : s.appearance.takeAll()) s.pendingHooks.push_back(std::move(hook));
+  flushHooks(false);
+}
+
+bool ViewInteractionSession::isShown() const { return state_->shown; }
+
+void ViewInteractionSession::setHookPoster(std::function<void(std::function<void()>)> post) {
+  state_->postHooks = std::move(post);
+}
+
+void ViewInteractionSession::noteAppearance() {
+  State& s = *state_;
+  if (!s.shown || !s.tree) return;
+  for (auto& hook : s.appearance.changes(*s.tree)) s.pendingHooks.push_back(std::move(hook));
+  flushHooks(false);
+}
+
+void ViewInteractionSession::flushHooks(bool now) {
+  State& s = *state_;
+  if (s.pendingHooks.empty()) return;
+  if (!now && s.postHooks) {
+    if (s.hooksPosted) return;
+    s.hooksPosted = true;
+    std::weak_ptr<bool> alive = s.alive;
+    s.postHooks([this, alive] {
+      if (alive.expired()) return;
+      state_->hooksPosted = false;
+      flushHooks(true);
+    });
+    return;
+  }
+  // A hook that lays the tree out again adds its own finds to the queue, which this loop runs in turn.
+  if (s.runningHooks) return;
+  s.runningHooks = true;
+  while (!s.pendingHooks.empty()) {
+    std::vector<std::function<void()>> batch;
+    batch.swap(s.pendingHooks);
+    for (const auto& hook : batch) hook();
+  }
+  s.runningHooks = false;
+  // A hook is an action: it may have changed view models that tell nobody, so the tree is built again.
+  if (!s.ending) setNeedsRebuild();
 }
 
 namespace {

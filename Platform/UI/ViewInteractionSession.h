@@ -184,7 +184,20 @@ class ViewInteractionSession {
   // Closes the open menu without a choice.
   void closeMenu();
 
+  // Whether a person can see the content: the host says so as its window or surface comes on screen and leaves
+  // it. While shown, the tree's onAppear hooks run for nodes that enter it (at the showing, then as rebuilds bring
+  // them) and onDisappear for nodes a rebuild drops; hiding the content, or ending the session, runs onDisappear
+  // for every node shown. Not shown at first: a tree laid out for a picture or a query runs no hooks.
+  void setShown(bool shown);
+  bool isShown() const;
+  // Where the hooks a layout pass found run. Unset, they run once the pass is over, before tree() returns; a host
+  // that lays out while it draws hands them to its loop, so a hook that changes a view model does not do it
+  // mid-frame. The posted work checks that the session is still there.
+  void setHookPoster(std::function<void(std::function<void()>)> post);
+
  private:
+  void noteAppearance();
+  void flushHooks(bool now);
   void presentMenu(const LayoutNode& menu);
   struct State;
   std::unique_ptr<State> state_;

@@ -122,9 +122,7 @@ AccountWindows openAccountWindows(AccountStores stores) {
 
   windows.aiSettings->orderFront();
   windows.credits->orderFront();
-  // As they come on screen: each refreshes the wallet unless it is recent, the card then the catalog.
-  windows.card->appear();
-  windows.pill->appear();
+  // As they come on screen their appearance hooks refresh the wallet unless it is recent (the card the catalog too).
   return windows;
 }
 

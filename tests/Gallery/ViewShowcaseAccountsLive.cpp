@@ -396,6 +396,29 @@ TEST_F(ViewShowcaseAccountTests,
       [&] { return !windows_.pill->uiState().isPopoverPresented && widget.presentations().shown().empty(); }, 5s));
 }
 
+TEST_F(ViewShowcaseAccountTests, OpeningTheWalletPopoverByClickingThePillAsksTheGatewayForTheWallet) {
+  // The gateway fails at first, so no refresh of the windows' own leaves a recent wallet behind: the popover's
+  // appearance must ask again.
+  server_.script("GET", "/v1/me", {503, R"({"error":"busy"})", {}});
+  manager_->saveToken("saved-token");
+  ASSERT_NO_FATAL_FAILURE(openWindows());
+  Window& window = *windows_.credits;
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        return requestsTo("GET", "/v1/me") > 0 && !store_->isRefreshing().value() &&
+               store_->lastError().value().has_value();
+      },
+      10s));
+  GtkMainLoop::runFor(300ms);
+  const std::size_t before = requestsTo("GET", "/v1/me");
+
+  ASSERT_TRUE(clickIdentifier(window, "pill"));
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return shownPresentation(*host_->viewWidget(window)) != nullptr; }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return requestsTo("GET", "/v1/me") > before; }, 5s))
+      << "the opened wallet never asked the gateway";
+}
+
 TEST_F(ViewShowcaseAccountTests, TheCardsQuickPicksSearchFiltersAndAdvancedSettingsRespond) {
   ASSERT_NO_FATAL_FAILURE(openCard());
   Window& window = *windows_.aiSettings;
