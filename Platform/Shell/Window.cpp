@@ -312,6 +312,7 @@ void Window::toggleFullScreen() {
   const bool entering = (styleMask_ & WindowStyle::fullScreen) == 0;
   post(entering ? willEnterFullScreenNotification : willExitFullScreenNotification);
   styleMask_ = entering ? (styleMask_ | WindowStyle::fullScreen) : (styleMask_ & ~WindowStyle::fullScreen);
+  if (WindowHost* host = WindowHost::current()) host->windowFullScreenChanged(*this);
   post(entering ? didEnterFullScreenNotification : didExitFullScreenNotification);
 }
 

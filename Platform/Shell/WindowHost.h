@@ -42,6 +42,9 @@ class WindowHost {
   // What a double click on a title bar drawn by the views does as the desktop is set ("Maximize", "Minimize",
   // "None"); none where the desktop does not say.
   virtual std::optional<std::string> titlebarDoubleClickAction() const { return std::nullopt; }
+  // The window entered or left full screen (`Window::toggleFullScreen`), between the will and did notifications:
+  // the desktop full-screens it or gives its frame back.
+  virtual void windowFullScreenChanged(Window&) {}
 
   // The installed host, none by default.
   static WindowHost* current();

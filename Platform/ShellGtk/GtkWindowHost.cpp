@@ -52,6 +52,9 @@ struct GtkWindowHost::Entry {
   Rect applied;
   // The desktop's window buttons over the hosting widget (which they hold), for any hosting widget.
   std::unique_ptr<GtkWindowButtons> buttons;
+  // The full screen the host last asked the desktop for, until the desktop reports it: reports before then are
+  // older than the request and are not handed back to the model.
+  std::optional<bool> askedFullScreen;
 };
 
 namespace {
@@ -310,6 +313,7 @@ GtkWindowHost::Entry& GtkWindowHost::entry(Window& window) {
   applyStyle(e);
   attachContent(e);
   attachMenu(e);
+  if (window.styleMask() & WindowStyle::fullScreen) applyFullScreen(e);
 
   g_signal_connect(e.window, "close-request", callback([](GtkWindow*, gpointer data) -> gboolean {
                      // The model decides: its close orders the window out, and the host hides it.
@@ -342,6 +346,7 @@ GtkWindowHost::Entry& GtkWindowHost::entry(Window& window) {
                          surface, "notify::state", callback([](GObject* object, GParamSpec*, gpointer data) {
                            auto& e = *static_cast<Entry*>(data);
                            const GdkToplevelState state = gdk_toplevel_get_state(GDK_TOPLEVEL(object));
+                           followDesktopFullScreen(e, state & GDK_TOPLEVEL_STATE_FULLSCREEN);
                            // Maximised or given its size back by the desktop (its own title bar, a shortcut).
                            if (bool(state & GDK_TOPLEVEL_STATE_MAXIMIZED) != e.model->isZoomed()) {
                              e.fromDesktop = true;
@@ -454,6 +459,9 @@ void GtkWindowHost::attachContent(Entry& e) {
     raw->fromDesktop = true;
     raw->model->setContentSize(size);
     raw->fromDesktop = false;
+    // The model keeps its lower-left corner, X the top-left one: the desktop's place, read before the new size
+    // was known, is read again with it (full screen and its end move and resize at once).
+    if (isX11()) raw->host->followDesktopMove(*raw);
   });
   e.buttons = std::make_unique<GtkWindowButtons>(*e.model, e.view->widget());
   gtk_box_append(GTK_BOX(e.box), e.buttons->widget());
@@ -762,6 +770,38 @@ void GtkWindowHost::windowZoomChanged(Window& window) {
 
 std::optional<std::string> GtkWindowHost::titlebarDoubleClickAction() const {
   return GtkWindowButtons::doubleClickAction();
+}
+
+void GtkWindowHost::windowFullScreenChanged(Window& window) {
+  const auto found = entries_.find(&window);
+  if (found == entries_.end()) return;
+  applyWindowButtons(*found->second);
+  if (!found->second->fromDesktop) applyFullScreen(*found->second);
+}
+
+void GtkWindowHost::applyFullScreen(Entry& e) {
+  const bool fullScreen = (e.model->styleMask() & WindowStyle::fullScreen) != 0;
+  // A window already as asked reports nothing more to wait for.
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(e.window));
+  const bool already =
+      surface && bool(gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_FULLSCREEN) == fullScreen;
+  e.askedFullScreen = already ? std::nullopt : std::optional<bool>(fullScreen);
+  if (fullScreen) {
+    gtk_window_fullscreen(GTK_WINDOW(e.window));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(e.window));
+  }
+}
+
+void GtkWindowHost::followDesktopFullScreen(Entry& e, bool fullScreen) {
+  if (e.askedFullScreen) {
+    if (*e.askedFullScreen != fullScreen) return;
+    e.askedFullScreen.reset();
+  }
+  if (fullScreen == ((e.model->styleMask() & WindowStyle::fullScreen) != 0)) return;
+  e.fromDesktop = true;
+  e.model->toggleFullScreen();
+  e.fromDesktop = false;
 }
 
 }  // namespace platform::shell::gtk

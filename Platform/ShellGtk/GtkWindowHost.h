@@ -22,7 +22,9 @@
 // model moves under a held button is moved by the compositor in the same way. On X11 a window the desktop moved
 // gives the model its new origin. A window whose content runs under a hidden title bar (the kit's unified title
 // bar) gets the desktop's own window buttons over the content's top-left corner (GtkWindowButtons), reported to
-// the model where they really are; zooming it maximises it.
+// the model where they really are; zooming it maximises it. Full screen goes both ways: the model's toggle
+// full-screens the GTK window or gives its frame back, and a full screen the desktop makes or ends (a window
+// manager key) toggles the model's.
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +75,7 @@ class GtkWindowHost final : public WindowHost {
   void windowDragRequested(Window& window) override;
   void applicationHiddenChanged(Application& application) override;
   void windowZoomChanged(Window& window) override;
+  void windowFullScreenChanged(Window& window) override;
   // GTK's title-bar double-click setting (see GtkWindowButtons::doubleClickAction).
   std::optional<std::string> titlebarDoubleClickAction() const override;
   // The desktop's window buttons over a window whose content runs under its title bar; none for other windows.
@@ -117,6 +120,9 @@ class GtkWindowHost final : public WindowHost {
   std::shared_ptr<GtkDesktopSignals> signals_ = std::make_shared<GtkDesktopSignals>();
   unsigned long xeventHandler_ = 0;
   void applyWindowButtons(Entry& entry);
+  // Asks the desktop for the model's full screen, or hands the desktop's own to the model.
+  static void applyFullScreen(Entry& entry);
+  static void followDesktopFullScreen(Entry& entry, bool fullScreen);
 };
 
 }  // namespace platform::shell::gtk

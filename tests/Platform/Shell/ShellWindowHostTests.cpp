@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Platform/Notifications/NotificationCenter.h"
 #include "Platform/Shell/Application.h"
 #include "Platform/Shell/CursorStack.h"
 #include "Platform/Shell/Event.h"
@@ -35,6 +37,9 @@ struct RecordingHost : WindowHost {
   void mainMenuChanged(const std::shared_ptr<Menu>& menu) override { calls.push_back("menu " + menu->title()); }
   void windowDragRequested(Window& w) override { add("drag", w); }
   void applicationHiddenChanged(Application& a) override { calls.push_back(a.isHidden() ? "hidden" : "unhidden"); }
+  void windowFullScreenChanged(Window& w) override {
+    add((w.styleMask() & WindowStyle::fullScreen) ? "full screen" : "not full screen", w);
+  }
 };
 
 class ScopedHost {
@@ -86,6 +91,27 @@ TEST(ShellWindowHostTests, TheHostIsToldOfEveryChangeAPersonWouldSee) {
   application.hide();  // hidden already: not told again
   application.unhide();
   EXPECT_EQ(host.calls, (std::vector<std::string>{"menu Main", "cursor 1", "cursor 0", "hidden", "unhidden"}));
+}
+
+TEST(ShellWindowHostTests, TheHostHearsOfFullScreenBetweenTheWillAndDidNotifications) {
+  Application application;
+  RecordingHost host;
+  ScopedHost installed(&host);
+  Window window({0, 0, 200, 100}, WindowStyle::titled, WindowBacking::buffered, false);
+  const std::string n = std::to_string(window.windowNumber());
+  std::vector<NotificationCenter::ObserverToken> tokens;
+  for (const std::string_view name :
+       {Window::willEnterFullScreenNotification, Window::didEnterFullScreenNotification,
+        Window::willExitFullScreenNotification, Window::didExitFullScreenNotification})
+    tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+        std::string(name), [&host, name](const Notification&) { host.calls.emplace_back(name); }));
+  window.toggleFullScreen();
+  window.toggleFullScreen();
+  for (const auto token : tokens) NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{
+                            "NSWindowWillEnterFullScreenNotification", "full screen " + n,
+                            "NSWindowDidEnterFullScreenNotification", "NSWindowWillExitFullScreenNotification",
+                            "not full screen " + n, "NSWindowDidExitFullScreenNotification"}));
 }
 
 TEST(ShellWindowHostTests, WithoutAHostTheModelRunsAlone) {

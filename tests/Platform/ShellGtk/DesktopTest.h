@@ -4,6 +4,8 @@
 // the server. Without Xvfb or openbox the tests skip with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -209,6 +211,46 @@ class DesktopTest : public ::testing::Test {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(typist_, DefaultRootWindow(typist_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(typist_);
+  }
+
+  // Asks the window manager to full-screen the window or end it, as its key binding or a pager does.
+  void setFullScreenOnDesktop(const Window& window, bool fullScreen) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid(window);
+    event.xclient.message_type = XInternAtom(typist_, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullScreen ? 1 : 0;  // add, remove
+    event.xclient.data.l[1] = long(XInternAtom(typist_, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 2;  // from a pager
+    XSendEvent(typist_, DefaultRootWindow(typist_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(typist_);
+  }
+  // Whether the window manager has the window in full screen, from the window's state on the server.
+  bool fullScreenOnServer(const Window& window) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom fullScreen = XInternAtom(typist_, "_NET_WM_STATE_FULLSCREEN", False);
+    bool found = false;
+    if (XGetWindowProperty(typist_, xid(window), XInternAtom(typist_, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      found = std::find(atoms, atoms + count, fullScreen) != atoms + count;
+    }
+    if (data) XFree(data);
+    return found;
+  }
+  // Where the window's own area is on the screen, from the server: x, y, width, height.
+  std::array<int, 4> serverGeometry(const Window& window) const {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(typist_, xid(window), &attributes);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(typist_, xid(window), DefaultRootWindow(typist_), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
   }
 
   // The pixels of a rectangle of a window (or the root) as the server shows them.
