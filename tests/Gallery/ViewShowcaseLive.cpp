@@ -1,7 +1,7 @@
 // The live showcase on a real X server (see tests/Platform/ShellGtk/DesktopTest.h): its windows open, the floating
 // panel follows a drag by its background, a screenshot copied in another program is pasted into its feedback
-// sheet, the language picker clicked open switches the interface language, and the sheet's backdrop moves only
-// while its window is shown.
+// sheet, the language picker clicked open switches the interface language, the sheet's backdrop moves only
+// while its window is shown, and the chrome window's header follows a full screen the desktop makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -425,6 +425,48 @@ TEST_F(ViewShowcaseTests, TheFeedbackSheetsBackdropDriftsOnlyWhileItsWindowIsSho
   activateOnDesktop(feedback);
   ASSERT_TRUE(GtkMainLoop::runUntil([&] { return !feedback.isMiniaturized(); }, 5s));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return drifting() && widget.isAnimating(); }, 5s));
+}
+
+TEST_F(ViewShowcaseTests, TheChromeWindowsHeaderKeepsTheFullScreenClearanceWhileTheDesktopHasItInFullScreen) {
+  Window& chrome = *windows_.chrome;
+  auto& session = hosting(chrome).session();
+  const auto titleX = [&] {
+    const ui::LayoutNode* title = ui::ViewQuery::find(session.tree(), [](const ui::LayoutNode& node) {
+      return node.node->kind == ui::ViewKind::text && node.node->text == "Strevio";
+    });
+    return title ? title->frame.minX() : -1.0;
+  };
+  ASSERT_TRUE(GtkMainLoop::runUntil([&] { return windows_.titlebar->metrics().leadingClearance > 40; }, 5s));
+  const tarn::TarnUnifiedTitlebarMetrics windowed = windows_.titlebar->metrics();
+  ASSERT_FALSE(windowed.isFullScreen);
+  const double windowedTitle = titleX();
+  ASSERT_GE(windowedTitle, windowed.leadingClearance);
+
+  // As the window manager's full-screen key does.
+  setFullScreenOnDesktop(chrome, true);
+  ASSERT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const tarn::TarnUnifiedTitlebarMetrics& metrics = windows_.titlebar->metrics();
+        return metrics.isFullScreen &&
+               metrics.leadingClearance == tarn::TarnUnifiedTitlebarMetrics::fullscreenLeadingMargin;
+      },
+      5s))
+      << windows_.titlebar->metrics().leadingClearance;
+  EXPECT_FALSE(host_->windowButtons(chrome)) << "no window buttons in full screen";
+  EXPECT_TRUE(GtkMainLoop::runUntil(
+      [&] {
+        const double x = titleX();
+        return x >= tarn::TarnUnifiedTitlebarMetrics::fullscreenLeadingMargin && x < windowedTitle;
+      },
+      5s))
+      << titleX() << " was " << windowedTitle;
+
+  // The model's own toggle ends it on the desktop as well, and the header measures the buttons again.
+  chrome.toggleFullScreen();
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return windows_.titlebar->metrics() == windowed; }, 5s))
+      << windows_.titlebar->metrics().leadingClearance;
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return !fullScreenOnServer(chrome); }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return titleX() == windowedTitle; }, 5s)) << titleX();
 }
 
 }  // namespace
