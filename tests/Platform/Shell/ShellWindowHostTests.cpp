@@ -100,18 +100,17 @@ TEST(ShellWindowHostTests, TheHostHearsOfFullScreenBetweenTheWillAndDidNotificat
   Window window({0, 0, 200, 100}, WindowStyle::titled, WindowBacking::buffered, false);
   const std::string n = std::to_string(window.windowNumber());
   std::vector<NotificationCenter::ObserverToken> tokens;
-  for (const std::string_view name :
-       {Window::willEnterFullScreenNotification, Window::didEnterFullScreenNotification,
-        Window::willExitFullScreenNotification, Window::didExitFullScreenNotification})
+  for (const std::string_view name : {Window::willEnterFullScreenNotification, Window::didEnterFullScreenNotification,
+                                      Window::willExitFullScreenNotification, Window::didExitFullScreenNotification})
     tokens.push_back(NotificationCenter::defaultCenter().addObserver(
         std::string(name), [&host, name](const Notification&) { host.calls.emplace_back(name); }));
   window.toggleFullScreen();
   window.toggleFullScreen();
   for (const auto token : tokens) NotificationCenter::defaultCenter().removeObserver(token);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{
-                            "NSWindowWillEnterFullScreenNotification", "full screen " + n,
-                            "NSWindowDidEnterFullScreenNotification", "NSWindowWillExitFullScreenNotification",
-                            "not full screen " + n, "NSWindowDidExitFullScreenNotification"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"NSWindowWillEnterFullScreenNotification", "full screen " + n,
+                                                  "NSWindowDidEnterFullScreenNotification",
+                                                  "NSWindowWillExitFullScreenNotification", "not full screen " + n,
+                                                  "NSWindowDidExitFullScreenNotification"}));
 }
 
 TEST(ShellWindowHostTests, WithoutAHostTheModelRunsAlone) {

@@ -44,6 +44,10 @@ namespace platform::shell::gtk {
 using namespace std::chrono_literals;
 using strevio::test::VirtualDisplay;
 
+// A window whose content runs under its title bar (the kit's unified title bar), with every standard button.
+inline constexpr WindowStyleMask kUnified = WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable |
+                                            WindowStyle::resizable | WindowStyle::fullSizeContentView;
+
 // Types the text (Latin-1 characters) as a person would, with Shift where the key map wants it.
 inline void typeText(::Display* display, const std::string& text) {
   for (const char c : text) {

@@ -16,9 +16,6 @@
 namespace platform::shell::gtk {
 namespace {
 
-constexpr WindowStyleMask kUnified = WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable |
-                                     WindowStyle::resizable | WindowStyle::fullSizeContentView;
-
 class GtkWindowButtonsTests : public DesktopTest {
  protected:
   void SetUp() override {

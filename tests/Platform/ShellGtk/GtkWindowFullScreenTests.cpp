@@ -15,17 +15,13 @@
 namespace platform::shell::gtk {
 namespace {
 
-constexpr WindowStyleMask kUnified = WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable |
-                                     WindowStyle::resizable | WindowStyle::fullSizeContentView;
-
 class GtkWindowFullScreenTests : public DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
     if (IsSkipped()) return;
-    for (const std::string_view name :
-         {Window::willEnterFullScreenNotification, Window::didEnterFullScreenNotification,
-          Window::willExitFullScreenNotification, Window::didExitFullScreenNotification})
+    for (const std::string_view name : {Window::willEnterFullScreenNotification, Window::didEnterFullScreenNotification,
+                                        Window::willExitFullScreenNotification, Window::didExitFullScreenNotification})
       tokens_.push_back(NotificationCenter::defaultCenter().addObserver(
           std::string(name), [this, name](const Notification&) { posted_.emplace_back(name); }));
   }
@@ -58,12 +54,11 @@ TEST_F(GtkWindowFullScreenTests, TheModelsToggleFullScreensTheXWindowAndToggling
   window->toggleFullScreen();
   EXPECT_EQ(posted_, entering());
   EXPECT_FALSE(host_->windowButtons(*window)) << "no window buttons in full screen";
-  EXPECT_TRUE(GtkMainLoop::runUntil(
-      [&] { return fullScreenOnServer(*window) && serverGeometry(*window) == kWholeScreen; }, 5s))
+  EXPECT_TRUE(
+      GtkMainLoop::runUntil([&] { return fullScreenOnServer(*window) && serverGeometry(*window) == kWholeScreen; }, 5s))
       << serverGeometry(*window)[2] << "x" << serverGeometry(*window)[3];
   // The model follows the desktop's place and size, and the desktop's report is no second toggle.
-  EXPECT_TRUE(GtkMainLoop::runUntil(
-      [&] { return window->frame() == Rect{0, 0, 1280, double(desktopHeight)}; }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return window->frame() == Rect{0, 0, 1280, double(desktopHeight)}; }, 5s));
   GtkMainLoop::runFor(300ms);
   EXPECT_TRUE(isFullScreen(*window));
   EXPECT_EQ(posted_, entering());
@@ -71,8 +66,8 @@ TEST_F(GtkWindowFullScreenTests, TheModelsToggleFullScreensTheXWindowAndToggling
   posted_.clear();
   window->toggleFullScreen();
   EXPECT_EQ(posted_, leaving());
-  EXPECT_TRUE(GtkMainLoop::runUntil(
-      [&] { return !fullScreenOnServer(*window) && serverGeometry(*window) == before; }, 5s))
+  EXPECT_TRUE(
+      GtkMainLoop::runUntil([&] { return !fullScreenOnServer(*window) && serverGeometry(*window) == before; }, 5s))
       << serverGeometry(*window)[0] << "," << serverGeometry(*window)[1] << " " << serverGeometry(*window)[2] << "x"
       << serverGeometry(*window)[3];
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return window->frame() == frame; }, 5s))
@@ -94,8 +89,7 @@ TEST_F(GtkWindowFullScreenTests, AFullScreenTheDesktopMakesOrEndsReachesTheModel
   EXPECT_EQ(posted_, entering());
   EXPECT_FALSE(host_->windowButtons(*window));
   EXPECT_TRUE(GtkMainLoop::runUntil([&] { return serverGeometry(*window) == kWholeScreen; }, 5s));
-  EXPECT_TRUE(GtkMainLoop::runUntil(
-      [&] { return window->frame() == Rect{0, 0, 1280, double(desktopHeight)}; }, 5s));
+  EXPECT_TRUE(GtkMainLoop::runUntil([&] { return window->frame() == Rect{0, 0, 1280, double(desktopHeight)}; }, 5s));
   GtkMainLoop::runFor(300ms);
   EXPECT_TRUE(fullScreenOnServer(*window)) << "the model's toggle went nowhere back to the desktop";
   EXPECT_EQ(posted_, entering());
