@@ -315,7 +315,22 @@ class DesktopTest : public ::testing::Test {
         10s);
     if (!shown) return nullptr;
     GtkMainLoop::runFor(300ms);
-    return widget.presentations().shown()[0];
+    GtkPresentation* presentation = widget.presentations().shown()[0];
+    settleDrawing(presentation->viewWidget());
+    return presentation;
+  }
+
+  // Runs the loop until the widget has drawn nothing new for 300 ms (5 s at most): content that its appearance
+  // hooks load (a panel's log rows) is drawn before a screenshot is taken, however slow the build.
+  static void settleDrawing(GtkViewWidget& widget) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto drawn = widget.drawCount();
+    while (std::chrono::steady_clock::now() < deadline) {
+      GtkMainLoop::runFor(300ms);
+      const auto now = widget.drawCount();
+      if (now == drawn) return;
+      drawn = now;
+    }
   }
 
   // Waits until each window (shown by the test) is on screen and drawn, then lets the window manager settle them.
